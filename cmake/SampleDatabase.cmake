@@ -1,0 +1,27 @@
+# The sample Reference.dat beside Tarnwick.exe: data/Reference.ini.in with
+# the test pest's digest filled in, enciphered by tarnsig built for the
+# machine that builds (the cross-built one cannot run here).
+include(ExternalProject)
+ExternalProject_Add(host_tools
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/host
+  CMAKE_ARGS -DTARNWICK_HOST_TOOLS_ONLY=ON -DCMAKE_BUILD_TYPE=Release
+             -DTARNWICK_KEY_MULTIPLIER=${TARNWICK_KEY_MULTIPLIER}
+             -DTARNWICK_KEY_ADDEND=${TARNWICK_KEY_ADDEND}
+             -DTARNWICK_KEY_START=${TARNWICK_KEY_START}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/host/bin/tarnsig)
+set(TARNSIG_HOST ${CMAKE_BINARY_DIR}/host/bin/tarnsig)
+
+set(plain ${CMAKE_BINARY_DIR}/Reference.ini)
+set(dat ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Reference.dat)
+add_custom_command(OUTPUT ${dat}
+  COMMAND ${CMAKE_COMMAND} -DPEST=$<TARGET_FILE:TestPest>
+          -DTEMPLATE=${CMAKE_SOURCE_DIR}/data/Reference.ini.in -DPLAIN=${plain}
+          -P ${CMAKE_SOURCE_DIR}/cmake/MakeSampleSource.cmake
+  COMMAND ${TARNSIG_HOST} encipher ${plain} ${dat}
+  DEPENDS TestPest host_tools ${CMAKE_SOURCE_DIR}/data/Reference.ini.in
+          ${CMAKE_SOURCE_DIR}/cmake/MakeSampleSource.cmake
+  COMMENT "Enciphering the sample Reference.dat")
+add_custom_target(sample_database ALL DEPENDS ${dat})

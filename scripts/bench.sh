@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Prints the benchmark figures: an optimised native build, and the x86_64
+# build under Wine. Figures only; nothing here passes or fails.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+configure bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF
+cmake --build "$root/build/bench" -j"$jobs" --target refdb_bench
+work=$(mktemp -d); trap 'rm -rf "$work"; stop_wine' EXIT
+echo "== native (Release)"
+"$root/build/bench/bin/refdb_bench" "$work"
+configure x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake"
+cmake --build "$root/build/x86_64" -j"$jobs" --target refdb_bench
+start_wine "$root/build/x86_64/wineprefix"
+echo "== x86_64 under Wine"
+"$root/scripts/wine-run.sh" "$root/build/x86_64/bin/refdb_bench.exe" "Z:$work"

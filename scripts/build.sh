@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the three configurations: native (core, tool, tests under the
+# sanitizers), x86_64 (everything; what runs here under Wine) and i686
+# (the 32-bit product).
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+configure_all
+for b in native x86_64 i686; do
+  echo "== building $b"
+  cmake --build "$root/build/$b" -j"$jobs"
+done

@@ -1,0 +1,57 @@
+# Shared by the scripts: where things are, how each build is configured,
+# and the X display and wineserver that Windows programs run with.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=${JOBS:-2}
+
+configure() {  # configure NAME CMAKE-ARGS...
+  local name=$1; shift
+  if [ ! -f "$root/build/$name/build.ninja" ]; then
+    cmake -S "$root" -B "$root/build/$name" -G Ninja "$@" >/dev/null
+  fi
+}
+
+configure_all() {
+  configure native -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON
+  configure x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake"
+  configure i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
+                 -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF
+}
+
+wineserver_bin() {
+  command -v wineserver || echo /usr/lib/wine/wineserver
+}
+
+# Starts Xvfb on a free display unless one is given; sets DISPLAY and
+# xvfb_pid (empty when an existing display is used).
+xvfb_pid=""
+start_display() {
+  if [ -n "${DISPLAY:-}" ] && [ "${1:-}" != "--own" ]; then return; fi
+  local n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && return; sleep 0.1; done
+  echo "Xvfb did not start on :$n" >&2
+  return 1
+}
+
+stop_display() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  xvfb_pid=""
+}
+
+# A prefix of our own, made once, and a persistent wineserver for it so
+# each program starts in a tenth of a second instead of seconds.
+start_wine() {  # start_wine PREFIX
+  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$WINEPREFIX"
+    "$root/scripts/wine-run.sh" wineboot -i >/dev/null 2>&1
+  fi
+  "$(wineserver_bin)" -p
+}
+
+stop_wine() {
+  [ -n "${WINEPREFIX:-}" ] && "$(wineserver_bin)" -k 2>/dev/null || true
+}

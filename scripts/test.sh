@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the native tests, then the
+# Windows tests under 64-bit Wine with an Xvfb display. The display and
+# the wineserver are stopped at the end, also when a test fails.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+bash "$root/scripts/build.sh"
+
+cleanup() { stop_wine; stop_display; }
+trap cleanup EXIT
+start_display --own
+start_wine "$root/build/x86_64/wineprefix"
+
+status=0
+echo "== native tests"
+ctest --test-dir "$root/build/native" --output-on-failure -j"$jobs" || status=1
+echo "== Windows tests (x86_64 under Wine)"
+ctest --test-dir "$root/build/x86_64" --output-on-failure || status=1
+exit $status

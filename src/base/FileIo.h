@@ -1,0 +1,52 @@
+#pragma once
+// Files as the program's portable code needs them. Each function has a
+// POSIX and a Win32 body (FileIo_posix.cpp, win/FileIo_win.cpp); failures
+// carry the platform's own texts so a user sees what the system said.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tw {
+
+// The whole file. Throws Failure "Cannot open file "<path>". <system text>".
+std::string ReadFileBytes(const std::string& path);
+
+// Creates or truncates the file and writes data. Throws Failure
+// "Cannot create file "<path>". <system text>" or a write failure.
+void WriteFileBytes(const std::string& path, std::string_view data);
+
+// Writes data into a new file beside path and puts it in path's place in
+// one step, so a reader sees the old file or the new one, never half of
+// one. On failure the old file is untouched, the new one is removed, and
+// the result is false.
+bool ReplaceFileContents(const std::string& path, std::string_view data);
+
+// Moves from over to, replacing to in one step; false on failure.
+bool MoveReplacing(const std::string& from, const std::string& to);
+
+bool IsFile(const std::string& path);             // exists and is no folder
+long long FileSizeOf(const std::string& path);    // -1 when it cannot be found
+bool RemoveFile(const std::string& path);          // false when it stays
+
+// Sequential reader for the block-wise text search. Opening and reading
+// throw Failure with the texts of the platform's input/output failures:
+// "File not found", "File access denied" or "I/O error <number>".
+class InputFile {
+public:
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Reads up to count bytes; 0 at the end of the file.
+    size_t Read(char* buffer, size_t count);
+
+private:
+    void* handle_;
+};
+
+// The text of an input/output failure for a system error number.
+std::string InOutErrorText(unsigned long code);
+
+}  // namespace tw

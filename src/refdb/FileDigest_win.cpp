@@ -1,0 +1,97 @@
+// MD5 of a file's content through CryptoAPI, for MatchFile.
+#include "refdb/Lookup.h"
+
+#include "base/FileIo.h"
+#include "win/Handle.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+
+namespace tw {
+
+namespace {
+
+class CryptContext {
+public:
+    CryptContext() {
+        if (!CryptAcquireContextA(&prov_, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
+            prov_ = 0;
+    }
+    ~CryptContext() { if (prov_) CryptReleaseContext(prov_, 0); }
+    CryptContext(const CryptContext&) = delete;
+    CryptContext& operator=(const CryptContext&) = delete;
+    HCRYPTPROV get() const { return prov_; }
+
+private:
+    HCRYPTPROV prov_ = 0;
+};
+
+class Md5Hash {
+public:
+    explicit Md5Hash(HCRYPTPROV prov) {
+        if (!prov || !CryptCreateHash(prov, CALG_MD5, 0, 0, &hash_)) hash_ = 0;
+    }
+    ~Md5Hash() { if (hash_) CryptDestroyHash(hash_); }
+    Md5Hash(const Md5Hash&) = delete;
+    Md5Hash& operator=(const Md5Hash&) = delete;
+    bool ok() const { return hash_ != 0; }
+    bool Add(const void* data, DWORD length) {
+        return CryptHashData(hash_, static_cast<const BYTE*>(data), length, 0) != FALSE;
+    }
+    std::string Hex() const {
+        BYTE digest[16];
+        DWORD length = sizeof digest;
+        if (!CryptGetHashParam(hash_, HP_HASHVAL, digest, &length, 0) || length != 16) return {};
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (BYTE b : digest) {
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        return hex;
+    }
+
+private:
+    HCRYPTHASH hash_ = 0;
+};
+
+}  // namespace
+
+// The file is mapped a window at a time, so a file larger than the free
+// address space of a 32-bit process still hashes. Anything that cannot be
+// opened or read hashes as empty input, and no failure is reported.
+std::string FileMd5(const std::string& path) {
+    static CryptContext context;
+    Md5Hash hash(context.get());
+    if (!hash.ok()) return kEmptyMd5;
+
+    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart == 0) return kEmptyMd5;
+
+    UniqueHandle mapping(CreateFileMappingA(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping) return kEmptyMd5;
+
+    constexpr unsigned long long kWindow = 16ull << 20;  // a multiple of the 64 KiB granularity
+    const auto total = static_cast<unsigned long long>(size.QuadPart);
+    for (unsigned long long offset = 0; offset < total; offset += kWindow) {
+        const unsigned long long left = total - offset;
+        const SIZE_T length = static_cast<SIZE_T>(left < kWindow ? left : kWindow);
+        const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ,
+                                         static_cast<DWORD>(offset >> 32),
+                                         static_cast<DWORD>(offset & 0xFFFFFFFFu), length);
+        if (!view) return kEmptyMd5;
+        const bool ok = hash.Add(view, static_cast<DWORD>(length));
+        UnmapViewOfFile(view);
+        if (!ok) return kEmptyMd5;
+    }
+    const std::string hex = hash.Hex();
+    return hex.empty() ? kEmptyMd5 : hex;
+}
+
+FileProbe PlatformFileProbe() {
+    return FileProbe{[](const std::string& path) { return IsFile(path); }, FileMd5};
+}
+
+}  // namespace tw

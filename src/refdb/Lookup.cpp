@@ -1,0 +1,78 @@
+#include "refdb/Lookup.h"
+
+#include "base/FileIo.h"
+#include "base/Text.h"
+
+#include <vector>
+
+namespace tw {
+
+int FindSignature(const std::string& key, const std::vector<std::string>& keys,
+                  const MessagePump& pump) {
+    long lo = 0, hi = static_cast<long>(keys.size()) - 1;
+    while (hi >= lo) {
+        Pump(pump);
+        const long mid = (lo + hi) / 2;
+        const int c = CompareKeys(key, keys[static_cast<size_t>(mid)]);
+        if (c > 0)
+            lo = mid + 1;
+        else if (c < 0)
+            hi = mid - 1;
+        else
+            return static_cast<int>(mid);
+    }
+    return -1;
+}
+
+int SignatureLookup::MatchFile(const std::string& path, const std::string& fileName,
+                               const std::vector<std::string>& keys) const {
+    const int i = FindSignature(fileName, keys);
+    if (i < 0) return -1;
+    if (!probe_.isFile(path)) return -1;
+    const int c = FindSignature(fileName, db_.ChecksumTable.Keys);
+    if (c < 0) return -1;
+    const std::string digest = UpperCaseAscii(probe_.md5(path));
+    const std::string line = UpperCaseAscii(db_.ChecksumTable.Values[static_cast<size_t>(c)]);
+    return line.find(digest) != std::string::npos ? i : -1;
+}
+
+int SignatureLookup::FindCookieSignature(const std::string& path) const {
+    const auto& texts = db_.CookieTable.Keys;
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (FindTextInFile(texts[i], path, pump_) != -1) return static_cast<int>(i);
+    return -1;
+}
+
+long long FindTextInFile(const std::string& text, const std::string& path,
+                         const MessagePump& pump) {
+    InputFile file(path);
+    if (text.empty()) return -1;
+
+    // Knuth-Morris-Pratt: the state carries a partial match across block
+    // boundaries, and a failed run falls back to the longest border, so a
+    // match that starts inside it is not missed ("ababc" holds "abc").
+    const size_t m = text.size();
+    std::vector<size_t> border(m, 0);
+    for (size_t i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && text[i] != text[k]) k = border[k - 1];
+        if (text[i] == text[k]) ++k;
+        border[i] = k;
+    }
+
+    char block[1024];
+    long long offset = 0;  // of block[0] in the file
+    size_t matched = 0;
+    for (;;) {
+        const size_t n = file.Read(block, sizeof block);
+        if (n == 0) return -1;
+        Pump(pump);
+        for (size_t i = 0; i < n; ++i) {
+            while (matched > 0 && block[i] != text[matched]) matched = border[matched - 1];
+            if (block[i] == text[matched] && ++matched == m)
+                return offset + static_cast<long long>(i) - static_cast<long long>(m) + 1;
+        }
+        offset += static_cast<long long>(n);
+    }
+}
+
+}  // namespace tw

@@ -1,0 +1,70 @@
+#pragma once
+// The three lookups the rest of the program asks whether something is
+// known spyware. Each lets the window process messages while it works (a
+// scan's Stop button must answer), and each returns an index into a table
+// of the database, or -1.
+
+#include "base/MessagePump.h"
+#include "refdb/ReferenceDatabase.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+// What MatchFile needs from the platform besides the tables.
+struct FileProbe {
+    std::function<bool(const std::string& path)> isFile;       // exists and is no folder
+    std::function<std::string(const std::string& path)> md5;   // 32 lowercase hex digits
+};
+
+// The MD5 of a file as 32 lowercase hex digits (Win32: CryptoAPI); the
+// digest of empty input when the file cannot be read.
+std::string FileMd5(const std::string& path);
+
+// The probe of the running platform.
+FileProbe PlatformFileProbe();
+
+// Binary search of a key in sorted keys, comparing upper-cased forms.
+int FindSignature(const std::string& key, const std::vector<std::string>& keys,
+                  const MessagePump& pump = {});
+
+class SignatureLookup {
+public:
+    SignatureLookup(const ReferenceDatabase& db, FileProbe probe, MessagePump pump = {})
+        : db_(db), probe_(std::move(probe)), pump_(std::move(pump)) {}
+
+    // A file is known when its name is in keys and in the checksum table
+    // and its content's MD5 is listed for that name. The index is one of
+    // keys (FileTable's or ProcessTable's). The file is read only after
+    // both names were found.
+    int MatchFile(const std::string& path, const std::string& fileName,
+                  const std::vector<std::string>& keys) const;
+
+    // The first cookie signature, in file order, whose text is in the file.
+    // An unreadable file travels up as Failure.
+    int FindCookieSignature(const std::string& path) const;
+
+    int FindSignature(const std::string& key, const std::vector<std::string>& keys) const {
+        return tw::FindSignature(key, keys, pump_);
+    }
+
+private:
+    const ReferenceDatabase& db_;
+    FileProbe probe_;
+    MessagePump pump_;
+};
+
+// The offset of the first occurrence of text in the file, or -1. Reads
+// 1024-byte blocks and lets the window process messages after each one.
+// An empty text is never found: a stray "=description" line in the
+// cookie signatures must not mark every cookie. An unreadable file throws
+// Failure.
+long long FindTextInFile(const std::string& text, const std::string& path,
+                         const MessagePump& pump = {});
+
+// The MD5 of empty input, which an unreadable file also yields.
+constexpr const char* kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
+
+}  // namespace tw

@@ -1,0 +1,223 @@
+#include "refdb/ReferenceCheck.h"
+
+#include "base/Locale.h"
+#include "base/Text.h"
+#include "ini/BigIniFile.h"
+#include "refdb/Lookup.h"
+
+#include <cctype>
+#include <map>
+#include <set>
+
+namespace tw {
+
+namespace {
+
+const char* const kSections[] = {"Files", "Checksums", "OtherKill", "Cookies", "Registry"};
+
+int KnownSection(std::string_view name) {
+    for (int i = 0; i < 5; ++i)
+        if (SameName(name, kSections[i])) return i;
+    return -1;
+}
+
+bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// A run of exactly 32 hex digits: a longer run is a typo, not a digest.
+bool HoldsDigest(std::string_view value) {
+    size_t run = 0;
+    for (size_t i = 0; i <= value.size(); ++i) {
+        if (i < value.size() && IsHex(value[i])) {
+            ++run;
+            continue;
+        }
+        if (run == 32) return true;
+        run = 0;
+    }
+    return false;
+}
+
+std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+struct SectionState {
+    std::string name;
+    size_t firstLine = 0;
+    int known = -1;          // index into kSections, or -1
+    bool duplicate = false;
+    std::map<std::string, size_t> keys;  // normalised key -> first line
+};
+
+}  // namespace
+
+size_t CheckReport::Problems() const {
+    size_t n = 0;
+    for (const CheckFinding& f : findings) n += f.problem ? 1 : 0;
+    return n;
+}
+
+CheckReport CheckReferenceText(std::string_view text) {
+    CheckReport report;
+    auto add = [&](size_t line, const std::string& section, std::string message, bool problem) {
+        report.findings.push_back({line, section, std::move(message), problem});
+    };
+
+    size_t end = text.find('\x1A');
+    if (end != std::string_view::npos) {
+        if (end + 1 < text.size())  // a final 0x1A is the old end-of-file mark
+            add(0, "", "byte 0x1A at offset " + std::to_string(end) + " ends the text; the " +
+                           std::to_string(text.size() - end - 1) + " bytes after it are ignored",
+                true);
+    } else {
+        end = text.size();
+    }
+
+    std::vector<SectionState> sections;
+    SectionState* current = nullptr;
+    std::map<std::string, size_t> checksumNames;  // upper-cased -> line
+    std::set<std::string> fileAndProcessNames;
+    size_t lineNo = 0;
+    for (size_t pos = 0; pos < end;) {
+        size_t lf = text.find('\n', pos);
+        if (lf == std::string_view::npos || lf > end) lf = end;
+        std::string line;
+        for (char c : text.substr(pos, lf - pos))
+            if (c != '\r') line += c;
+        pos = lf + 1;
+        ++lineNo;
+        const std::string section = current ? current->name : std::string();
+
+        if (line.size() > TBigIniFile::kMaxLineLength) {
+            add(lineNo, section, std::to_string(line.size()) + " characters; the last " +
+                                     std::to_string(line.size() - TBigIniFile::kMaxLineLength) +
+                                     " will be cut",
+                true);
+            line.resize(TBigIniFile::kMaxLineLength);
+        }
+
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            const std::string name = line.substr(1, line.size() - 2);
+            SectionState state{name, lineNo, KnownSection(name), false, {}};
+            for (const SectionState& s : sections) {
+                if (!SameName(s.name, name) || s.duplicate) continue;
+                state.duplicate = true;
+                add(lineNo, name, "duplicate section (first at line " +
+                                      std::to_string(s.firstLine) + "); its entries are ignored",
+                    true);
+                break;
+            }
+            if (!state.duplicate && state.known < 0) {
+                if (KnownSection(Trim(name)) >= 0)
+                    add(lineNo, name, "blanks inside the brackets: this is not section [" +
+                                          Trim(name) + "]", true);
+                else
+                    add(lineNo, name, "section not read by the program", false);
+            }
+            sections.push_back(std::move(state));
+            current = &sections.back();
+            continue;
+        }
+
+        if (line.empty()) continue;
+        if (!current) {
+            add(lineNo, "", "before the first section; ignored", true);
+            continue;
+        }
+        if (current->duplicate || current->known < 0) continue;
+
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            add(lineNo, current->name, "no \"=\"; ignored", true);
+            continue;
+        }
+        const std::string key = line.substr(0, eq);
+        const std::string value = line.substr(eq + 1);
+        const std::string& name = current->name;
+        const bool isCookie = current->known == 3;
+
+        if (key.empty())
+            add(lineNo, name, "empty key; never matches", true);
+        else if (Trim(key) != key)
+            add(lineNo, name, "key " + Quote(key) + " has leading or trailing blanks", true);
+
+        // Cookie texts are matched with case; every other key without.
+        const std::string norm = isCookie ? key : UpperCaseAscii(key);
+        auto [it, fresh] = current->keys.emplace(norm, lineNo);
+        if (!fresh)
+            add(lineNo, name, "duplicate key " + Quote(key) + " (first at line " +
+                                  std::to_string(it->second) + ")",
+                true);
+
+        switch (current->known) {
+            case 0:  // Files
+            case 2:  // OtherKill
+                fileAndProcessNames.insert(norm);
+                break;
+            case 1:  // Checksums
+                checksumNames.emplace(norm, lineNo);
+                if (!HoldsDigest(value))
+                    add(lineNo, name, "no 32-digit hexadecimal digest in " + Quote(value), true);
+                break;
+            default: break;
+        }
+    }
+
+    for (const auto& [checksumName, line] : checksumNames)
+        if (!fileAndProcessNames.count(checksumName))
+            add(line, "Checksums", Quote(checksumName) + " is in neither [Files] nor [OtherKill]",
+                true);
+
+    const TBigIniFile ini = TBigIniFile::FromText(text);
+    ReferenceDatabase db;
+    report.totals = FillTables(ini, db);
+    for (const char* name : kSections) {
+        SectionSummary summary{name, ini.SectionExists(name), 0};
+        std::vector<std::string> lines;
+        ini.ReadSectionValues(name, lines);
+        summary.entries = lines.size();
+        report.sections.push_back(summary);
+    }
+    for (const std::string& name : db.FileTable.Keys)
+        if (FindSignature(name, db.ChecksumTable.Keys) < 0)
+            add(0, "Files", Quote(name) + " has no checksum; it is never detected", false);
+    return report;
+}
+
+std::string FormatCheckReport(const CheckReport& report, const std::string& fileName) {
+    std::string out;
+    for (const CheckFinding& f : report.findings) {
+        out += fileName;
+        if (f.line) out += ":" + std::to_string(f.line);
+        out += f.problem ? ": problem: " : ": note: ";
+        if (!f.section.empty()) out += "[" + f.section + "] ";
+        out += f.message + "\n";
+    }
+    for (const SectionSummary& s : report.sections)
+        out += "[" + s.name + "] " +
+               (s.present ? FormatCount(static_cast<long long>(s.entries)) + " entries"
+                          : std::string("missing")) +
+               "\n";
+    const auto count = [](size_t n) { return FormatCount(static_cast<long long>(n)); };
+    out += "Total spyware signatures: " + count(report.totals.spyware) + "\n";
+    out += "Total process signatures: " + count(report.totals.process) + "\n";
+    out += "Total registry signatures: " + count(report.totals.registry) + "\n";
+    out += "Total signatures: " + count(report.totals.all()) + "\n";
+    const size_t problems = report.Problems();
+    out += problems == 0 ? std::string("no problems\n")
+                         : std::to_string(problems) + (problems == 1 ? " problem\n" : " problems\n");
+    return out;
+}
+
+std::string DumpTables(const ReferenceDatabase& db) {
+    const std::pair<const char*, const SignatureTable*> tables[] = {
+        {"FileTable", &db.FileTable},       {"ChecksumTable", &db.ChecksumTable},
+        {"CookieTable", &db.CookieTable},   {"ProcessTable", &db.ProcessTable},
+        {"RegistryTable", &db.RegistryTable}};
+    std::string out;
+    for (const auto& [name, table] : tables)
+        for (size_t i = 0; i < table->Count(); ++i)
+            out.append(name).append("\t").append(std::to_string(i)).append("\t")
+               .append(table->Keys[i]).append("\t").append(table->Values[i]).append("\n");
+    return out;
+}
+
+}  // namespace tw

@@ -1,0 +1,32 @@
+// Every input kept in fuzz/corpus (seeds and crashers found once) goes
+// through the fuzzers' bodies again on each test run.
+#include "FuzzTargets.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string SourceDir() {
+#ifdef _WIN32
+    return std::string("Z:") + TARNWICK_SOURCE_DIR;  // Wine's view of the build machine
+#else
+    return TARNWICK_SOURCE_DIR;
+#endif
+}
+
+void Replay(const char* target, void (*body)(const uint8_t*, size_t)) {
+    const twtest::fs::path dir = twtest::fs::path(SourceDir()) / "fuzz" / "corpus" / target;
+    int inputs = 0;
+    for (const auto& entry : twtest::fs::directory_iterator(dir)) {
+        const std::string bytes = twtest::ReadFile(entry.path().string());
+        body(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ++inputs;
+    }
+    EXPECT_GT(inputs, 0) << dir.string();
+}
+
+TEST(FuzzReplay, Ini) { Replay("fuzz_ini", twfuzz::FuzzIni); }
+TEST(FuzzReplay, Load) { Replay("fuzz_load", twfuzz::FuzzLoad); }
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "refdb/Lookup.h"
+
+#include "base/Failure.h"
+#include "base/Text.h"
+#include "ini/BigIniFile.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using tw::ReferenceDatabase;
+
+ReferenceDatabase Load(const std::string& text) {
+    ReferenceDatabase db;
+    tw::FillTables(tw::TBigIniFile::FromText(text), db);
+    return db;
+}
+
+TEST(FindSignature, Cases) {
+    const ReferenceDatabase db = Load("[Files]\nnotepad.exe=N\nabc.exe=A\n\xE9t\xE9.exe=E\nzz.exe=Z\n");
+    struct Case { const char* key; bool found; };
+    const Case cases[] = {
+        {"notepad.exe", true}, {"NOTEPAD.EXE", true}, {"NOTEPAD.EX", false}, {"NOTEPAD.EXEE", false},
+        {"\xE9T\xE9.exe", true}, {"\xC9T\xC9.EXE", false},  // only ASCII letters change case
+        {"", false}, {"zz.exe", true}, {"aaa", false},
+    };
+    for (const Case& c : cases) {
+        const int i = tw::FindSignature(c.key, db.FileTable.Keys);
+        EXPECT_EQ(i >= 0, c.found) << c.key;
+        if (i >= 0) {
+            EXPECT_EQ(tw::CompareKeys(db.FileTable.Keys[static_cast<size_t>(i)], c.key), 0);
+        }
+    }
+}
+
+TEST(FindSignature, PumpsBeforeEachProbe) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 1000; ++i) keys.push_back(std::to_string(1000 + i));
+    int pumps = 0;
+    EXPECT_EQ(tw::FindSignature("1500", {}, [&] { ++pumps; }), -1);
+    EXPECT_EQ(pumps, 0) << "an empty table answers at once";
+    EXPECT_EQ(tw::FindSignature("0", keys, [&] { ++pumps; }), -1);
+    EXPECT_GE(pumps, 1);
+    EXPECT_LE(pumps, 11) << "about log2(n) + 1 probes";
+}
+
+// MatchFile's decisions, with a probe that records what it was asked.
+class MatchFileTest : public ::testing::Test {
+protected:
+    const std::string good = "0123456789abcdef0123456789abcdef";
+    const std::string other = "ffffffffffffffffffffffffffffffff";
+    std::map<std::string, std::string> digests;  // path -> digest; absent: not a file
+    std::vector<std::string> hashed;
+
+    tw::FileProbe Probe() {
+        return {[this](const std::string& p) { return digests.count(p) > 0; },
+                [this](const std::string& p) { hashed.push_back(p); return digests[p]; }};
+    }
+};
+
+TEST_F(MatchFileTest, Cases) {
+    const ReferenceDatabase db = Load(
+        "[Files]\npest.exe=Pest\nnosum.exe=No sum\nempty.dat=Empty\n[OtherKill]\nkill.exe=Kill\n"
+        "solo.exe=Solo\n[Checksums]\nPEST.EXE=xx " + other + " , 0123456789ABCDEF0123456789ABCDEF\n"
+        "kill.exe=" + good + "\nempty.dat=" + tw::kEmptyMd5 + "\n");
+    digests = {{"c:\\pest.exe", good}, {"c:\\bad\\pest.exe", "00000000000000000000000000000000"},
+               {"c:\\kill.exe", good}, {"c:\\solo.exe", good}, {"c:\\nosum.exe", good},
+               {"c:\\empty.dat", tw::kEmptyMd5}};
+    const tw::SignatureLookup lookup(db, Probe());
+
+    struct Case { const char* path; const char* name; const tw::SignatureTable& table;
+                  const char* description; bool reads; };
+    const Case cases[] = {
+        {"c:\\pest.exe", "pest.exe", db.FileTable, "Pest", true},  // digest in capitals, second of two
+        {"c:\\bad\\pest.exe", "pest.exe", db.FileTable, nullptr, true},
+        {"c:\\unknown.exe", "unknown.exe", db.FileTable, nullptr, false},
+        {"c:\\nosum.exe", "nosum.exe", db.FileTable, nullptr, false},  // never read
+        {"c:\\folder\\pest.exe", "pest.exe", db.FileTable, nullptr, false},  // not a file
+        {"c:\\empty.dat", "empty.dat", db.FileTable, "Empty", true},
+        {"c:\\kill.exe", "KILL.EXE", db.ProcessTable, "Kill", true},
+        {"c:\\solo.exe", "solo.exe", db.ProcessTable, nullptr, false},  // OtherKill alone
+        {"c:\\kill.exe", "kill.exe", db.FileTable, nullptr, false},     // not in the given table
+    };
+    for (const Case& c : cases) {
+        hashed.clear();
+        const int i = lookup.MatchFile(c.path, c.name, c.table.Keys);
+        if (c.description) {
+            ASSERT_GE(i, 0) << c.path;
+            EXPECT_EQ(c.table.Values[static_cast<size_t>(i)], c.description) << c.path;
+        } else {
+            EXPECT_EQ(i, -1) << c.path;
+        }
+        EXPECT_EQ(!hashed.empty(), c.reads) << c.path;
+    }
+}
+
+TEST(FindTextInFile, Cases) {
+    twtest::TempDir dir;
+    std::string boundary(1022, '.');
+    boundary += "needle";  // begins in the first 1024-byte block, ends in the second
+    std::string atEnd(1018, '.');
+    atEnd += "needle";     // ends exactly with the first block
+    struct Case { const char* name; std::string content, text; long long want; };
+    const Case cases[] = {
+        {"after a false start", "aab", "ab", 1},
+        {"restart inside a failed run", "ababc", "abc", 2},
+        {"first byte", "abc", "a", 0},
+        {"across a block boundary", boundary, "needle", 1022},
+        {"ends with the block", atEnd, "needle", 1018},
+        {"case counts", "abc", "ABC", -1},
+        {"longer than the file", "ab", "abc", -1},
+        {"empty file", "", "a", -1},
+        {"empty text", "abc", "", -1},
+        {"binary bytes", std::string("\0\x1A\xFF", 3), std::string("\x1A\xFF", 2), 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir.Path("f" + std::to_string(n++));
+        twtest::WriteFile(path, c.content);
+        EXPECT_EQ(tw::FindTextInFile(c.text, path), c.want) << c.name;
+    }
+}
+
+TEST(FindTextInFile, PumpsAfterEachBlock) {
+    twtest::TempDir dir;
+    twtest::WriteFile(dir.Path("f"), std::string(2049, 'x'));
+    int pumps = 0;
+    EXPECT_EQ(tw::FindTextInFile("y", dir.Path("f"), [&] { ++pumps; }), -1);
+    EXPECT_EQ(pumps, 3);
+}
+
+TEST(FindTextInFile, UnreadableFileTravelsUp) {
+    twtest::TempDir dir;
+    try {
+        tw::FindTextInFile("x", dir.Path("missing"));
+        ADD_FAILURE();
+    } catch (const tw::Failure& e) {
+        EXPECT_STREQ(e.what(), "File not found");
+    }
+}
+
+TEST(FindCookieSignature, FirstSignatureInFileOrder) {
+    twtest::TempDir dir;
+    const ReferenceDatabase db = Load("[Cookies]\nzero=0\none=1\ntwo=2\nthree=3\nfour=4\nfive=5\n");
+    const tw::SignatureLookup lookup(db, {});
+    twtest::WriteFile(dir.Path("c.txt"), "user@site five three\n");
+    twtest::WriteFile(dir.Path("clean.txt"), "user@site\n");
+    EXPECT_EQ(lookup.FindCookieSignature(dir.Path("c.txt")), 3);
+    EXPECT_EQ(lookup.FindCookieSignature(dir.Path("clean.txt")), -1);
+    EXPECT_THROW(lookup.FindCookieSignature(dir.Path("gone.txt")), tw::Failure);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "refdb/ReferenceCheck.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One fixture with every kind of finding; each row names the line and a
+// piece of the message the author is meant to read.
+TEST(ReferenceCheck, FindsWhatWillNotLoadAsWritten) {
+    const std::string text =
+        "stray=1\n"                                  // 1 before any section
+        "[Files]\n"                                  // 2
+        "a.exe=A\n"                                  // 3
+        "plain line\n"                               // 4 no '='
+        " b.exe=B\n"                                 // 5 leading blank
+        "A.EXE=again\n"                              // 6 duplicate (names without case)
+        "c.exe=" + std::string(260, 'c') + "\n"      // 7 cut
+        "[ Registry ]\n"                             // 8 blanks inside brackets
+        "[Info]\n"                                   // 9 unknown: a note only
+        "x=1\n"                                      // 10
+        "[Checksums]\n"                              // 11
+        "a.exe=0123456789abcdef0123456789abcdef\n"   // 12
+        "c.exe=0123456789abcdef0123456789abcdef0\n"  // 13 33 digits: no digest
+        "orphan.exe=0123456789abcdef0123456789ABCDEF\n"  // 14 neither Files nor OtherKill
+        "[files]\n"                                  // 15 duplicate section
+        "d.exe=D\n"                                  // 16
+        "[Cookies]\n"                                // 17
+        "=empty\n"                                   // 18
+        "Track=1\ntrack=2\n"                         // 19, 20: cookies compare with case
+        "\x1A" "after=end\n";
+    const tw::CheckReport report = tw::CheckReferenceText(text);
+
+    struct Want { size_t line; const char* piece; bool problem; };
+    const Want wants[] = {
+        {1, "before the first section", true},
+        {4, "no \"=\"", true},
+        {5, "leading or trailing blanks", true},
+        {6, "duplicate key \"A.EXE\" (first at line 3)", true},
+        {7, "the last 11 will be cut", true},
+        {8, "not section [Registry]", true},
+        {9, "not read by the program", false},
+        {13, "no 32-digit hexadecimal digest", true},
+        {14, "\"ORPHAN.EXE\" is in neither", true},
+        {15, "duplicate section (first at line 2)", true},
+        {18, "empty key", true},
+        {0, "0x1A", true},
+        {0, "B.EXE\" has no checksum", false},  // the key keeps its blank
+    };
+    for (const Want& w : wants) {
+        bool seen = false;
+        for (const tw::CheckFinding& f : report.findings)
+            seen |= f.line == w.line && f.problem == w.problem && f.message.find(w.piece) != std::string::npos;
+        EXPECT_TRUE(seen) << "line " << w.line << ": " << w.piece << "\n"
+                          << tw::FormatCheckReport(report, "db");
+    }
+    for (const tw::CheckFinding& f : report.findings)
+        EXPECT_NE(f.line, 20u) << "cookie texts differing in case are not duplicates";
+    EXPECT_EQ(report.Problems(), 11u);
+    EXPECT_EQ(report.totals.spyware, 4u);  // a, " b", A again, c
+}
+
+TEST(ReferenceCheck, CleanDatabaseHasNoProblems) {
+    const std::string text =
+        "[Files]\r\nTestPest.exe=Test\r\n[Checksums]\r\nTestPest.exe=0123456789abcdef0123456789abcdef\r\n"
+        "[OtherKill]\r\nTestPest.exe=Test\r\n[Cookies]\r\ncookie=C\r\n[Registry]\r\n{k}=K\r\n\x1A";
+    const tw::CheckReport report = tw::CheckReferenceText(text);
+    EXPECT_EQ(report.Problems(), 0u) << tw::FormatCheckReport(report, "db");
+    const std::string printed = tw::FormatCheckReport(report, "db");
+    EXPECT_NE(printed.find("[Files] 1 entries\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Total signatures: 4\nno problems\n"), std::string::npos) << printed;
+}
+
+}  // namespace

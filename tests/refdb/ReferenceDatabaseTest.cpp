@@ -1,0 +1,181 @@
+#include "refdb/ReferenceDatabase.h"
+
+#include "base/Failure.h"
+#include "ini/BigIniFile.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tw::ReferenceDatabase;
+using tw::SignatureTable;
+using Lines = std::vector<std::string>;
+
+const tw::TCipherKey kKey{46877, 12979, 27361};
+
+ReferenceDatabase Load(const std::string& text, tw::SignatureTotals* totals = nullptr) {
+    ReferenceDatabase db;
+    const tw::SignatureTotals t = tw::FillTables(tw::TBigIniFile::FromText(text), db);
+    if (totals) *totals = t;
+    return db;
+}
+
+TEST(ReferenceDatabase, SectionAndEntryRules) {
+    struct Case { const char* name; std::string text; Lines keys, values; };
+    const Case cases[] = {
+        {"section names without case", "[files]\na.exe=A\n", {"A.EXE"}, {"A"}},
+        {"blanks inside the brackets", "[ Files ]\na.exe=A\n", {}, {}},
+        {"further '=' belong to the value", "[Files]\na.exe=Adware=x\n", {"A.EXE"}, {"Adware=x"}},
+        {"no '=': no entry", "[Files]\na.exe\nb.exe=B\n", {"B.EXE"}, {"B"}},
+        {"nothing trimmed", "[Files]\na.exe = Adware\n", {"A.EXE "}, {" Adware"}},
+        {"first of two Files sections", "[Files]\na.exe=A\n[Files]\nb.exe=B\n", {"A.EXE"}, {"A"}},
+        {"';' is no comment", "[Files]\n;x.exe=X\n", {";X.EXE"}, {"X"}},
+        {"300 characters lose the last 45", "[Files]\na.exe=" + std::string(294, 'd') + "\n",
+         {"A.EXE"}, {std::string(249, 'd')}},
+        {"0x1A ends the text", "[Files]\na.exe=A\x1A\nb.exe=B\n", {"A.EXE"}, {"A"}},
+        {"upper-casing leaves other bytes", "[Files]\n\xE9t\xE9.exe=E\n", {"\xE9T\xE9.EXE"}, {"E"}},
+    };
+    for (const Case& c : cases) {
+        const ReferenceDatabase db = Load(c.text);
+        EXPECT_EQ(db.FileTable.Keys, c.keys) << c.name;
+        EXPECT_EQ(db.FileTable.Values, c.values) << c.name;
+    }
+}
+
+TEST(ReferenceDatabase, TablesAndTotals) {
+    std::string text = "[Registry]\n";
+    for (int i = 0; i < 4; ++i) text += "{r" + std::to_string(i) + "}=Reg " + std::to_string(i) + "\n";
+    text += "[OtherKill]\nzz.exe=Z\nbb.exe=B\nkk.exe=K\n[Files]\n";
+    for (int i = 9; i >= 0; --i) text += "f" + std::to_string(i) + ".dll=File " + std::to_string(i) + "\n";
+    text += "[Cookies]\nzeta=Last cookie\nalpha=First=cookie\n[Checksums]\nb.exe=1\nA.EXE=2\nc.exe=3\n";
+
+    tw::SignatureTotals totals;
+    const ReferenceDatabase db = Load(text, &totals);
+    EXPECT_EQ(totals.spyware, 10u);
+    EXPECT_EQ(totals.process, 13u);
+    EXPECT_EQ(totals.registry, 4u);
+    EXPECT_EQ(totals.all(), 27u);
+
+    EXPECT_EQ(db.FileTable.Keys.front(), "F0.DLL");
+    EXPECT_EQ(db.FileTable.Values.front(), "File 0");
+    EXPECT_EQ(db.ProcessTable.Keys[0], "BB.EXE");
+    EXPECT_EQ(db.ProcessTable.Keys[1], "F0.DLL");
+    EXPECT_EQ(db.ProcessTable.Keys.back(), "ZZ.EXE");
+    EXPECT_EQ(db.ProcessTable.Values.back(), "Z");
+    EXPECT_EQ(db.RegistryTable.Keys, (Lines{"{R0}", "{R1}", "{R2}", "{R3}"}));
+    // Checksums keep their case and their whole lines; cookies keep file order.
+    EXPECT_EQ(db.ChecksumTable.Keys, (Lines{"A.EXE", "b.exe", "c.exe"}));
+    EXPECT_EQ(db.ChecksumTable.Values, (Lines{"A.EXE=2", "b.exe=1", "c.exe=3"}));
+    EXPECT_EQ(db.CookieTable.Keys, (Lines{"zeta", "alpha"}));
+    EXPECT_EQ(db.CookieTable.Values, (Lines{"Last cookie", "First=cookie"}));
+}
+
+TEST(ReferenceDatabase, MissingSectionsLoadEmpty) {
+    for (const std::string& text : {std::string("[Files]\na.exe=A\n"), std::string("no sections=at all\n"),
+                                    std::string("\x01\xFF garbage \x1A")}) {
+        tw::SignatureTotals totals;
+        const ReferenceDatabase db = Load(text, &totals);
+        EXPECT_EQ(db.ChecksumTable.Count(), 0u);
+        EXPECT_EQ(totals.all(), db.FileTable.Count() * 2);
+    }
+}
+
+// Pins the partition scheme: equal keys end in the order this exact
+// quicksort leaves them, which a stable sort would not (2, 1, 3, 4).
+TEST(ReferenceDatabase, SortKeepsItsOrderForEqualKeys) {
+    SignatureTable t{{"X", "A", "X", "X"}, {"1", "2", "3", "4"}};
+    tw::SortTable(t);
+    EXPECT_EQ(t.Keys, (Lines{"A", "X", "X", "X"}));
+    EXPECT_EQ(t.Values, (Lines{"2", "4", "3", "1"}));
+
+    SignatureTable one{{"b"}, {"1"}};
+    tw::SortTable(one);
+    EXPECT_EQ(one.Keys, (Lines{"b"}));
+}
+
+TEST(ReferenceDatabase, SortHandlesLargeAndSortedInput) {
+    SignatureTable t;
+    for (int i = 0; i < 100000; ++i) {
+        t.Keys.push_back(std::to_string(1000000 + (i % 2 ? i : 100000 - i)));
+        t.Values.push_back(t.Keys.back());
+    }
+    tw::SortTable(t);
+    for (size_t i = 1; i < t.Count(); ++i) ASSERT_LE(t.Keys[i - 1], t.Keys[i]);
+    for (size_t i = 0; i < t.Count(); ++i) ASSERT_EQ(t.Keys[i], t.Values[i]);
+}
+
+class LoadFromFile : public ::testing::Test {
+protected:
+    void SetUp() override { twtest::SetEnv(twtest::TempVariable(), temp.Dir()); }
+    void TearDown() override { twtest::SetEnv(twtest::TempVariable(), saved); }
+
+    void WriteDatabase(const std::string& plain, const tw::TCipherKey& key) {
+        std::string data(plain.size(), '\0');
+        tw::EncipherBuffer(plain.data(), plain.size(), data.data(), key, data.size());
+        twtest::WriteFile(program.Path("Reference.dat"), data);
+    }
+    size_t TempFiles() const {
+        return static_cast<size_t>(std::distance(twtest::fs::directory_iterator(temp.FsPath()), {}));
+    }
+
+    std::string saved = twtest::fs::temp_directory_path().string();
+    twtest::TempDir program, temp;
+    ReferenceDatabase db;
+    tw::LoadReport report;
+};
+
+TEST_F(LoadFromFile, MissingFile) {
+    tw::LoadReferenceDatabase(program.Dir(), kKey, db, report);
+    EXPECT_EQ(report.outcome, tw::LoadReport::Outcome::FileMissing);
+    EXPECT_EQ(report.refStatus, "Database NOT loaded. Unable to find file.");
+    EXPECT_EQ(report.fileStatus, "Status NOT OK");
+    EXPECT_FALSE(report.statusOk);
+    EXPECT_EQ(report.details, (Lines{"Database NOT loaded.", std::string(26, '-'),
+                                     "The Database REFERENCE.DAT does not exist",
+                                     "in program directory."}));
+}
+
+TEST_F(LoadFromFile, LoadsAndRemovesTheDecipheredCopy) {
+    const std::string plain = "[Files]\r\na.exe=A\r\nb.exe=B\r\n[Registry]\r\n{x}=X\r\n";
+    WriteDatabase(plain, kKey);
+    tw::LoadReferenceDatabase(program.Dir(), kKey, db, report);
+
+    EXPECT_EQ(report.outcome, tw::LoadReport::Outcome::Loaded);
+    EXPECT_EQ(report.refStatus, "Startup complete.");
+    EXPECT_EQ(report.fileStatus, "Remember to update regularly.");
+    ASSERT_EQ(report.details.size(), 11u);
+    EXPECT_EQ(report.details[0].rfind("Database loaded at: ", 0), 0u);
+    EXPECT_EQ(report.details[1], std::string(47, '-'));
+    const Lines rest(report.details.begin() + 2, report.details.end());
+    EXPECT_EQ(rest, (Lines{"", "File location: " + program.Dir() + "Reference.dat", "",
+                           "Total spyware signatures: 2", "Total process signatures: 2",
+                           "Total registry signatures: 1", "Total signatures: 5", "",
+                           "Total size: " + std::to_string(plain.size()) + " bytes"}));
+    EXPECT_EQ(db.FileTable.Keys, (Lines{"A.EXE", "B.EXE"}));
+    EXPECT_EQ(TempFiles(), 0u);
+}
+
+TEST_F(LoadFromFile, OtherKeyLoadsNothingWithoutComplaint) {
+    WriteDatabase("[Files]\r\na.exe=A\r\n", {1, 2, 3});
+    tw::LoadReferenceDatabase(program.Dir(), kKey, db, report);
+    EXPECT_EQ(report.refStatus, "Startup complete.");
+    EXPECT_TRUE(report.statusOk);
+    EXPECT_EQ(report.details[5], "Total spyware signatures: 0");
+    EXPECT_EQ(TempFiles(), 0u);
+}
+
+TEST_F(LoadFromFile, NoTemporaryFileTravelsUp) {
+    WriteDatabase("[Files]\r\na.exe=A\r\n", kKey);
+    twtest::SetEnv(twtest::TempVariable(), temp.Path("no such folder"));
+    try {
+        tw::LoadReferenceDatabase(program.Dir(), kKey, db, report);
+        ADD_FAILURE() << "the load must fail";
+    } catch (const tw::Failure& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("GetTempFileName API failed.", 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(report.details.empty());
+    EXPECT_EQ(db.FileTable.Count(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The signature tool's four verbs, run the way an author runs them.
+# usage: tarnsig_test.sh SAMPLE_DB|"" TOOL [TOOL ARGS...]
+#   TOOL may be "wine-run.sh tarnsig.exe" for the Windows build.
+set -u
+sample=$1; shift
+tool=()
+for part in "$@"; do  # the test works in a folder of its own
+  if [ -e "$part" ]; then tool+=("$(realpath "$part")"); else tool+=("$part"); fi
+done
+[ -z "$sample" ] || sample=$(realpath "$sample")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0; passes=0
+check() {  # check NAME COMMAND...: the command must succeed
+  local name=$1; shift
+  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $name"; failures=$((failures + 1)); fi
+}
+run() { "${tool[@]}" "$@"; }
+
+printf '[Files]\r\nb.exe=Bee\r\na.exe=Ay\r\n[OtherKill]\r\nk.exe=Kay\r\n[Checksums]\r\na.exe=0123456789abcdef0123456789abcdef\r\nk.exe=fedcba9876543210fedcba9876543210\r\n[Cookies]\r\nz=Zed\r\n[Registry]\r\n{R}=Reg\r\n' > plain.ini
+
+check "encipher" run encipher plain.ini data.dat
+check "enciphered differs" bash -c '! cmp -s plain.ini data.dat'
+check "decipher" run decipher data.dat back.ini
+check "round trip" cmp plain.ini back.ini
+check "--key encipher" run --key 1:2:3 encipher plain.ini key.dat
+check "--key round trip" bash -c '"$@" --key 1:2:3 decipher key.dat kback.ini && cmp plain.ini kback.ini' _ "${tool[@]}"
+check "another key deciphers to other bytes" bash -c '"$@" decipher key.dat other.ini && ! cmp -s plain.ini other.ini' _ "${tool[@]}"
+
+run --key 1:2:70000 decipher key.dat x.ini 2>/dev/null; check "bad key is refused" test $? -eq 2
+run decipher missing.dat x.ini 2>err.txt; check "missing file fails" test $? -eq 2
+check "missing file names it" grep -q 'Cannot open file "missing.dat"' err.txt
+run frobnicate 2>/dev/null; check "unknown verb" test $? -eq 2
+
+run check data.dat > check.txt; check "clean check exits 0" test $? -eq 0
+check "check totals" grep -q '^Total signatures: 6' check.txt
+check "check reports no problems" grep -q '^no problems' check.txt
+
+printf '[Files]\r\na.exe=A\r\nno equals here\r\n[Checksums]\r\na.exe=nodigest\r\n' > bad.ini
+run encipher bad.ini bad.dat
+run check bad.dat > badcheck.txt; check "problems exit 1" test $? -eq 1
+check "line without =" grep -q 'bad.dat:3: problem: \[Files\] no "="' badcheck.txt
+check "no digest" grep -q 'bad.dat:5: problem: \[Checksums\] no 32-digit' badcheck.txt
+
+run dump data.dat > dump.txt
+printf 'FileTable\t0\tA.EXE\tAy\nFileTable\t1\tB.EXE\tBee\nChecksumTable\t0\ta.exe\ta.exe=0123456789abcdef0123456789abcdef\nChecksumTable\t1\tk.exe\tk.exe=fedcba9876543210fedcba9876543210\nCookieTable\t0\tz\tZed\nProcessTable\t0\tA.EXE\tAy\nProcessTable\t1\tB.EXE\tBee\nProcessTable\t2\tK.EXE\tKay\nRegistryTable\t0\t{R}\tReg\n' > want.txt
+check "dump is exact" cmp want.txt dump.txt
+
+if [ -n "$sample" ]; then
+  run dump "$sample" > sample.txt
+  check "sample: test pest in FileTable" grep -q $'^FileTable\t[0-9]*\tTESTPEST.EXE\t' sample.txt
+  check "sample: test pest in ChecksumTable" grep -qE $'^ChecksumTable\t[0-9]+\tTestPest.exe\tTestPest.exe=[0-9a-f]{32}' sample.txt
+  check "sample: test pest in ProcessTable twice" test "$(grep -c $'^ProcessTable\t[0-9]*\tTESTPEST.EXE\t' sample.txt)" -eq 2
+  run check "$sample" > samplecheck.txt; check "sample checks clean" test $? -eq 0
+fi
+
+echo "tarnsig: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]
