@@ -45,11 +45,16 @@ stop_display() {
 # each program starts in a tenth of a second instead of seconds.
 start_wine() {  # start_wine PREFIX
   export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    mkdir -p "$WINEPREFIX"
-    "$root/scripts/wine-run.sh" wineboot -i >/dev/null 2>&1
-  fi
+  mkdir -p "$WINEPREFIX"
   "$(wineserver_bin)" -p
+  # Wine's own services start with the first program and outlive it. Start
+  # them here, on /dev/null: started by a test they would hold the test's
+  # output pipe open, and ctest would wait for it forever.
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$root/scripts/wine-run.sh" wineboot -i </dev/null >/dev/null 2>&1
+  else
+    "$root/scripts/wine-run.sh" wineboot </dev/null >/dev/null 2>&1
+  fi
 }
 
 stop_wine() {
