@@ -15,6 +15,7 @@ void UpperCaseAsciiInPlace(std::string& text) {
 int CompareKeys(std::string_view a, std::string_view b) {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;  // the common case: no upper-casing needed
         const auto x = static_cast<unsigned char>(UpperAscii(a[i]));
         const auto y = static_cast<unsigned char>(UpperAscii(b[i]));
         if (x != y) return x < y ? -1 : 1;

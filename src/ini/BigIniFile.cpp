@@ -49,9 +49,14 @@ void TBigIniFile::Parse(std::string_view text) {
         pos = lf + 1;
 
         // A lone CR is dropped; the CR of CR LF is part of the line's end.
-        line.clear();
-        for (char c : raw)
-            if (c != '\r') line += c;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        if (raw.find('\r') == std::string_view::npos) {
+            line.assign(raw);
+        } else {
+            line.clear();
+            for (char c : raw)
+                if (c != '\r') line += c;
+        }
         const std::string_view cut = std::string_view(line).substr(0, kMaxLineLength);
 
         if (IsSectionHeader(cut)) {
