@@ -60,3 +60,11 @@ start_wine() {  # start_wine PREFIX
 stop_wine() {
   [ -n "${WINEPREFIX:-}" ] && "$(wineserver_bin)" -k 2>/dev/null || true
 }
+
+# On a display without a window manager Wine waits up to two seconds for
+# each hidden window to be confirmed withdrawn; windows that Wine manages
+# itself need no such confirmation.
+unmanaged_windows() {
+  "$root/scripts/wine-run.sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+    </dev/null >/dev/null 2>&1 || true
+}

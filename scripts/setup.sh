@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build make g++ clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-  wine64 xvfb xauth x11-apps imagemagick fp-utils python3
+  wine64 xvfb xauth x11-apps imagemagick fp-utils python3 python3-pil
 )
 
 missing=()

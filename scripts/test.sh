@@ -10,6 +10,7 @@ cleanup() { stop_wine; stop_display; }
 trap cleanup EXIT
 start_display --own
 start_wine "$root/build/x86_64/wineprefix"
+unmanaged_windows
 
 status=0
 echo "== native tests"

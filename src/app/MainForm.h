@@ -1,0 +1,125 @@
+#pragma once
+// The main window: the header with its toolbar, the side panel of links,
+// the status line and the notebook of nine pages. It builds and owns the
+// pages and the lists that live for the whole run, runs the start-up and
+// shutdown steps in their order, and wires every control to its handler.
+// What a page does lives with its page.
+
+#include "app/DetailsPage.h"
+#include "app/StatusPage.h"
+#include "browser/HijackPage.h"
+#include "monitor/MonitorPage.h"
+#include "quarantine/QuarantinePage.h"
+#include "refdb/ReferenceDatabase.h"
+#include "scan/ScanPages.h"
+#include "settings/SettingsPage.h"
+#include "ui/Container.h"
+
+#include <string>
+#include <vector>
+
+namespace tw {
+
+struct MainFormOptions {
+    std::string programDir;       // with its trailing backslash
+    int splashMilliseconds = 3000;
+    std::string updateHost;       // the live update's server
+    std::string website;          // the maker's web site
+    bool endsProgram = true;      // closing the window ends the message loop
+};
+
+class TMainForm : public TForm {
+public:
+    enum PageIndex { pgStatus, pgScanNow, pgActiveMonitoring, pgQuarantine, pgSettings, pgDetails,
+                     pgScanning, pgReport, pgHijack };
+
+    explicit TMainForm(MainFormOptions options);
+    ~TMainForm() override;
+
+    // Builds the window, hidden, and runs the creation steps.
+    void Create();
+    // The first show: the stored options, then the show steps.
+    void Show();
+
+    const std::string& ProgramDir() const { return options_.programDir; }
+
+    // Navigation.
+    void StatusBtnClick();
+    void ScanBtnClick();
+    void ActiveBtnClick();
+    void btnQuarantineClick();
+    void btnSettingsClick();
+    void lblDetailsClick();
+    void HijackBtnClick();
+    void btnUpdateClick();
+    void btnInfoClick();
+    void HelpBtnClick();
+    void lbl_WebsiteClick();
+    void NotebookPageChanged();
+    void lbl_StatusMouseEnter(TLabel& link);
+    void lbl_StatusMouseLeave(TLabel& link);
+    void FormResize();
+
+    // The side panel.
+    TLabel* lbl_Status = nullptr;
+    TLabel* lbl_Scan = nullptr;
+    TLabel* lbl_Monitor = nullptr;
+    TLabel* lbl_Quarantine = nullptr;
+    TLabel* lbl_Settings = nullptr;
+    TLabel* lbl_LiveUpdate = nullptr;
+    TLabel* lbl_Hijack = nullptr;
+    TLabel* lbl_Database = nullptr;
+    TLabel* lbl_Website = nullptr;
+    TLabel* lbl_Help = nullptr;
+    TLabel* lblLastUpdate = nullptr;
+    TLabel* lblHP = nullptr;
+    TLabel* lblStatus = nullptr;
+    // The toolbar.
+    TPictureButton* btnScan = nullptr;
+    TPictureButton* btnSettings = nullptr;
+    TPictureButton* btnQuarantine = nullptr;
+    TPictureButton* btnUpdate = nullptr;
+    TPictureButton* btnInfo = nullptr;
+
+    TNotebook Notebook;
+    TStatusPage* StatusPage = nullptr;
+    TScanPage* ScanNowPage = nullptr;
+    TMonitorPage* MonitorPage = nullptr;
+    TQuarantinePage* QuarantinePage = nullptr;
+    TSettingsPage* SettingsPage = nullptr;
+    TDetailsPage* DetailsPage = nullptr;
+    TScanningPage* ScanningPage = nullptr;
+    TReportPage* ReportPage = nullptr;
+    THijackPage* HijackPage = nullptr;
+
+    ReferenceDatabase Database;
+    std::vector<std::string> PendingFolders;
+
+    // The eight links that stand for pages, in the order they are reset.
+    std::vector<TLabel*> PageLinks() const;
+    std::vector<TLabel*> SideLinks() const;
+
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void PaintBackground(HDC dc, const RECT& client) override;
+    void Resized(int width, int height) override;
+    void Closing() override;
+
+private:
+    void BuildSidePanel();
+    void BuildToolbar();
+    void BuildPages();
+    void ShowPage(int index, const std::string& status);
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void LoadDatabase();
+    TLabel* LinkOfPage(int index) const;
+
+    MainFormOptions options_;
+    std::vector<HBITMAP> pictures_;
+    bool shown_ = false;
+    bool destroyed_ = false;
+};
+
+}  // namespace tw

@@ -1,0 +1,65 @@
+#include "app/SplashForm.h"
+
+#include "ui/Application.h"
+#include "../res/resource.h"
+
+namespace tw {
+
+namespace {
+constexpr UINT_PTR kCloseTimer = 1;
+}
+
+TSplashForm::~TSplashForm() {
+    if (logo_) DestroyIcon(logo_);
+}
+
+void TSplashForm::Create(HWND owner) {
+    CreateForm("Tarnwick", 876, 525, WS_POPUP, WS_EX_TOOLWINDOW, owner);
+    logo_ = static_cast<HICON>(LoadImageA(Application().Instance, MAKEINTRESOURCEA(IDI_MAIN),
+                                          IMAGE_ICON, 96, 96, 0));
+    TLabel& title = AddLabel("Tarnwick", 0, 190, 876, 80, 64, fsBold, clWhite);
+    title.Alignment = DT_CENTER;
+    TLabel& tagline = AddLabel("Finds and removes adware and spyware", 0, 280, 876, 30, 20, fsNormal,
+                               RGB(190, 210, 240));
+    tagline.Alignment = DT_CENTER;
+    TLabel& version = AddLabel("Version 4.0", 0, 440, 876, 20, 13, fsBold, RGB(190, 210, 240));
+    version.Alignment = DT_CENTER;
+    TLabel& loading = AddLabel("Loading...", 0, 470, 876, 20, 12, fsNormal, RGB(150, 175, 215));
+    loading.Alignment = DT_CENTER;
+    // The first tick closes the window; with no time at all it closes at once.
+    if (milliseconds_ > 0)
+        SetTimer(Handle(), kCloseTimer, static_cast<UINT>(milliseconds_), nullptr);
+    else
+        Close();
+}
+
+void TSplashForm::PaintBackground(HDC dc, const RECT& client) {
+    TRIVERTEX v[2] = {{0, 0, 0x0F00, 0x2500, 0x4700, 0xFF00},
+                      {client.right, client.bottom, 0x2F00, 0x6F00, 0xD000, 0xFF00}};
+    GRADIENT_RECT g{0, 1};
+    GradientFill(dc, v, 2, &g, 1, GRADIENT_FILL_RECT_V);
+    // A light band behind the title, and the shield mark above it.
+    RECT band{0, 330, client.right, 332};
+    HBRUSH b = CreateSolidBrush(RGB(120, 160, 225));
+    FillRect(dc, &band, b);
+    DeleteObject(b);
+    if (logo_) DrawIconEx(dc, (client.right - 96) / 2, 70, logo_, 96, 96, 0, nullptr, DI_NORMAL);
+}
+
+LRESULT TSplashForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_TIMER:
+            if (wParam == kCloseTimer) {
+                KillTimer(Handle(), kCloseTimer);
+                Close();
+                return 0;
+            }
+            break;
+        case WM_SETCURSOR:
+            SetCursor(LoadCursor(nullptr, IDC_WAIT));
+            return TRUE;
+    }
+    return TForm::HandleMessage(msg, wParam, lParam);
+}
+
+}  // namespace tw

@@ -1,0 +1,25 @@
+#pragma once
+// Page 0: the statistics, the database state and the monitor state.
+
+#include "ui/Page.h"
+
+namespace tw {
+
+class TStatusPage : public TPage {
+public:
+    void Build() override;
+
+    TLabel* lblRefStatus = nullptr;
+    TLabel* lblDetails = nullptr;
+    TLabel* lblAMStatus = nullptr;
+    TLabel* lblEnableDisable = nullptr;
+    TLabel* lblLastSystemScan = nullptr;
+    TLabel* lblTotalScans = nullptr;
+    TLabel* lblObjectsRemoved = nullptr;
+    TLabel* lblObjectsQuarantined = nullptr;
+    TLabel* lblOpenQuarantine = nullptr;
+    TLabel* lblFileStatus = nullptr;
+    TLabel* lblCheckUpdates = nullptr;
+};
+
+}  // namespace tw

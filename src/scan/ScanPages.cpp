@@ -1,0 +1,57 @@
+#include "scan/ScanPages.h"
+
+#include "ui/Application.h"
+#include "../res/resource.h"
+
+namespace tw {
+
+void TScanPage::Build() {
+    const int w = PageWidth(), h = PageHeight();
+    AddHeading("Preparing to scan your system", 8, 6, 400);
+    AddText("Please choose a scanning mode:", 16, 34, 400);
+    chkQuick = &AddRadioButton("Perform smart system check", 28, 58, 300, 20, true);
+    chkComplete = &AddRadioButton("Perform complete system check", 28, 82, 300, 20, false);
+    chkSelect = &AddRadioButton("Select drive or folder to scan", 28, 106, 230, 20, false);
+    lblSelect = &AddLink("Select", 262, 108, 80);
+    chkQuick->SetChecked(true);
+    chkRegScan = &AddCheckBox("Scan registry", 28, 142, 300, 20);
+    chkRegScan->SetChecked(true);
+    TLabel& press = AddText("Press Next to scan your system.", 16, h - 34, 300);
+    press.Anchors = akLeft | akBottom;
+    btnNext = &AddButton("Next", w - 100, h - 38, 88, 26, akRight | akBottom);
+}
+
+void TScanningPage::Build() {
+    const int w = PageWidth(), h = PageHeight();
+    AddHeading("Please wait...", 8, 6, 300);
+    lblCurrentFile = &AddText("", 16, 32, w - 32);
+    lblCurrentFile->Anchors = akLeft | akTop | akRight;
+    AddHeading("Current report", 8, 62, 300);
+    struct Row { const char* caption; TLabel** value; };
+    const Row rows[] = {{"Running processes", &lblRP},      {"Object(s) scanned", &lblOS},
+                        {"Object(s) recognized", &lblOR},   {"New object(s)", &lblNO},
+                        {"File(s) identified", &lblFI},     {"Processes identified", &lblPI},
+                        {"Registry key(s) identified", &lblRI}};
+    int y = 88;
+    for (const Row& r : rows) {
+        AddText(r.caption, 28, y, 220);
+        *r.value = &AddText("0", 260, y, 120);
+        y += 20;
+    }
+    imgOK = &Add<TImage>(16, h - 42, 32, 32, akLeft | akBottom);
+    imgOK->SetIcon(static_cast<HICON>(LoadImageA(Application().Instance, MAKEINTRESOURCEA(IDI_TICK),
+                                                 IMAGE_ICON, 32, 32, 0)));
+    imgOK->SetVisible(false);
+    btnStop = &AddButton("Stop", w - 100, h - 38, 88, 26, akRight | akBottom);
+}
+
+void TReportPage::Build() {
+    const int w = PageWidth(), h = PageHeight();
+    AddHeading("Scan report", 8, 6, 300);
+    Report = &AddListView(8, 32, w - 16, h - 80, akAll);
+    Report->SetColumns({{"Filename", 100}, {"Location", 150}, {"Description", 219}});
+    btnRepair = &AddButton("Repair", w - 196, h - 38, 88, 26, akRight | akBottom);
+    btnCancel = &AddButton("Cancel", w - 100, h - 38, 88, 26, akRight | akBottom);
+}
+
+}  // namespace tw

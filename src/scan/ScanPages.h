@@ -1,0 +1,43 @@
+#pragma once
+// The three pages of a scan: choosing the mode (page 1), the running scan
+// with its counters (page 6) and the report (page 7).
+
+#include "ui/Page.h"
+
+namespace tw {
+
+class TScanPage : public TPage {
+public:
+    void Build() override;
+    TRadioButton* chkQuick = nullptr;
+    TRadioButton* chkComplete = nullptr;
+    TRadioButton* chkSelect = nullptr;
+    TLabel* lblSelect = nullptr;
+    TCheckBox* chkRegScan = nullptr;
+    TButton* btnNext = nullptr;
+};
+
+class TScanningPage : public TPage {
+public:
+    void Build() override;
+    TLabel* lblCurrentFile = nullptr;
+    TLabel* lblRP = nullptr;
+    TLabel* lblOS = nullptr;
+    TLabel* lblOR = nullptr;
+    TLabel* lblNO = nullptr;
+    TLabel* lblFI = nullptr;
+    TLabel* lblPI = nullptr;
+    TLabel* lblRI = nullptr;
+    TImage* imgOK = nullptr;
+    TButton* btnStop = nullptr;
+};
+
+class TReportPage : public TPage {
+public:
+    void Build() override;
+    TListView* Report = nullptr;
+    TButton* btnRepair = nullptr;
+    TButton* btnCancel = nullptr;
+};
+
+}  // namespace tw

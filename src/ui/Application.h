@@ -1,0 +1,69 @@
+#pragma once
+// The application object: the title, the two seams (message boxes and
+// shell opens, which tests replace), and the one place where a failure
+// that travelled up to an event is shown.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace tw {
+
+class TForm;
+
+// Message boxes. Tests answer questions through a subclass instead of a
+// box that would wait for a user.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual int Show(HWND owner, const std::string& text, const std::string& caption, UINT flags);
+};
+
+// Opening a file or web address with the verb "open".
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual void Open(HWND owner, const std::string& target, const std::string& directory);
+};
+
+class TApplication {
+public:
+    std::string Title = "Tarnwall";
+    HINSTANCE Instance = nullptr;
+    HICON Icon = nullptr;
+
+    Dialogs& dialogs() { return *dialogs_; }
+    Shell& shell() { return *shell_; }
+    void SetDialogs(Dialogs* d) { dialogs_ = d ? d : &defaultDialogs_; }
+    void SetShell(Shell* s) { shell_ = s ? s : &defaultShell_; }
+
+    int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+        return dialogs_->Show(owner, text, caption, flags);
+    }
+
+    // The standard error box: the failure's text under the application's
+    // title. The program goes on afterwards.
+    void ShowFailure(const std::string& message);
+
+    // Lets the windows handle what is pending; long work calls it at the
+    // points it names.
+    void ProcessMessages();
+
+    // Called when a form starts its modal loop; tests use it to see and
+    // close dialogs.
+    std::function<void(TForm&)> OnModalShow;
+
+private:
+    Dialogs defaultDialogs_;
+    Shell defaultShell_;
+    Dialogs* dialogs_ = &defaultDialogs_;
+    Shell* shell_ = &defaultShell_;
+};
+
+TApplication& Application();
+
+// Registers the window classes and common controls once.
+void InitializeUi(HINSTANCE instance);
+
+}  // namespace tw

@@ -1,0 +1,285 @@
+#include "ui/Controls.h"
+
+#include "ui/Container.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace tw {
+
+void TControl::SetBounds(int x, int y, int w, int h) { bounds_ = {x, y, x + w, y + h}; }
+
+// ---- graphic controls
+
+void TGraphicControl::SetBounds(int x, int y, int w, int h) {
+    Invalidate();
+    TControl::SetBounds(x, y, w, h);
+    Invalidate();
+    if (parent_ && !Hint.empty()) parent_->UpdateHintRect(*this);
+}
+
+void TGraphicControl::Invalidate() const {
+    if (parent_) parent_->InvalidateRect(bounds_);
+}
+
+void TGraphicControl::SetVisible(bool v) {
+    if (visible_ == v) return;
+    visible_ = v;
+    Invalidate();
+}
+
+void TGraphicControl::SetEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    Invalidate();
+}
+
+void TLabel::SetCaption(const std::string& text) {
+    if (caption_ == text) return;
+    caption_ = text;
+    Invalidate();
+}
+
+void TLabel::SetColor(COLORREF c) {
+    if (color_ == c) return;
+    color_ = c;
+    Invalidate();
+}
+
+void TLabel::SetUnderline(bool u) {
+    SetFont(pixels_, u ? (style_ | fsUnderline) : (style_ & ~fsUnderline));
+}
+
+void TLabel::SetFont(int pixels, unsigned style) {
+    if (pixels_ == pixels && style_ == style) return;
+    pixels_ = pixels;
+    style_ = style;
+    Invalidate();
+}
+
+void TLabel::Paint(HDC dc) {
+    RECT r = bounds_;
+    if (BarColor != CLR_INVALID) {
+        HBRUSH bar = CreateSolidBrush(BarColor);
+        FillRect(dc, &r, bar);
+        DeleteObject(bar);
+        r.left += 6;
+        r.right -= 6;
+    }
+    HGDIOBJ old = SelectObject(dc, UiFont(pixels_, style_));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, enabled_ ? color_ : GetSysColor(COLOR_GRAYTEXT));
+    UINT flags = Alignment | DT_NOPREFIX;
+    flags |= WordWrap ? DT_WORDBREAK : (DT_SINGLELINE | (BarColor != CLR_INVALID ? DT_VCENTER : 0));
+    DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, flags);
+    SelectObject(dc, old);
+}
+
+void TPictureButton::SetPictures(HBITMAP normal, HBITMAP hover, HBITMAP pressed, HBITMAP held) {
+    pictures_[Normal] = normal;
+    pictures_[Hover] = hover;
+    pictures_[Pressed] = pressed;
+    pictures_[Held] = held;
+    Invalidate();
+}
+
+void TPictureButton::SetState(State s) {
+    if (state_ == s) return;
+    state_ = s;
+    Invalidate();
+}
+
+void TPictureButton::MouseEnter() {
+    SetState(down_ ? Pressed : Hover);
+    TGraphicControl::MouseEnter();
+}
+
+void TPictureButton::MouseLeave() {
+    SetState(down_ ? Held : Normal);
+    TGraphicControl::MouseLeave();
+}
+
+void TPictureButton::MouseDown() {
+    down_ = true;
+    SetState(Pressed);
+}
+
+void TPictureButton::MouseUp() {
+    down_ = false;
+    SetState(state_ == Pressed ? Hover : Normal);
+}
+
+void TPictureButton::MouseCaptureMoved(bool inside) { SetState(inside ? Pressed : Held); }
+
+void DrawAlphaBitmap(HDC dc, HBITMAP bitmap, int x, int y, int w, int h, BYTE opacity) {
+    if (!bitmap) return;
+    BITMAP bm{};
+    GetObject(bitmap, sizeof bm, &bm);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
+    AlphaBlend(dc, x, y, w, h, mem, 0, 0, bm.bmWidth, bm.bmHeight, blend);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+}
+
+void TPictureButton::Paint(HDC dc) {
+    HBITMAP picture = pictures_[state_] ? pictures_[state_] : pictures_[Normal];
+    DrawAlphaBitmap(dc, picture, bounds_.left, bounds_.top, Width(), Height(),
+                    static_cast<BYTE>(enabled_ ? 255 : 110));
+}
+
+void TImage::Paint(HDC dc) {
+    if (icon_) DrawIconEx(dc, bounds_.left, bounds_.top, icon_, Width(), Height(), 0, nullptr, DI_NORMAL);
+    if (bitmap_) DrawAlphaBitmap(dc, bitmap_, bounds_.left, bounds_.top, Width(), Height());
+}
+
+// ---- windowed controls
+
+TWinControl::~TWinControl() {
+    if (hwnd_) DestroyWindow(hwnd_);
+}
+
+void TWinControl::Create(TContainer& parent, const char* className, const std::string& caption,
+                         DWORD style, DWORD exStyle, int x, int y, int w, int h) {
+    hwnd_ = CreateWindowExA(exStyle, className, caption.c_str(), WS_CHILD | WS_VISIBLE | style, x, y,
+                            w, h, parent.Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetFont(UiFont(11));
+}
+
+void TWinControl::SetBounds(int x, int y, int w, int h) {
+    TControl::SetBounds(x, y, w, h);
+    if (hwnd_) SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::string TWinControl::Caption() const {
+    std::vector<char> buf(static_cast<size_t>(GetWindowTextLengthA(hwnd_)) + 1);
+    GetWindowTextA(hwnd_, buf.data(), static_cast<int>(buf.size()));
+    return buf.data();
+}
+
+void TWinControl::SetCaption(const std::string& text) { SetWindowTextA(hwnd_, text.c_str()); }
+
+bool TCheckBox::Checked() const {
+    return SendMessageA(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TCheckBox::SetChecked(bool checked) {
+    if (Checked() == checked) return;
+    SendMessageA(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (OnClick) OnClick();
+}
+
+void TComboBox::AddItem(const std::string& text) {
+    SendMessageA(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+int TComboBox::ItemIndex() const { return static_cast<int>(SendMessageA(hwnd_, CB_GETCURSEL, 0, 0)); }
+
+void TComboBox::SetItemIndex(int index) { SendMessageA(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+
+int TComboBox::ItemCount() const { return static_cast<int>(SendMessageA(hwnd_, CB_GETCOUNT, 0, 0)); }
+
+std::string TComboBox::ItemText(int index) const {
+    const LRESULT n = SendMessageA(hwnd_, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (n == CB_ERR) return {};
+    std::vector<char> buf(static_cast<size_t>(n) + 1);
+    SendMessageA(hwnd_, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buf.data()));
+    return buf.data();
+}
+
+void TMemo::SetLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += "\r\n";
+        text += lines[i];
+    }
+    SetCaption(text);
+}
+
+std::vector<std::string> TMemo::Lines() const {
+    std::vector<std::string> lines;
+    const std::string text = Caption();
+    size_t start = 0;
+    while (start <= text.size() && !text.empty()) {
+        const size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    return lines;
+}
+
+void TListView::SetColumns(const std::vector<TListColumn>& columns) {
+    ListView_SetExtendedListViewStyle(hwnd_, LVS_EX_FULLROWSELECT);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        LVCOLUMNA col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.pszText = const_cast<char*>(columns[i].caption.c_str());
+        col.cx = columns[i].width;
+        SendMessageA(hwnd_, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&col));
+    }
+}
+
+int TListView::ColumnWidth(int column) const { return ListView_GetColumnWidth(hwnd_, column); }
+
+void TListView::SetColumnWidth(int column, int width) { ListView_SetColumnWidth(hwnd_, column, width); }
+
+std::string TListView::ColumnCaption(int column) const {
+    char buf[256] = "";
+    LVCOLUMNA col{};
+    col.mask = LVCF_TEXT;
+    col.pszText = buf;
+    col.cchTextMax = sizeof buf;
+    SendMessageA(hwnd_, LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&col));
+    return buf;
+}
+
+int TListView::Count() const { return ListView_GetItemCount(hwnd_); }
+
+int TListView::AddRow(const std::string& caption, const std::vector<std::string>& subItems) {
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = Count();
+    item.pszText = const_cast<char*>(caption.c_str());
+    const int row = static_cast<int>(SendMessageA(hwnd_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    for (size_t i = 0; i < subItems.size(); ++i) SetItemText(row, static_cast<int>(i) + 1, subItems[i]);
+    return row;
+}
+
+std::string TListView::ItemText(int row, int column) const {
+    std::vector<char> buf(1024);
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = buf.data();
+    item.cchTextMax = static_cast<int>(buf.size());
+    SendMessageA(hwnd_, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return buf.data();
+}
+
+void TListView::SetItemText(int row, int column, const std::string& text) {
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = const_cast<char*>(text.c_str());
+    SendMessageA(hwnd_, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+void TListView::DeleteRow(int row) { ListView_DeleteItem(hwnd_, row); }
+
+void TListView::Clear() { ListView_DeleteAllItems(hwnd_); }
+
+int TListView::Selected() const { return ListView_GetNextItem(hwnd_, -1, LVNI_SELECTED); }
+
+void TListView::Select(int row) {
+    ListView_SetItemState(hwnd_, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+LRESULT TListView::Notify(NMHDR* header) {
+    if (header->code == NM_CLICK && OnClick) OnClick();
+    if (header->code == LVN_ITEMCHANGED && OnSelect) OnSelect();
+    return 0;
+}
+
+}  // namespace tw

@@ -1,0 +1,237 @@
+#pragma once
+// The controls the pages use. Graphic controls (labels, links, picture
+// buttons, images) have no window of their own: their container paints
+// them over its background and feeds them the mouse, so they sit
+// transparently on the gradients. Windowed controls wrap the system's
+// BUTTON, EDIT, COMBOBOX and list view; their container reflects
+// WM_COMMAND and WM_NOTIFY to them, and they raise onClick-style events.
+
+#include "ui/Fonts.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+class TContainer;
+
+enum Anchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+constexpr unsigned akAll = akLeft | akTop | akRight | akBottom;
+
+using Event = std::function<void()>;
+
+// What graphic and windowed controls share: a place in the container and
+// the rule that moves it when the container is resized.
+class TControl {
+public:
+    virtual ~TControl() = default;
+    const RECT& Bounds() const { return bounds_; }
+    int Left() const { return bounds_.left; }
+    int Top() const { return bounds_.top; }
+    int Width() const { return bounds_.right - bounds_.left; }
+    int Height() const { return bounds_.bottom - bounds_.top; }
+    virtual void SetBounds(int x, int y, int w, int h);
+    unsigned Anchors = akLeft | akTop;
+    std::string Name;  // the design's name, for tests and screenshots
+
+protected:
+    friend class TContainer;
+    TContainer* parent_ = nullptr;
+    RECT bounds_{};
+    RECT margins_{};  // distances to the container's edges when anchored
+};
+
+class TGraphicControl : public TControl {
+public:
+    void SetBounds(int x, int y, int w, int h) override;
+    bool Visible() const { return visible_; }
+    void SetVisible(bool v);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool e);
+    void Invalidate() const;
+
+    std::string Hint;
+    bool HandCursor = false;
+    Event OnClick, OnMouseEnter, OnMouseLeave;
+
+    virtual void Paint(HDC dc) = 0;
+    // Mouse, as the container reports it.
+    virtual void MouseEnter() { if (OnMouseEnter) OnMouseEnter(); }
+    virtual void MouseLeave() { if (OnMouseLeave) OnMouseLeave(); }
+    virtual void MouseDown() {}
+    virtual void MouseUp() {}
+    virtual void MouseCaptureMoved(bool /*inside*/) {}
+    virtual void Click() { if (OnClick) OnClick(); }
+
+protected:
+    bool visible_ = true;
+    bool enabled_ = true;
+};
+
+class TLabel : public TGraphicControl {
+public:
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& text);
+    COLORREF Color() const { return color_; }
+    void SetColor(COLORREF c);
+    bool Underline() const { return (style_ & fsUnderline) != 0; }
+    void SetUnderline(bool u);
+    void SetFont(int pixels, unsigned style);
+    int FontPixels() const { return pixels_; }
+    bool Bold() const { return (style_ & fsBold) != 0; }
+    UINT Alignment = DT_LEFT;  // DT_LEFT, DT_CENTER or DT_RIGHT
+    bool WordWrap = false;
+    // A heading drawn on a filled bar.
+    COLORREF BarColor = CLR_INVALID;
+
+    void Paint(HDC dc) override;
+
+private:
+    std::string caption_;
+    COLORREF color_ = clBlack;
+    int pixels_ = 11;
+    unsigned style_ = fsNormal;
+};
+
+// A picture button: normal, hover, pressed (down and over it) and held
+// (down, the mouse moved off) pictures, 32-bit with alpha.
+class TPictureButton : public TGraphicControl {
+public:
+    enum State { Normal, Hover, Pressed, Held };
+    void SetPictures(HBITMAP normal, HBITMAP hover, HBITMAP pressed, HBITMAP held);
+    State CurrentState() const { return state_; }
+
+    void Paint(HDC dc) override;
+    void MouseEnter() override;
+    void MouseLeave() override;
+    void MouseDown() override;
+    void MouseUp() override;
+    void MouseCaptureMoved(bool inside) override;
+
+private:
+    void SetState(State s);
+    HBITMAP pictures_[4] = {};
+    State state_ = Normal;
+    bool down_ = false;
+};
+
+// An icon, or a 32-bit picture with alpha drawn at its own size.
+class TImage : public TGraphicControl {
+public:
+    void SetIcon(HICON icon) { icon_ = icon; Invalidate(); }
+    void SetBitmap(HBITMAP bitmap) { bitmap_ = bitmap; Invalidate(); }
+    void Paint(HDC dc) override;
+
+private:
+    HICON icon_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+};
+
+// Draws a 32-bit picture with premultiplied alpha at x, y.
+void DrawAlphaBitmap(HDC dc, HBITMAP bitmap, int x, int y, int w, int h, BYTE opacity = 255);
+
+// ---- windowed controls
+
+class TWinControl : public TControl {
+public:
+    ~TWinControl() override;
+    HWND Handle() const { return hwnd_; }
+    void SetBounds(int x, int y, int w, int h) override;
+    std::string Caption() const;
+    void SetCaption(const std::string& text);
+    bool Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
+    void SetEnabled(bool e) { EnableWindow(hwnd_, e); }
+    bool Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
+    void SetVisible(bool v) { ShowWindow(hwnd_, v ? SW_SHOW : SW_HIDE); }
+    void SetFocus() { ::SetFocus(hwnd_); }
+    void SetFont(HFONT font) { SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); }
+
+    // Reflected from the container.
+    virtual void Command(WORD /*code*/) {}
+    virtual LRESULT Notify(NMHDR* /*header*/) { return 0; }
+
+protected:
+    void Create(TContainer& parent, const char* className, const std::string& caption, DWORD style,
+                DWORD exStyle, int x, int y, int w, int h);
+    HWND hwnd_ = nullptr;
+};
+
+class TButton : public TWinControl {
+public:
+    Event OnClick;
+    void Click() { if (OnClick) OnClick(); }
+    void Command(WORD code) override { if (code == BN_CLICKED) Click(); }
+    friend class TContainer;
+};
+
+// Setting Checked from code raises OnClick when the state changes, as a
+// click would: the option reactions run when stored states are applied.
+class TCheckBox : public TWinControl {
+public:
+    Event OnClick;
+    bool Checked() const;
+    void SetChecked(bool checked);
+    void Command(WORD code) override { if (code == BN_CLICKED && OnClick) OnClick(); }
+    friend class TContainer;
+};
+
+class TRadioButton : public TCheckBox {
+    friend class TContainer;
+};
+
+class TComboBox : public TWinControl {
+public:
+    Event OnChange;  // the user picked an entry
+    void AddItem(const std::string& text);
+    int ItemIndex() const;
+    void SetItemIndex(int index);  // raises nothing
+    std::string ItemText(int index) const;
+    int ItemCount() const;
+    void Command(WORD code) override { if (code == CBN_SELCHANGE && OnChange) OnChange(); }
+    friend class TContainer;
+};
+
+class TEdit : public TWinControl {
+public:
+    Event OnChange;  // typed or set from code
+    void Command(WORD code) override { if (code == EN_CHANGE && OnChange) OnChange(); }
+    friend class TContainer;
+};
+
+// Read-only, unwrapped text of lines.
+class TMemo : public TWinControl {
+public:
+    void SetLines(const std::vector<std::string>& lines);
+    std::vector<std::string> Lines() const;
+    friend class TContainer;
+};
+
+struct TListColumn {
+    std::string caption;
+    int width;
+};
+
+// Report-style list view: whole-row selection, read-only.
+class TListView : public TWinControl {
+public:
+    Event OnClick, OnSelect;
+    void SetColumns(const std::vector<TListColumn>& columns);
+    int ColumnWidth(int column) const;
+    void SetColumnWidth(int column, int width);
+    std::string ColumnCaption(int column) const;
+    int Count() const;
+    int AddRow(const std::string& caption, const std::vector<std::string>& subItems);
+    std::string ItemText(int row, int column) const;
+    void SetItemText(int row, int column, const std::string& text);
+    void DeleteRow(int row);
+    void Clear();
+    int Selected() const;  // -1 when none
+    void Select(int row);
+    LRESULT Notify(NMHDR* header) override;
+    friend class TContainer;
+};
+
+}  // namespace tw

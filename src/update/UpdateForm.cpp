@@ -1,0 +1,62 @@
+#include "update/UpdateForm.h"
+
+#include "refdb/Crypt.h"
+#include "ui/Application.h"
+#include "update/Download.h"
+#include "../res/resource.h"
+
+namespace tw {
+
+const char kUpdateReadyText[] =
+    "When you are ready to start updating your reference file, please click the Update button.";
+
+void TUpdateForm::Create(HWND owner) {
+    CreateDialogForm("Update", 437, 128, owner);
+    Image1 = &Add<TImage>(12, 12, 32, 32);
+    Image1->SetIcon(static_cast<HICON>(LoadImageA(Application().Instance, MAKEINTRESOURCEA(IDI_UPDATE),
+                                                  IMAGE_ICON, 32, 32, 0)));
+    AddLabel("Web Update", 56, 10, 300, 18, 13, fsBold, clNavy);
+    TLabel& rule = Add<TLabel>(56, 32, 369, 1);  // Shape1
+    rule.BarColor = RGB(160, 176, 200);
+    AddLabel("Status:", 56, 42, 60, 16, 11, fsBold);
+    lblUpdate = &AddLabel(kUpdateReadyText, 116, 42, 309, 32, 11);
+    lblUpdate->WordWrap = true;
+    btnCancel = &AddButton("Cancel", 257, 90, 80, 26);
+    btnUpdate = &AddButton("Update", 345, 90, 80, 26);
+    btnCancel->OnClick = [this] { btnCancelClick(); };
+    btnUpdate->OnClick = [this] { btnUpdateClick(); };
+    SetFocus(btnUpdate->Handle());
+}
+
+void TUpdateForm::btnUpdateClick() {
+    if (btnUpdate->Caption() == "Finish") {
+        Close();
+        return;
+    }
+    const std::string previous = lblUpdate->Caption();
+    btnCancel->SetEnabled(false);
+    lblUpdate->SetCaption("Downloading from the Internet...");
+    btnUpdate->SetEnabled(false);
+    UpdateWindow(Handle());
+
+    // The download is staged: only a whole, usable database replaces the
+    // old file, so a failure leaves it byte for byte.
+    if (DownloadReferenceFile(SourceUrl(), programDir_ + "Reference.dat", DatabaseKey())) {
+        const char done[] =
+            "The reference data file has been updated successfully. You must restart the program.";
+        Application().MessageBox(Handle(), done, "Update Complete", MB_OK | MB_ICONINFORMATION);
+        lblUpdate->SetCaption(done);
+        btnUpdate->SetCaption("Finish");
+        btnUpdate->SetEnabled(true);
+    } else {
+        Application().MessageBox(Handle(),
+                                 "The reference data file has NOT been updated. Unable to download "
+                                 "updated reference file.",
+                                 "Warning", MB_OK | MB_ICONWARNING);
+        btnCancel->SetEnabled(true);
+        btnUpdate->SetEnabled(true);
+        lblUpdate->SetCaption(previous);
+    }
+}
+
+}  // namespace tw

@@ -1,0 +1,89 @@
+// The live update dialog, its states and its texts, against a real HTTP
+// server on 127.0.0.1.
+#include "UiTestSupport.h"
+
+#include "LocalHttpServer.h"
+#include "refdb/Crypt.h"
+#include "update/UpdateForm.h"
+
+namespace twtest {
+namespace {
+
+const char kReady[] =
+    "When you are ready to start updating your reference file, please click the Update button.";
+const char kDone[] =
+    "The reference data file has been updated successfully. You must restart the program.";
+
+class UpdateFormTest : public UiTest {
+protected:
+    std::unique_ptr<tw::TUpdateForm> Open(const std::string& host) {
+        auto form = std::make_unique<tw::TUpdateForm>(program.Dir(), host);
+        form->Create(nullptr);
+        return form;
+    }
+    void ExpectReady(const tw::TUpdateForm& f) {
+        EXPECT_EQ(f.Text(), "Update");
+        EXPECT_EQ(f.lblUpdate->Caption(), kReady);
+        EXPECT_EQ(f.btnUpdate->Caption(), "Update");
+        EXPECT_TRUE(f.btnUpdate->Enabled());
+        EXPECT_TRUE(f.btnCancel->Enabled());
+    }
+};
+
+TEST_F(UpdateFormTest, FailureLeavesTheDialogReadyAndTheFileAsItWas) {
+    WriteFile(program.Path("Reference.dat"), "old");
+    LocalHttpServer server({{"/updates/spyware/reference.dat",
+                             Http("404 Not Found", Length(9), "not found")}});
+    for (const std::string host : {std::string("127.0.0.1:1"), server.Host()}) {
+        dialogs.boxes.clear();
+        auto f = Open(host);
+        ExpectReady(*f);
+        f->btnUpdate->Click();
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << host;
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  "The reference data file has NOT been updated. Unable to download updated "
+                  "reference file.");
+        EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
+        EXPECT_TRUE(dialogs.boxes[0].flags & MB_ICONWARNING);
+        ExpectReady(*f);
+        EXPECT_EQ(ReadFile(program.Path("Reference.dat")), "old") << host;
+    }
+}
+
+TEST_F(UpdateFormTest, SuccessEndsOnFinish) {
+    const std::string plain = "[Files]\r\nnew.exe=New pest\r\n";
+    std::string data(plain.size(), '\0');
+    tw::EncipherBuffer(plain.data(), plain.size(), data.data(), tw::DatabaseKey(), data.size());
+    LocalHttpServer server({{"/updates/spyware/reference.dat", Http("200 OK", Length(data.size()), data)}});
+    auto f = Open(server.Host());
+    EXPECT_EQ(f->SourceUrl(), "http://" + server.Host() + "/updates/spyware/reference.dat");
+
+    f->btnUpdate->Click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, kDone);
+    EXPECT_EQ(dialogs.boxes[0].caption, "Update Complete");
+    EXPECT_TRUE(dialogs.boxes[0].flags & MB_ICONINFORMATION);
+    EXPECT_EQ(f->lblUpdate->Caption(), kDone);
+    EXPECT_EQ(f->btnUpdate->Caption(), "Finish");
+    EXPECT_TRUE(f->btnUpdate->Enabled());
+    EXPECT_FALSE(f->btnCancel->Enabled());
+    EXPECT_EQ(ReadFile(program.Path("Reference.dat")), data);
+
+    // Finish closes the dialog without a second download.
+    tw::Application().OnModalShow = [&](tw::TForm&) { f->btnUpdate->Click(); };
+    f->ShowModal();
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+
+    // A new opening shows the first texts again.
+    ExpectReady(*Open(server.Host()));
+}
+
+TEST_F(UpdateFormTest, CancelCloses) {
+    auto f = Open("127.0.0.1:1");
+    tw::Application().OnModalShow = [&](tw::TForm&) { f->btnCancel->Click(); };
+    f->ShowModal();  // returns: the dialog closed
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+}  // namespace
+}  // namespace twtest

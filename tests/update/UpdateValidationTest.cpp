@@ -1,0 +1,39 @@
+// Which downloaded bytes may become Reference.dat.
+#include "update/UpdateValidation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const tw::TCipherKey kKey{1234, 5678, 9012};
+const tw::TCipherKey kOtherKey{1234, 5678, 9013};
+
+std::string Encipher(const std::string& plain, const tw::TCipherKey& key = kKey) {
+    std::string out(plain.size(), '\0');
+    EXPECT_TRUE(tw::EncipherBuffer(plain.data(), plain.size(), out.data(), key, out.size()));
+    return out;
+}
+
+TEST(UpdateValidation, WhatIsUsable) {
+    const std::string files = "[Files]\r\nTestPest.exe=Test pest\r\n";
+    struct Case { const char* name; std::string data; bool usable; };
+    const Case cases[] = {
+        {"a database", Encipher(files), true},
+        {"enciphered with another key", Encipher(files, kOtherKey), false},
+        {"empty", "", false},
+        {"an author forgot to encipher it", files, false},
+        {"only a section the loader never reads", Encipher("[Settings]\r\nx=1\r\n"), false},
+        {"entries outside any section", Encipher("TestPest.exe=Test pest\r\n"), false},
+        // Any one of the five will do, in any letter case, entries or none.
+        {"files", Encipher("[files]\r\n"), true},
+        {"CHECKSUMS", Encipher("[CHECKSUMS]\r\nTestPest.exe=1,2\r\n"), true},
+        {"oTHERkILL", Encipher("[oTHERkILL]\r\nx.exe=x\r\n"), true},
+        {"cookies", Encipher("[Header]\r\nv=1\r\n[cookies]\r\nad=x\r\n"), true},
+        {"Registry", Encipher("[Registry]"), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tw::IsUsableReferenceData(c.data, kKey), c.usable) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Saves a picture of every page of the main window, the splash, the About
+// box and the update dialog, as a user sees them: scripts/screenshots.sh
+// runs it under Wine on a virtual display and turns the files into PNGs.
+#include "app/AboutForm.h"
+#include "app/MainForm.h"
+#include "app/SplashForm.h"
+#include "ui/Application.h"
+#include "update/UpdateForm.h"
+#include "win/ProgramDir.h"
+#include "../../res/resource.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string g_out;
+
+void Pump(int milliseconds) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+    do {
+        tw::Application().ProcessMessages();
+        Sleep(10);
+    } while (GetTickCount() < end);
+}
+
+void SaveWindow(HWND hwnd, const std::string& name) {
+    Pump(300);
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const DWORD stride = static_cast<DWORD>((w * 3 + 3) & ~3);
+    BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader + stride * h), 0, 0,
+                        static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader)};
+    const std::string path = g_out + name + ".bmp";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(&fh, sizeof fh, 1, f);
+        std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
+        std::fwrite(bits, 1, stride * static_cast<DWORD>(h), f);
+        std::fclose(f);
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    std::printf("saved %s\n", path.c_str());
+}
+
+// Answers every message box with No, so start-up runs through.
+class NoDialogs : public tw::Dialogs {
+public:
+    int Show(HWND, const std::string&, const std::string&, UINT) override { return IDNO; }
+};
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    g_out = tw::ProgramDirectoryOfExe() + "shots\\";
+    CreateDirectoryA(g_out.c_str(), nullptr);
+    tw::TApplication& app = tw::Application();
+    app.Icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN));
+    tw::InitializeUi(instance);
+    NoDialogs dialogs;
+    app.SetDialogs(&dialogs);
+
+    {
+        tw::TSplashForm splash(100000);
+        splash.Create(nullptr);
+        app.OnModalShow = [](tw::TForm& f) { SaveWindow(f.Handle(), "splash"); f.Close(); };
+        splash.ShowModal();
+    }
+    app.OnModalShow = nullptr;
+
+    tw::MainFormOptions options;
+    options.programDir = tw::ProgramDirectoryOfExe();
+    options.splashMilliseconds = 0;
+    options.updateHost = "127.0.0.1:9";
+    options.website = "http://www.tarnwick.example/";
+    options.endsProgram = false;
+    tw::TMainForm form(options);
+    form.Create();
+    form.Show();
+    const char* names[] = {"0-status", "1-scan", "2-monitor", "3-quarantine", "4-settings",
+                           "5-details", "6-scanning", "7-report", "8-hijack"};
+    for (int i = 0; i < 9; ++i) {
+        form.Notebook.SetPageIndex(i);
+        SaveWindow(form.Handle(), names[i]);
+    }
+    form.StatusBtnClick();
+    SetWindowPos(form.Handle(), nullptr, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER);
+    SaveWindow(form.Handle(), "9-status-large");
+    SetWindowPos(form.Handle(), nullptr, 0, 0, 642, 460, SWP_NOMOVE | SWP_NOZORDER);
+
+    app.OnModalShow = [](tw::TForm& f) { SaveWindow(f.Handle(), "about"); f.Close(); };
+    form.btnInfoClick();
+    app.OnModalShow = [](tw::TForm& f) { SaveWindow(f.Handle(), "update"); f.Close(); };
+    form.btnUpdateClick();
+    return 0;
+}
