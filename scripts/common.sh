@@ -68,3 +68,9 @@ unmanaged_windows() {
   "$root/scripts/wine-run.sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
     </dev/null >/dev/null 2>&1 || true
 }
+
+# Verdana is not part of Wine; let DejaVu Sans, which Debian has, stand in.
+verdana_substitute() {
+  "$root/scripts/wine-run.sh" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Verdana \
+    /d 'DejaVu Sans' /f </dev/null >/dev/null 2>&1 || true
+}

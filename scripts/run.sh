@@ -12,4 +12,5 @@ if [ -z "${DISPLAY:-}" ]; then
   trap 'stop_wine; stop_display' EXIT
 fi
 start_wine "$root/build/run-prefix"
+verdana_substitute
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/Tarnwick.exe"

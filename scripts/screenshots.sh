@@ -8,8 +8,7 @@ cmake --build "$root/build/x86_64" -j"$jobs" --target screenshots sample_databas
 trap 'stop_wine; stop_display' EXIT
 start_display --own
 start_wine "$root/build/shots-prefix"
-# Verdana is not part of Wine; draw it with DejaVu Sans, which Debian has.
-"$root/scripts/wine-run.sh" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Verdana /d 'DejaVu Sans' /f >/dev/null 2>&1 || true
+verdana_substitute
 bin="$root/build/x86_64/bin"
 rm -rf "$bin/shots"
 # A desktop of Wine's own draws the window frames, as Windows would.

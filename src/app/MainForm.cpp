@@ -168,6 +168,7 @@ void TMainForm::BuildPages() {
     StatusPage->lblDetails->OnClick = [this] { lblDetailsClick(); };
     StatusPage->lblOpenQuarantine->OnClick = [this] { btnQuarantineClick(); };
     StatusPage->lblCheckUpdates->OnClick = [this] { btnUpdateClick(); };
+    SettingsPage->chkStartup->OnClick = [this] { Options.chkStartupClick(); };
 
     Notebook.OnPageChanged = [this] { NotebookPageChanged(); };
     Notebook.SetPageIndex(pgStatus);
@@ -188,8 +189,12 @@ void TMainForm::FormCreate() {
         splash.ShowModal();
     }
 
-    // The tray icon and the settings file name, then the statistics, come
-    // here; a failure reading the statistics is swallowed.
+    Options.Setup(options_.programDir + "Tarnwick.ini");
+    try {
+        Options.LoadStatistics();
+    } catch (...) {
+        // Unreadable statistics leave what was shown so far.
+    }
 
     Database.Clear();
     PendingFolders.clear();
@@ -232,7 +237,7 @@ void TMainForm::LoadDatabase() {
 void TMainForm::Show() {
     if (!shown_) {
         shown_ = true;
-        // The stored option states are applied here, then the show steps.
+        Options.LoadSettings();
         FormShow();
     }
     ShowWindow(Handle(), SW_SHOW);
@@ -240,25 +245,41 @@ void TMainForm::Show() {
 }
 
 void TMainForm::FormShow() {
-    // The memory monitor starts here when so configured, the Run entry is
-    // applied, and the hijack label follows the homepage guard.
+    // The memory monitor starts here when so configured.
+    Options.ReflectStartupEntry();
+    Options.chkStartupClick();
     if (HijackPage->chkEnableMonitor->Checked()) lblHP->SetCaption("Enabled");
 }
 
-void TMainForm::Closing() {
-    // The option states are written here, before the window goes.
-}
+void TMainForm::Closing() { Options.SaveSettings(); }
 
 void TMainForm::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    // Both registry monitors are asked to stop and the statistics are
-    // written here, each failure swallowed; then the lists go.
+    try {
+        if (!Options.SettingsSaved()) Options.SaveSettings();
+    } catch (...) {
+    }
+    // Both registry monitors are asked to stop here.
+    try {
+        Options.SaveStatistics();
+    } catch (...) {
+    }
     Database.Clear();
     PendingFolders.clear();
 }
 
 LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Options.TrayIcon().HandleMessage(msg, wParam, lParam)) return 0;
+    if (msg == WM_SIZE) {
+        if (wParam == SIZE_MINIMIZED && !minimized_) {
+            minimized_ = true;
+            Options.AppEvents1Minimize();
+        } else if (wParam != SIZE_MINIMIZED && minimized_) {
+            minimized_ = false;
+            Options.AppEvents1Restore();
+        }
+    }
     if (msg == WM_DESTROY) {
         FormDestroy();
         if (options_.endsProgram) PostQuitMessage(0);

@@ -12,6 +12,7 @@
 #include "quarantine/QuarantinePage.h"
 #include "refdb/ReferenceDatabase.h"
 #include "scan/ScanPages.h"
+#include "settings/Options.h"
 #include "settings/SettingsPage.h"
 #include "ui/Container.h"
 
@@ -92,6 +93,7 @@ public:
     TReportPage* ReportPage = nullptr;
     THijackPage* HijackPage = nullptr;
 
+    TOptions Options{*this};
     ReferenceDatabase Database;
     std::vector<std::string> PendingFolders;
 
@@ -120,6 +122,7 @@ private:
     std::vector<HBITMAP> pictures_;
     bool shown_ = false;
     bool destroyed_ = false;
+    bool minimized_ = false;
 };
 
 }  // namespace tw

@@ -19,6 +19,7 @@ CivilTime DecodeDateTime(double dateTime);
 
 double NowDateTime();  // local time
 
+char DecimalSeparator();
 std::string FormatCount(long long value);          // "1,234,567"
 std::string FormatDateTime(double dateTime);       // short date, blank, long time; no time at midnight
 

@@ -18,6 +18,8 @@ double NowDateTime() {
                            local.tm_min, local.tm_sec, static_cast<int>(tv.tv_usec / 1000)});
 }
 
+char DecimalSeparator() { return '.'; }
+
 std::string FormatCount(long long value) {
     const bool negative = value < 0;
     unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(value)

@@ -214,6 +214,7 @@ LRESULT TContainer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             Paint();
             return 0;
         case WM_SIZE:
+            if (wParam == SIZE_MINIMIZED) break;  // nothing to lay out in an icon
             Realign(LOWORD(lParam), HIWORD(lParam));
             Resized(LOWORD(lParam), HIWORD(lParam));
             return 0;

@@ -14,6 +14,12 @@ double NowDateTime() {
                            st.wMilliseconds});
 }
 
+char DecimalSeparator() {
+    char text[8] = ".";
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text, sizeof text);
+    return text[0] ? text[0] : '.';
+}
+
 std::string FormatCount(long long value) {
     const std::string plain = std::to_string(value);
     char decimal[8] = ".", thousand[8] = ",", grouping[16] = "3;0";

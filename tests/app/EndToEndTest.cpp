@@ -20,40 +20,111 @@ HWND WaitForWindow(const char* className, const char* caption, DWORD processId, 
     return nullptr;
 }
 
-TEST(EndToEnd, StartsShowsTheMainWindowAndCloses) {
-    TempDir program;
-    const std::string bin = UiTest::BuildBin();
-    for (const char* name : {"Tarnwick.exe", "Reference.dat"})
-        ASSERT_TRUE(CopyFileA((bin + name).c_str(), program.Path(name).c_str(), FALSE)) << name;
+// A control of the program's window found by its caption.
+HWND FindControl(HWND top, const std::string& caption) {
+    struct Search { const std::string* caption; HWND found; } search{&caption, nullptr};
+    EnumChildWindows(top, [](HWND hwnd, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        char text[256] = "";
+        GetWindowTextA(hwnd, text, sizeof text);
+        if (*s->caption != text) return TRUE;
+        s->found = hwnd;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::string command = "\"" + program.Path("Tarnwick.exe") + "\"";
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               program.Dir().c_str(), &si, &pi));
-    tw::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+class Program {
+public:
+    explicit Program(const TempDir& folder) {
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::string command = "\"" + folder.Path("Tarnwick.exe") + "\"";
+        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 folder.Dir().c_str(), &si, &pi) != FALSE;
+        process.reset(pi.hProcess);
+        thread.reset(pi.hThread);
+        id = pi.dwProcessId;
+    }
+    ~Program() {
+        if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) TerminateProcess(process.get(), 1);
+    }
+    // Answers the update question with No and waits for the main window.
+    HWND MainWindow(bool* questionFirst = nullptr) {
+        HWND question = WaitForWindow("#32770", "Update", id, 20);
+        if (!question) return nullptr;
+        if (questionFirst) {
+            HWND early = WaitForWindow(tw::kWindowClass, "Tarnwick", id, 0);
+            *questionFirst = early == nullptr;
+        }
+        PostMessageA(question, WM_COMMAND, IDNO, 0);
+        return WaitForWindow(tw::kWindowClass, "Tarnwick", id, 10);
+    }
+    DWORD Quit(HWND main) {
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process.get(), 10000) != WAIT_OBJECT_0) return 999;
+        DWORD code = 1;
+        GetExitCodeProcess(process.get(), &code);
+        return code;
+    }
 
-    // The question comes after the three-second splash.
-    HWND question = WaitForWindow("#32770", "Update", pi.dwProcessId, 20);
-    ASSERT_TRUE(question) << "the update question did not appear";
-    EXPECT_EQ(FindWindowExA(nullptr, nullptr, "TwWindow", "Tarnwick") != nullptr &&
-                  IsWindowVisible(FindWindowExA(nullptr, nullptr, "TwWindow", "Tarnwick")),
-              false)
-        << "the main window shows only after the question";
-    PostMessageA(question, WM_COMMAND, IDNO, 0);
+    bool started = false;
+    DWORD id = 0;
+    tw::UniqueHandle process, thread;
+};
 
-    HWND main = WaitForWindow("TwWindow", "Tarnwick", pi.dwProcessId, 10);
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string bin = UiTest::BuildBin();
+        for (const char* name : {"Tarnwick.exe", "Reference.dat"})
+            ASSERT_TRUE(CopyFileA((bin + name).c_str(), folder.Path(name).c_str(), FALSE)) << name;
+    }
+    TempDir folder;
+};
+
+TEST_F(EndToEnd, StartsShowsTheMainWindowAndCloses) {
+    Program program(folder);
+    ASSERT_TRUE(program.started);
+    bool questionFirst = false;
+    HWND main = program.MainWindow(&questionFirst);
     ASSERT_TRUE(main) << "the main window did not appear";
+    EXPECT_TRUE(questionFirst) << "the main window shows only after the question";
     char caption[64] = "";
     GetWindowTextA(main, caption, sizeof caption);
     EXPECT_STREQ(caption, "Tarnwick");
+    EXPECT_EQ(program.Quit(main), 0u);
+}
 
-    PostMessageA(main, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0) << "the program did not end";
-    DWORD code = 1;
-    GetExitCodeProcess(process.get(), &code);
-    EXPECT_EQ(code, 0u);
+TEST_F(EndToEnd, OptionsSurviveARestart) {
+    {
+        Program program(folder);
+        HWND main = program.MainWindow();
+        ASSERT_TRUE(main);
+        for (const char* option : {"Minimize to system tray", "Deep scanning of registry",
+                                   "Block popups in Internet Explorer"}) {
+            HWND box = FindControl(main, option);
+            ASSERT_TRUE(box) << option;
+            SendMessageA(box, BM_CLICK, 0, 0);
+        }
+        ASSERT_EQ(program.Quit(main), 0u);
+    }
+    const std::string ini = ReadFile(folder.Path("Tarnwick.ini"));
+    EXPECT_NE(ini.find("chkMinimize_Checked=False"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("[General]"), std::string::npos) << ini;
+
+    Program program(folder);
+    HWND main = program.MainWindow();
+    ASSERT_TRUE(main);
+    struct Want { const char* option; LRESULT state; };
+    const Want wants[] = {{"Minimize to system tray", BST_UNCHECKED},
+                          {"Deep scanning of registry", BST_UNCHECKED},
+                          {"Block popups in Internet Explorer", BST_CHECKED},
+                          {"Quarantine objects before removal", BST_CHECKED}};
+    for (const Want& w : wants)
+        EXPECT_EQ(SendMessageA(FindControl(main, w.option), BM_GETCHECK, 0, 0), w.state) << w.option;
+    EXPECT_EQ(program.Quit(main), 0u);
 }
 
 }  // namespace

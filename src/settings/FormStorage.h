@@ -1,0 +1,42 @@
+#pragma once
+// Section Settings of Tarnwick.ini: the option controls' states, written
+// and read through the system's profile-string functions, key by key in a
+// fixed order. Each stored property renders its control's value as text
+// and applies a stored text back to the control.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+class TFormStorage {
+public:
+    enum class Kind { Boolean, Integer, String };
+    struct Property {
+        std::string key;  // component name, "_", property name
+        Kind kind;
+        std::function<std::string()> render;            // the control's value as stored
+        std::function<void(const std::string&)> apply;  // a stored text back to the control
+    };
+
+    std::string FileName;
+    std::vector<Property> Properties;  // in the order they are written
+
+    // Applies the stored states. A FormVersion below 0 applies nothing; a
+    // failure applying one property skips only that one.
+    void Load();
+    bool Loaded() const { return loaded_; }
+
+    // Writes FormVersion 0 and every property; nothing before Load ran.
+    // A key that cannot be written stops the save and shows "Unable to
+    // write to <file>"; the result tells whether all was written.
+    bool Save();
+
+private:
+    std::string Read(const std::string& key, const std::string& defaultValue) const;
+    void Write(const std::string& key, const std::string& value) const;
+    bool loaded_ = false;
+};
+
+}  // namespace tw

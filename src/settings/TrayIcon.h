@@ -1,0 +1,38 @@
+#pragma once
+// The notification-area icon. It is added again when the shell restarts
+// (the "TaskbarCreated" broadcast), as long as it should be shown.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace tw {
+
+class TTrayIcon {
+public:
+    static constexpr UINT kCallbackMessage = WM_APP + 1;
+
+    ~TTrayIcon() { Hide(); }
+    void Setup(HWND owner, HICON icon, std::string hint) {
+        owner_ = owner;
+        icon_ = icon;
+        hint_ = std::move(hint);
+    }
+    void Show();
+    void Hide();
+    bool Visible() const { return visible_; }
+
+    std::function<void()> OnClick;  // left or right button, pressed and released
+    // For the owner's window procedure: true when the message was the icon's.
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+private:
+    bool Notify(DWORD action);
+    HWND owner_ = nullptr;
+    HICON icon_ = nullptr;
+    std::string hint_;
+    bool visible_ = false;
+};
+
+}  // namespace tw

@@ -1,0 +1,87 @@
+#include "settings/StoredValues.h"
+
+#include "ini/BigIniFile.h"
+#include "settings/Statistics.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StoredValues, Booleans) {
+    struct Case { const char* text; int want; };  // -1: leaves the control as it is
+    const Case cases[] = {{"True", 1}, {"false", 0}, {"TRUE", 1}, {" False ", 0}, {"1", -1},
+                          {"yes", -1}, {"", -1}, {"Truee", -1}};
+    for (const Case& c : cases) {
+        const auto v = tw::ParseStoredBool(c.text);
+        EXPECT_EQ(v ? int(*v) : -1, c.want) << c.text;
+    }
+    EXPECT_EQ(tw::RenderBool(true), "True");
+    EXPECT_EQ(tw::RenderBool(false), "False");
+}
+
+TEST(StoredValues, Integers) {
+    struct Case { const char* text; int want; };
+    const Case cases[] = {{"8", 8}, {"-1", -1}, {" 3 ", 3}, {"xyz", 0}, {"", 0}, {"0x10", 0},
+                          {"99999999999", 0}, {"4a", 0}};
+    for (const Case& c : cases) EXPECT_EQ(tw::ParseStoredInt(c.text), c.want) << c.text;
+}
+
+TEST(StoredValues, StringsAndTheQuotationRule) {
+    struct Case { const char* text; const char* stored; };
+    const Case cases[] = {
+        {"  http://home.example/  ", "http://home.example/"},
+        {"\"http://home.example/\"", "\"\"http://home.example/\"\""},
+        {"'quoted'", "\"'quoted'\""},
+        {"\"mixed'", "\"mixed'"},
+        {"\"", "\""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tw::RenderStoredString(c.text), c.stored) << c.text;
+}
+
+TEST(StoredValues, StatisticCounters) {
+    struct Case { const char* text; int32_t want; };
+    const Case cases[] = {{"12", 12}, {"0x1F", 31}, {"0XfF", 255}, {"0xFFFFFFFF", -1}, {"-3", -3},
+                          {"abc", 0}, {"0x", 0}, {"12abc", 0}, {"2147483648", 0}};
+    for (const Case& c : cases) EXPECT_EQ(tw::ParseStatCounter(c.text), c.want) << c.text;
+}
+
+TEST(StoredValues, DateTimeNumbers) {
+    EXPECT_EQ(tw::RenderDateTimeNumber(46371.5423611111, '.'), "46371.5423611111");
+    EXPECT_EQ(tw::RenderDateTimeNumber(46371.5, ','), "46371,5");
+    EXPECT_EQ(tw::RenderDateTimeNumber(-1, '.'), "-1");
+    struct Case { const char* text; char sep; bool ok; double want; };
+    const Case cases[] = {{"46371.25", '.', true, 46371.25}, {"46371,25", ',', true, 46371.25},
+                          {"46371.25", ',', false, 0},       {"-1", '.', true, -1},
+                          {"soon", '.', false, 0},           {"", '.', false, 0},
+                          {"0x10", '.', false, 0},           {"nan", '.', false, 0}};
+    for (const Case& c : cases) {
+        const auto v = tw::ParseDateTimeNumber(c.text, c.sep);
+        EXPECT_EQ(v.has_value(), c.ok) << c.text;
+        if (v && c.ok) EXPECT_DOUBLE_EQ(*v, c.want) << c.text;
+    }
+}
+
+TEST(Statistics, ReadAndWrite) {
+    bool lastRead = true;
+    tw::TStatistics s = tw::ReadStatistics(
+        tw::TBigIniFile::FromText("[General]\nTotalScans=0x0A\nObjectsRemoved=7\nLastScan=later\n"), '.',
+        &lastRead);
+    EXPECT_EQ(s.TotalScans, 10);
+    EXPECT_EQ(s.ObjectsRemoved, 7);
+    EXPECT_EQ(s.ObjectsQuarantined, 0);
+    EXPECT_FALSE(lastRead);
+    EXPECT_FALSE(s.HasLastScan()) << "an unreadable LastScan is never";
+
+    tw::TBigIniFile ini = tw::TBigIniFile::FromText("[Settings]\nchkMinimize_Checked=True\n");
+    s.LastScan = 46371.5;
+    tw::WriteStatistics(ini, s, '.');
+    EXPECT_EQ(ini.Text(),
+              "[Settings]\r\nchkMinimize_Checked=True\r\n\r\n[General]\r\nTotalScans=10\r\n"
+              "ObjectsRemoved=7\r\nObjectsQuarantined=0\r\nLastScan=46371.5\r\n\r\n");
+    s.LastScan = -1;
+    tw::WriteStatistics(ini, s, '.');
+    EXPECT_EQ(ini.ReadString("General", "LastScan", ""), "-1");
+}
+
+}  // namespace
