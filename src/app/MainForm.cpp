@@ -169,6 +169,7 @@ void TMainForm::BuildPages() {
     StatusPage->lblOpenQuarantine->OnClick = [this] { btnQuarantineClick(); };
     StatusPage->lblCheckUpdates->OnClick = [this] { btnUpdateClick(); };
     SettingsPage->chkStartup->OnClick = [this] { Options.chkStartupClick(); };
+    Monitor.Setup();
 
     Notebook.OnPageChanged = [this] { NotebookPageChanged(); };
     Notebook.SetPageIndex(pgStatus);
@@ -238,6 +239,7 @@ void TMainForm::Show() {
     if (!shown_) {
         shown_ = true;
         Options.LoadSettings();
+        Monitor.ApplyStoredSpeed();
         FormShow();
     }
     ShowWindow(Handle(), SW_SHOW);
@@ -245,7 +247,7 @@ void TMainForm::Show() {
 }
 
 void TMainForm::FormShow() {
-    // The memory monitor starts here when so configured.
+    if (SettingsPage->chkAutoStartMonitor->Checked()) Monitor.RunMonitorPass();
     Options.ReflectStartupEntry();
     Options.chkStartupClick();
     if (HijackPage->chkEnableMonitor->Checked()) lblHP->SetCaption("Enabled");
@@ -256,6 +258,7 @@ void TMainForm::Closing() { Options.SaveSettings(); }
 void TMainForm::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    Monitor.ProcessTimer.Stop();
     try {
         if (!Options.SettingsSaved()) Options.SaveSettings();
     } catch (...) {
@@ -271,6 +274,7 @@ void TMainForm::FormDestroy() {
 
 LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (Options.TrayIcon().HandleMessage(msg, wParam, lParam)) return 0;
+    if (Monitor.ProcessTimer.HandleMessage(msg, wParam)) return 0;
     if (msg == WM_SIZE) {
         if (wParam == SIZE_MINIMIZED && !minimized_) {
             minimized_ = true;

@@ -8,6 +8,7 @@
 #include "app/DetailsPage.h"
 #include "app/StatusPage.h"
 #include "browser/HijackPage.h"
+#include "monitor/MemoryMonitor.h"
 #include "monitor/MonitorPage.h"
 #include "quarantine/QuarantinePage.h"
 #include "refdb/ReferenceDatabase.h"
@@ -94,6 +95,7 @@ public:
     THijackPage* HijackPage = nullptr;
 
     TOptions Options{*this};
+    TMemoryMonitor Monitor{*this};
     ReferenceDatabase Database;
     std::vector<std::string> PendingFolders;
 

@@ -249,6 +249,30 @@ int TListView::AddRow(const std::string& caption, const std::vector<std::string>
     return row;
 }
 
+int TListView::AddRowSorted(const std::string& caption, const std::vector<std::string>& subItems) {
+    int lo = 0, hi = Count();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const std::string other = ItemText(mid, 0);
+        if (CompareStringA(LOCALE_USER_DEFAULT, 0, other.c_str(), -1, caption.c_str(), -1) == CSTR_GREATER_THAN)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = lo;
+    item.pszText = const_cast<char*>(caption.c_str());
+    const int row = static_cast<int>(SendMessageA(hwnd_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    for (size_t i = 0; i < subItems.size(); ++i) SetItemText(row, static_cast<int>(i) + 1, subItems[i]);
+    return row;
+}
+
+void TListView::EndUpdate() {
+    SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 std::string TListView::ItemText(int row, int column) const {
     std::vector<char> buf(1024);
     LVITEMA item{};

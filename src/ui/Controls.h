@@ -224,6 +224,11 @@ public:
     std::string ColumnCaption(int column) const;
     int Count() const;
     int AddRow(const std::string& caption, const std::vector<std::string>& subItems);
+    // Inserts the row where the captions stay in the system's locale-aware,
+    // case-sensitive order: the list is sorted by name after every insert.
+    int AddRowSorted(const std::string& caption, const std::vector<std::string>& subItems);
+    void BeginUpdate() { SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0); }
+    void EndUpdate();
     std::string ItemText(int row, int column) const;
     void SetItemText(int row, int column, const std::string& text);
     void DeleteRow(int row);

@@ -1,0 +1,220 @@
+#include "monitor/EnumProcs.h"
+
+#include "base/Failure.h"
+#include "base/Text.h"
+#include "win/ErrorText.h"
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+
+namespace tw {
+
+namespace {
+
+// The entry points, reached by name: the process status library is not
+// part of every system this program runs on.
+using EnumProcessesFn = BOOL(WINAPI*)(DWORD*, DWORD, DWORD*);
+using EnumProcessModulesFn = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, DWORD*);
+using GetModuleBaseNameFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
+using GetModuleFileNameExFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
+using CreateSnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
+using Process32Fn = BOOL(WINAPI*)(HANDLE, PROCESSENTRY32*);
+using Module32Fn = BOOL(WINAPI*)(HANDLE, MODULEENTRY32*);
+
+HMODULE g_psapi = nullptr;
+EnumProcessesFn g_enumProcesses = nullptr;
+EnumProcessModulesFn g_enumProcessModules = nullptr;
+GetModuleBaseNameFn g_getModuleBaseName = nullptr;
+GetModuleFileNameExFn g_getModuleFileNameEx = nullptr;
+
+CreateSnapshotFn g_createSnapshot = nullptr;
+Process32Fn g_process32First = nullptr, g_process32Next = nullptr;
+Module32Fn g_module32First = nullptr, g_module32Next = nullptr;
+
+std::optional<DWORD> g_chosenPlatform;
+
+constexpr DWORD kMaxProcesses = 1025;
+constexpr DWORD kMaxModules = 1025;
+constexpr DWORD kPathBuffer = 262;
+
+template <typename F>
+F Entry(HMODULE library, const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+// Splits a full path after its last backslash or colon.
+void SplitPath(const std::string& full, std::string& path, std::string& name) {
+    const size_t cut = full.find_last_of("\\:");
+    path = cut == std::string::npos ? std::string() : full.substr(0, cut + 1);
+    name = cut == std::string::npos ? full : full.substr(cut + 1);
+}
+
+class Snapshot {
+public:
+    explicit Snapshot(HANDLE h) : h_(h) {}
+    ~Snapshot() { if (valid()) CloseHandle(h_); }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    bool valid() const { return h_ && h_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+}  // namespace
+
+DWORD ProcessPlatform() {
+    if (g_chosenPlatform) return *g_chosenPlatform;
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    GetVersionExA(&info);
+    return info.dwPlatformId;
+}
+
+void ChooseProcessPlatform(std::optional<DWORD> platform) { g_chosenPlatform = platform; }
+
+bool LoadPsapi() {
+    if (!g_psapi) {
+        g_psapi = LoadLibraryA("PSAPI.dll");
+        if (!g_psapi) throw Failure("Error Loading PSAPI.DLL, " + SystemErrorText(GetLastError()));
+        g_enumProcesses = Entry<EnumProcessesFn>(g_psapi, "EnumProcesses");
+        g_enumProcessModules = Entry<EnumProcessModulesFn>(g_psapi, "EnumProcessModules");
+        g_getModuleBaseName = Entry<GetModuleBaseNameFn>(g_psapi, "GetModuleBaseNameA");
+        g_getModuleFileNameEx = Entry<GetModuleFileNameExFn>(g_psapi, "GetModuleFileNameExA");
+    }
+    return g_enumProcesses && g_enumProcessModules && g_getModuleBaseName && g_getModuleFileNameEx;
+}
+
+bool LoadToolHelp() {
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    if (!kernel) return false;
+    g_createSnapshot = Entry<CreateSnapshotFn>(kernel, "CreateToolhelp32Snapshot");
+    g_process32First = Entry<Process32Fn>(kernel, "Process32First");
+    g_process32Next = Entry<Process32Fn>(kernel, "Process32Next");
+    g_module32First = Entry<Module32Fn>(kernel, "Module32First");
+    g_module32Next = Entry<Module32Fn>(kernel, "Module32Next");
+    return g_createSnapshot && g_process32First && g_process32Next && g_module32First && g_module32Next;
+}
+
+bool CanQueryProcess(DWORD id) {
+    HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
+    if (!h) return false;
+    CloseHandle(h);
+    return true;
+}
+
+// ---- TModule, TProcess
+
+TModule::TModule(const std::string& fullPath) { SplitPath(fullPath, Path, Name); }
+
+TProcess::~TProcess() {
+    if (Handle) CloseHandle(Handle);
+}
+
+bool TProcess::Open() {
+    Handle = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ProcessID);
+    return Handle != nullptr;
+}
+
+std::unique_ptr<TProcess> TProcess::FromId(DWORD id) {
+    std::unique_ptr<TProcess> p(new TProcess);
+    p->ProcessID = id;
+    if (!p->Open()) return nullptr;  // ended meanwhile, or not ours to read
+    HMODULE first = nullptr;
+    DWORD needed = 0;
+    char path[kPathBuffer];
+    if (g_enumProcessModules(p->Handle, &first, sizeof first, &needed) &&
+        g_getModuleFileNameEx(p->Handle, first, path, kPathBuffer) > 0)
+        SplitPath(path, p->Path, p->Name);
+    p->LoadModules();
+    return p;
+}
+
+std::unique_ptr<TProcess> TProcess::FromToolHelpRecord(DWORD id, const char* exeFile) {
+    std::unique_ptr<TProcess> p(new TProcess);
+    p->ProcessID = id;
+    SplitPath(exeFile, p->Path, p->Name);
+    if (!p->Open()) return nullptr;
+    p->LoadModules();
+    // The NT family gives the record only the image's name; its folder is
+    // that of the first module, the image itself.
+    if (p->Path.empty() && !p->Modules.empty() && CompareKeys(p->Modules[0].Name, p->Name) == 0)
+        p->Path = p->Modules[0].Path;
+    return p;
+}
+
+void TProcess::LoadModules() {
+    Modules.clear();
+    if (ProcessPlatform() == VER_PLATFORM_WIN32_NT) {
+        std::vector<HMODULE> handles(kMaxModules);
+        DWORD bytes = 0;
+        if (!g_enumProcessModules(Handle, handles.data(), static_cast<DWORD>(handles.size() * sizeof(HMODULE)),
+                                  &bytes))
+            return;
+        const size_t count = std::min<size_t>(bytes / sizeof(HMODULE), handles.size());
+        char path[kPathBuffer];
+        for (size_t i = 0; i < count; ++i)
+            if (g_getModuleFileNameEx(Handle, handles[i], path, kPathBuffer) > 0) Modules.emplace_back(path);
+        return;
+    }
+    if (!LoadToolHelp()) return;
+    Snapshot snap(g_createSnapshot(TH32CS_SNAPMODULE, ProcessID));
+    if (!snap.valid()) return;
+    MODULEENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL ok = g_module32First(snap.get(), &entry); ok; ok = g_module32Next(snap.get(), &entry))
+        Modules.emplace_back(entry.szExePath);
+}
+
+bool TProcess::Terminate() const {
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ProcessID);
+    if (!h) return false;
+    // A process that has ended already is not ended by us, though some
+    // systems accept the request for it.
+    const bool ended = WaitForSingleObject(h, 0) == WAIT_TIMEOUT && TerminateProcess(h, 0) != FALSE;
+    CloseHandle(h);
+    return ended;
+}
+
+// ---- TProcessList
+
+TProcess* TProcessList::Items(int index) const {
+    if (index < 0 || index >= Count()) return nullptr;
+    return processes_[static_cast<size_t>(index)].get();
+}
+
+void TProcessList::Refresh() {
+    while (!processes_.empty()) processes_.pop_back();  // last to first
+    if (ProcessPlatform() == VER_PLATFORM_WIN32_NT)
+        RefreshPsapi();
+    else
+        RefreshToolHelp();
+}
+
+void TProcessList::RefreshPsapi() {
+    if (!LoadPsapi()) return;
+    std::vector<DWORD> ids(kMaxProcesses);
+    DWORD bytes = 0;
+    if (!g_enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &bytes))
+        throw Failure("Bad Process ID");  // nothing can be listed
+    const size_t count = std::min<size_t>(bytes / sizeof(DWORD), ids.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (!CanQueryProcess(ids[i])) continue;
+        if (auto p = TProcess::FromId(ids[i])) processes_.push_back(std::move(p));
+    }
+}
+
+void TProcessList::RefreshToolHelp() {
+    if (!LoadToolHelp()) return;
+    Snapshot snap(g_createSnapshot(TH32CS_SNAPALL, 0));
+    if (!snap.valid()) throw Failure("Bad Process ID");  // nothing can be listed
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL ok = g_process32First(snap.get(), &entry); ok; ok = g_process32Next(snap.get(), &entry))
+        if (auto p = TProcess::FromToolHelpRecord(entry.th32ProcessID, entry.szExeFile))
+            processes_.push_back(std::move(p));
+}
+
+}  // namespace tw

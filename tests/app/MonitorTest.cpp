@@ -1,0 +1,336 @@
+// Process snapshots and the memory monitor with real processes under Wine:
+// copies of the sample database's test pest, started from a folder of the
+// test's own.
+#include "UiTestSupport.h"
+
+#include "base/Text.h"
+#include "monitor/EnumProcs.h"
+#include "monitor/ProcessImages.h"
+#include "win/Handle.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace twtest {
+namespace {
+
+using tw::TMainForm;
+
+// Started copies of a program; the ones still running are ended at the end.
+class Pests {
+public:
+    explicit Pests(std::string exe) : exe_(std::move(exe)) {}
+    ~Pests() {
+        for (auto& p : processes_)
+            if (WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT) TerminateProcess(p.get(), 1);
+        for (auto& p : processes_) WaitForSingleObject(p.get(), 5000);
+    }
+    void Start(int copies = 1) {
+        for (int i = 0; i < copies; ++i) {
+            STARTUPINFOA si{};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION pi{};
+            std::string command = "\"" + exe_ + "\"";
+            ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                       nullptr, &si, &pi));
+            CloseHandle(pi.hThread);
+            processes_.emplace_back(pi.hProcess);
+        }
+        // A new process shows in the snapshots once its modules are loaded.
+        for (int i = 0; i < 60; ++i) {
+            std::vector<std::string> images;
+            tw::ListRunningImages(images);
+            if (std::any_of(images.begin(), images.end(),
+                            [&](const std::string& s) { return tw::SameName(s, exe_); }))
+                break;
+            Sleep(50);
+        }
+    }
+    bool AllEnded(DWORD ms = 5000) {
+        for (auto& p : processes_)
+            if (WaitForSingleObject(p.get(), ms) != WAIT_OBJECT_0) return false;
+        return true;
+    }
+    bool AnyRunning() {
+        return std::any_of(processes_.begin(), processes_.end(),
+                           [](auto& p) { return WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT; });
+    }
+    const std::string& Exe() const { return exe_; }
+
+private:
+    std::string exe_;
+    std::vector<tw::UniqueHandle> processes_;
+};
+
+class ProcessTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        CopyFileA((BuildBin() + "TestPest.exe").c_str(), program.Path("TestPest.exe").c_str(), FALSE);
+    }
+    void TearDown() override {
+        tw::ChooseProcessPlatform(std::nullopt);
+        UiTest::TearDown();
+    }
+    static std::vector<std::string> Images() {
+        std::vector<std::string> images;
+        tw::ListRunningImages(images);
+        return images;
+    }
+    static size_t Occurrences(const std::vector<std::string>& images, const std::string& path) {
+        return static_cast<size_t>(std::count_if(images.begin(), images.end(), [&](const std::string& s) {
+            return tw::UpperCaseAscii(s) == tw::UpperCaseAscii(path);
+        }));
+    }
+};
+
+const DWORD kPlatforms[] = {VER_PLATFORM_WIN32_NT, VER_PLATFORM_WIN32_WINDOWS};
+
+TEST_F(ProcessTest, ListsEachRunningImageOnceOnBothPaths) {
+    Pests pests(program.Path("TestPest.exe"));
+    pests.Start(2);
+    for (DWORD platform : kPlatforms) {
+        tw::ChooseProcessPlatform(platform);
+        const std::vector<std::string> images = Images();
+        EXPECT_EQ(Occurrences(images, pests.Exe()), 1u) << "platform " << platform;
+        EXPECT_EQ(Occurrences(images, BuildBin() + "app_tests.exe"), 1u) << "platform " << platform;
+    }
+}
+
+TEST_F(ProcessTest, BothPathsSeeTheSameImages) {
+    Pests pests(program.Path("TestPest.exe"));
+    pests.Start(1);
+    // Other programs may start or end meanwhile: compare when the process
+    // status library saw the same thing before and after.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        tw::ChooseProcessPlatform(VER_PLATFORM_WIN32_NT);
+        std::vector<std::string> before = Images();
+        tw::ChooseProcessPlatform(VER_PLATFORM_WIN32_WINDOWS);
+        std::vector<std::string> toolHelp = Images();
+        tw::ChooseProcessPlatform(VER_PLATFORM_WIN32_NT);
+        std::vector<std::string> after = Images();
+        for (auto* v : {&before, &toolHelp, &after}) std::sort(v->begin(), v->end());
+        if (before != after) continue;
+        EXPECT_EQ(toolHelp, before);
+        return;
+    }
+    ADD_FAILURE() << "the process table never stood still";
+}
+
+TEST_F(ProcessTest, LeavesOutAProcessWhoseImageIsGone) {
+    const std::string gone = program.Path("Gone.exe");
+    CopyFileA(program.Path("TestPest.exe").c_str(), gone.c_str(), FALSE);
+    Pests pests(gone);
+    pests.Start(1);
+    // A running image cannot be deleted, but it can be moved away.
+    ASSERT_TRUE(MoveFileA(gone.c_str(), (gone + ".moved").c_str()));
+    for (DWORD platform : kPlatforms) {
+        tw::ChooseProcessPlatform(platform);
+        EXPECT_EQ(Occurrences(Images(), gone), 0u) << "platform " << platform;
+    }
+}
+
+TEST_F(ProcessTest, ItemsAndTerminate) {
+    Pests pests(program.Path("TestPest.exe"));
+    pests.Start(1);
+    const tw::TProcessList list;
+    ASSERT_GT(list.Count(), 0);
+    EXPECT_EQ(list.Items(-1), nullptr);
+    EXPECT_EQ(list.Items(list.Count()), nullptr);
+    EXPECT_EQ(list.Items(list.Count() + 5), nullptr);
+    const tw::TProcess* pest = nullptr;
+    for (int i = 0; i < list.Count(); ++i)
+        if (tw::UpperCaseAscii(list.Items(i)->FullPath()) == tw::UpperCaseAscii(pests.Exe())) pest = list.Items(i);
+    ASSERT_NE(pest, nullptr);
+    EXPECT_GT(pest->ModuleCount(), 0u);
+    EXPECT_TRUE(pest->Terminate());
+    ASSERT_TRUE(pests.AllEnded());
+    EXPECT_FALSE(pest->Terminate()) << "an ended process cannot be ended";
+}
+
+TEST_F(ProcessTest, TerminateByPath) {
+    Pests pests(program.Path("TestPest.exe"));
+    pests.Start(2);
+    EXPECT_FALSE(tw::TerminateByPath(program.Path("NotRunning.exe")));
+    EXPECT_TRUE(pests.AnyRunning()) << "a path that matches nothing ends nothing";
+    EXPECT_TRUE(tw::TerminateByPath(tw::UpperCaseAscii(pests.Exe())));
+    EXPECT_TRUE(pests.AllEnded()) << "every copy ends";
+}
+
+// ---- the memory monitor
+
+class MonitorTest : public ProcessTest {
+protected:
+    TMainForm& Start() {
+        CopySampleDatabase();
+        form = std::make_unique<TMainForm>(Options());
+        form->Create();
+        form->Show();
+        return *form;
+    }
+    int RowOf(const std::string& path) const {
+        const tw::TListView& view = *form->MonitorPage->ProcessList;
+        for (int r = 0; r < view.Count(); ++r)
+            if (tw::UpperCaseAscii(view.ItemText(r, 0)) == tw::UpperCaseAscii(path)) return r;
+        return -1;
+    }
+    std::unique_ptr<TMainForm> form;
+};
+
+const char* const kPestDescriptions[] = {"Tarnwick Test Pest process",
+                                         "Tarnwick Test Pest (harmless test program)"};
+
+bool IsPestDescription(const std::string& text) {
+    return text == kPestDescriptions[0] || text == kPestDescriptions[1];
+}
+
+TEST_F(MonitorTest, APassMarksKnownProgramsAndSwitchesOn) {
+    Pests pests(program.Path("TestPest.exe"));
+    pests.Start(2);
+    TMainForm& f = Start();
+    f.SettingsPage->chkAutoTerminate->SetChecked(false);
+    f.Monitor.lblAMEnableClick();
+
+    tw::TMonitorPage& page = *f.MonitorPage;
+    const int row = RowOf(pests.Exe());
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(IsPestDescription(page.ProcessList->ItemText(row, 1))) << page.ProcessList->ItemText(row, 1);
+    const int own = RowOf(BuildBin() + "app_tests.exe");
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(page.ProcessList->ItemText(own, 1), "No");
+    for (int r = 1; r < page.ProcessList->Count(); ++r)
+        EXPECT_NE(CompareStringA(LOCALE_USER_DEFAULT, 0, page.ProcessList->ItemText(r - 1, 0).c_str(), -1,
+                                 page.ProcessList->ItemText(r, 0).c_str(), -1),
+                  CSTR_GREATER_THAN)
+            << "sorted by name";
+    EXPECT_EQ(page.ProcessList->ColumnWidth(0), 300);
+    EXPECT_EQ(page.ProcessList->ColumnWidth(1), 116);
+    EXPECT_EQ(page.lblAMEnable->Caption(), "Disable");
+    EXPECT_EQ(page.lblAM->Caption(), "Memory monitor is enabled.");
+    EXPECT_EQ(page.lblAM->Color(), tw::clGreen);
+    EXPECT_EQ(page.lblAMProcessing->Caption(), "Monitoring...");
+    EXPECT_EQ(f.StatusPage->lblAMStatus->Caption(), "Loaded");
+    EXPECT_EQ(f.StatusPage->lblAMStatus->Color(), tw::clGreen);
+    EXPECT_EQ(f.StatusPage->lblEnableDisable->Caption(), "Disable");
+    EXPECT_TRUE(f.Monitor.ProcessTimer.Enabled());
+    EXPECT_TRUE(pests.AnyRunning());
+
+    // The Status page's link switches off through the same caption.
+    f.StatusPage->lblEnableDisable->Click();
+    EXPECT_EQ(page.ProcessList->Count(), 0);
+    EXPECT_EQ(page.lblAMEnable->Caption(), "Enable");
+    EXPECT_EQ(page.lblAM->Caption(), "Memory monitor is disabled.");
+    EXPECT_EQ(page.lblAM->Color(), tw::clRed);
+    EXPECT_EQ(page.lblAMProcessing->Caption(), "Ready.");
+    EXPECT_FALSE(page.btnTerminate->Enabled());
+    EXPECT_EQ(f.StatusPage->lblAMStatus->Caption(), "Not loaded");
+    EXPECT_EQ(f.StatusPage->lblEnableDisable->Caption(), "Enable");
+    EXPECT_FALSE(f.Monitor.ProcessTimer.Enabled());
+}
+
+TEST_F(MonitorTest, AutomaticTerminationEndsEveryCopy) {
+    Pests pests(program.Path("TestPest.exe"));
+    pests.Start(2);
+    TMainForm& f = Start();
+    ASSERT_TRUE(f.SettingsPage->chkAutoTerminate->Checked());
+    f.Monitor.RunMonitorPass();
+    const int row = RowOf(pests.Exe());
+    ASSERT_GE(row, 0);
+    const std::string status = f.MonitorPage->ProcessList->ItemText(row, 1);
+    const size_t cut = status.rfind(" - Terminated");
+    ASSERT_NE(cut, std::string::npos) << status;
+    EXPECT_TRUE(IsPestDescription(status.substr(0, cut))) << status;
+    EXPECT_TRUE(pests.AllEnded());
+    f.Monitor.RunMonitorPass();
+    EXPECT_EQ(RowOf(pests.Exe()), -1) << "the next pass no longer lists it";
+}
+
+TEST_F(MonitorTest, TerminateButton) {
+    Pests pests(program.Path("TestPest.exe"));
+    pests.Start(1);
+    TMainForm& f = Start();
+    f.SettingsPage->chkAutoTerminate->SetChecked(false);
+    tw::TListView& view = *f.MonitorPage->ProcessList;
+    tw::TButton& terminate = *f.MonitorPage->btnTerminate;
+
+    // Off: nothing, even when enabled.
+    terminate.SetEnabled(true);
+    terminate.Click();
+    EXPECT_TRUE(dialogs.boxes.size() == 1u) << "only the start-up question";
+    dialogs.boxes.clear();
+
+    f.Monitor.RunMonitorPass();
+    f.Monitor.btnTerminateClick();
+    EXPECT_TRUE(dialogs.boxes.empty()) << "no row selected";
+
+    view.Select(RowOf(pests.Exe()));
+    f.Monitor.ProcessListClick();
+    EXPECT_TRUE(terminate.Enabled());
+    dialogs.answers = {IDNO};
+    terminate.Click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Are you sure you want to terminate the process \"" + view.ItemText(RowOf(pests.Exe()), 0) + "\" ?");
+    EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
+    EXPECT_EQ(dialogs.boxes[0].flags & (MB_YESNO | MB_ICONQUESTION), UINT(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_TRUE(pests.AnyRunning());
+
+    dialogs.answers = {IDYES};
+    terminate.Click();
+    EXPECT_TRUE(pests.AllEnded());
+    EXPECT_EQ(RowOf(pests.Exe()), -1);
+    EXPECT_FALSE(terminate.Enabled());
+
+    // A row whose program cannot be ended (here: it is gone already).
+    f.Monitor.RunMonitorPass();
+    const int own = RowOf(BuildBin() + "app_tests.exe");
+    view.Select(own);
+    const std::string caption = view.ItemText(own, 0);
+    view.SetItemText(own, 0, caption + ".gone");
+    dialogs.boxes.clear();
+    dialogs.answers = {IDYES};
+    terminate.Click();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].text, "Unable to kill process \"" + caption + ".gone\" !");
+    EXPECT_EQ(dialogs.boxes[1].caption, "Warning");
+    EXPECT_TRUE(dialogs.boxes[1].flags & MB_ICONWARNING);
+    EXPECT_EQ(view.ItemText(own, 0), caption + ".gone") << "the row stays";
+}
+
+TEST_F(MonitorTest, ATickDuringAPassIsDropped) {
+    Pests pests(program.Path("TestPest.exe"));
+    TMainForm& f = Start();
+    f.SettingsPage->chkAutoTerminate->SetChecked(true);
+    f.Monitor.ProcessTimer.SetInterval(1);
+    // Ticks come while the automatic termination's lookups let messages
+    // through; none of them may start a pass inside the pass.
+    for (int attempt = 0; attempt < 20 && f.Monitor.TicksDropped == 0; ++attempt) {
+        pests.Start(1);
+        const int before = f.Monitor.PassesStarted;
+        f.Monitor.RunMonitorPass();
+        EXPECT_EQ(f.Monitor.PassesStarted, before + 1);
+    }
+    f.Monitor.DisableMonitor();
+    EXPECT_GT(f.Monitor.TicksDropped, 0);
+}
+
+TEST_F(MonitorTest, IntervalsAndAutomaticStart) {
+    WriteFile(program.Path("Tarnwick.ini"),
+              "[Settings]\r\ncomboSpeed_ItemIndex=6\r\nchkAutoStartMonitor_Checked=True\r\n"
+              "chkAutoTerminate_Checked=False\r\n");
+    TMainForm& f = Start();
+    EXPECT_EQ(f.Monitor.ProcessTimer.Interval(), 60000u) << "the stored entry's pace";
+    EXPECT_TRUE(f.Monitor.IsOn()) << "started with the program";
+    EXPECT_TRUE(f.Monitor.ProcessTimer.Enabled());
+
+    struct Case { int index; unsigned ms; };
+    const Case cases[] = {{0, 3600000}, {4, 300000}, {7, 30000}, {8, 10000}};
+    for (const Case& c : cases) {
+        f.SettingsPage->comboSpeed->SetItemIndex(c.index);
+        f.Monitor.comboSpeedChange();
+        EXPECT_EQ(f.Monitor.ProcessTimer.Interval(), c.ms) << c.index;
+    }
+}
+
+}  // namespace
+}  // namespace twtest
