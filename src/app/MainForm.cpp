@@ -54,7 +54,9 @@ std::vector<TLabel*> TMainForm::SideLinks() const {
 }
 
 void TMainForm::Create() {
-    CreateForm("Tarnwick", 642, 460, WS_OVERLAPPEDWINDOW);
+    // Owned by the application window, which carries the taskbar button.
+    CreateForm("Tarnwick", 642, 460, WS_OVERLAPPEDWINDOW, 0, Application().Handle());
+    if (Application().Handle()) Application().MainForm = Handle();
     MinSize = {621, 460};
     MaxSize = {1280, 1024};
     BackColor = clPageBack;
@@ -259,6 +261,11 @@ void TMainForm::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
     Monitor.ProcessTimer.Stop();
+    if (Application().MainForm == Handle()) {
+        Application().MainForm = nullptr;
+        Application().OnMinimize = nullptr;
+        Application().OnRestore = nullptr;
+    }
     try {
         if (!Options.SettingsSaved()) Options.SaveSettings();
     } catch (...) {
@@ -275,7 +282,12 @@ void TMainForm::FormDestroy() {
 LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (Options.TrayIcon().HandleMessage(msg, wParam, lParam)) return 0;
     if (Monitor.ProcessTimer.HandleMessage(msg, wParam)) return 0;
-    if (msg == WM_SIZE) {
+    if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE && Application().Handle()) {
+        Application().Minimize();
+        return 0;
+    }
+    if (msg == WM_SIZE && !Application().Handle()) {
+        // Without an application window the main window minimises itself.
         if (wParam == SIZE_MINIMIZED && !minimized_) {
             minimized_ = true;
             Options.AppEvents1Minimize();

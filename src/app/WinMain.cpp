@@ -12,6 +12,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     app.Icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN));
     tw::InitializeUi(instance);
     app.Title = "Tarnwall";
+    app.CreateHandle();
 
     tw::MainFormOptions options;
     options.programDir = tw::ProgramDirectoryOfExe();

@@ -52,6 +52,10 @@ void TOptions::Setup(const std::string& iniPath) {
     storage_.FileName = iniPath;
     tray_.Setup(form_.Handle(), Application().Icon, "Tarnwall");
     tray_.OnClick = [this] { RxTrayIcon1Click(); };
+    if (Application().MainForm == form_.Handle()) {
+        Application().OnMinimize = [this] { AppEvents1Minimize(); };
+        Application().OnRestore = [this] { AppEvents1Restore(); };
+    }
     DefineStoredProperties();
 }
 
@@ -152,21 +156,33 @@ void TOptions::chkStartupClick() {
 
 // ---- minimise to the tray
 
+// The taskbar button is the application window's when there is one, else
+// the main window's own.
+namespace {
+HWND TaskbarWindow(HWND mainForm) {
+    return Application().Handle() ? Application().Handle() : mainForm;
+}
+}  // namespace
+
 void TOptions::AppEvents1Minimize() {
     if (!form_.SettingsPage->chkMinimize->Checked()) {
         tray_.Hide();
         return;
     }
     tray_.Show();
-    ShowWindow(form_.Handle(), SW_HIDE);  // its taskbar button goes with it
+    ShowWindow(TaskbarWindow(form_.Handle()), SW_HIDE);
 }
 
 void TOptions::AppEvents1Restore() {
-    if (tray_.Visible()) ShowWindow(form_.Handle(), SW_SHOWNORMAL);
+    if (tray_.Visible()) ShowWindow(TaskbarWindow(form_.Handle()), SW_SHOWNORMAL);
 }
 
 void TOptions::RxTrayIcon1Click() {
     tray_.Hide();
+    if (Application().Handle()) {
+        Application().Restore();
+        return;
+    }
     ShowWindow(form_.Handle(), SW_RESTORE);
     SetForegroundWindow(form_.Handle());
 }

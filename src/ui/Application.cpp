@@ -32,6 +32,67 @@ void TApplication::ProcessMessages() {
     }
 }
 
+void TApplication::CreateHandle() {
+    if (handle_) return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = AppWindowProc;
+    wc.hInstance = Instance;
+    wc.hIcon = Icon;
+    wc.lpszClassName = "TwApplication";
+    RegisterClassA(&wc);
+    // Visible but without size: the taskbar shows its button and title.
+    const int x = GetSystemMetrics(SM_CXSCREEN) / 2, y = GetSystemMetrics(SM_CYSCREEN) / 2;
+    handle_ = CreateWindowExA(0, "TwApplication", Title.c_str(),
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, x, y, 0, 0,
+                              nullptr, nullptr, Instance, nullptr);
+}
+
+void TApplication::Minimize() {
+    if (minimized_) return;
+    minimized_ = true;
+    if (MainForm) ShowWindow(MainForm, SW_HIDE);
+    if (handle_) ShowWindow(handle_, SW_MINIMIZE);
+    if (OnMinimize) OnMinimize();
+}
+
+void TApplication::Restore() {
+    if (!minimized_) return;
+    minimized_ = false;
+    if (handle_) ShowWindow(handle_, SW_RESTORE);
+    if (MainForm) {
+        ShowWindow(MainForm, SW_SHOW);
+        SetForegroundWindow(MainForm);
+    }
+    if (OnRestore) OnRestore();
+}
+
+LRESULT CALLBACK TApplication::AppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    TApplication& app = Application();
+    switch (msg) {
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_MINIMIZE: app.Minimize(); return 0;
+                case SC_RESTORE: app.Restore(); return 0;
+                case SC_CLOSE:
+                    if (app.MainForm) PostMessageA(app.MainForm, WM_CLOSE, 0, 0);
+                    return 0;
+            }
+            break;
+        case WM_ACTIVATE:
+            // The button's window has nothing to show: the main window, or
+            // the dialog it has open, takes the activation.
+            if (LOWORD(wParam) != WA_INACTIVE && app.MainForm && IsWindowVisible(app.MainForm)) {
+                SetActiveWindow(GetLastActivePopup(hwnd));
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            if (app.MainForm) PostMessageA(app.MainForm, WM_CLOSE, 0, 0);
+            return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
 TApplication& Application() {
     static TApplication app;
     return app;

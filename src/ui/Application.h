@@ -54,11 +54,29 @@ public:
     // close dialogs.
     std::function<void(TForm&)> OnModalShow;
 
+    // The application window: the program's taskbar button, titled with
+    // Title, which owns the main window. Without it (as in tests) the main
+    // window carries its own button.
+    void CreateHandle();
+    HWND Handle() const { return handle_; }
+    HWND MainForm = nullptr;
+
+    // Minimising hides the main window and shows the taskbar button
+    // minimised; restoring brings both back. OnMinimize and OnRestore are
+    // told afterwards.
+    void Minimize();
+    void Restore();
+    bool Minimized() const { return minimized_; }
+    std::function<void()> OnMinimize, OnRestore;
+
 private:
     Dialogs defaultDialogs_;
     Shell defaultShell_;
     Dialogs* dialogs_ = &defaultDialogs_;
     Shell* shell_ = &defaultShell_;
+    HWND handle_ = nullptr;
+    bool minimized_ = false;
+    static LRESULT CALLBACK AppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 };
 
 TApplication& Application();

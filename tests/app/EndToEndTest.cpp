@@ -94,6 +94,22 @@ TEST_F(EndToEnd, StartsShowsTheMainWindowAndCloses) {
     char caption[64] = "";
     GetWindowTextA(main, caption, sizeof caption);
     EXPECT_STREQ(caption, "Tarnwick");
+    // The taskbar button is the application window's, titled Tarnwall.
+    HWND app = GetWindow(main, GW_OWNER);
+    ASSERT_TRUE(app);
+    GetWindowTextA(app, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Tarnwall");
+    EXPECT_TRUE(IsWindowVisible(app));
+
+    // Minimised to the tray (the option's default): no window, no button;
+    // a click on the icon brings both back.
+    SendMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_FALSE(IsWindowVisible(main));
+    EXPECT_FALSE(IsWindowVisible(app));
+    SendMessageA(main, WM_APP + 1, 1, WM_LBUTTONUP);
+    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_TRUE(IsWindowVisible(app));
+    EXPECT_FALSE(IsIconic(app));
     EXPECT_EQ(program.Quit(main), 0u);
 }
 
