@@ -45,6 +45,11 @@ private:
     fs::path path_;
 };
 
+// How many files and folders a folder holds.
+inline size_t Entries(const TempDir& dir) {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir.FsPath()), {}));
+}
+
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -5,48 +5,16 @@
 #include "ini/BigIniFile.h"
 #include "settings/StoredValues.h"
 #include "ui/Application.h"
+#include "win/ProgramDir.h"
+#include "win/RegKey.h"
 
 #include <windows.h>
 
-#include <vector>
 
 namespace tw {
 
 const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char kRunValue[] = "Tarnwick";
-
-namespace {
-
-std::string ExecutablePath() {
-    std::vector<char> buffer(MAX_PATH);
-    for (int tries = 0; tries < 8; ++tries) {
-        const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n < buffer.size()) return std::string(buffer.data(), n);
-        buffer.resize(buffer.size() * 2);
-    }
-    return {};
-}
-
-class RegKey {
-public:
-    ~RegKey() { if (key_) RegCloseKey(key_); }
-    bool Create(HKEY root, const char* path) {
-        return RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_,
-                               nullptr) == ERROR_SUCCESS;
-    }
-    bool Open(HKEY root, const char* path) {
-        return RegOpenKeyExA(root, path, 0, KEY_READ, &key_) == ERROR_SUCCESS;
-    }
-    bool HasValue(const char* name) const {
-        return RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
-}  // namespace
 
 void TOptions::Setup(const std::string& iniPath) {
     storage_.FileName = iniPath;

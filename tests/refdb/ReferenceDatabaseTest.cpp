@@ -115,9 +115,7 @@ protected:
         tw::EncipherBuffer(plain.data(), plain.size(), data.data(), key, data.size());
         twtest::WriteFile(program.Path("Reference.dat"), data);
     }
-    size_t TempFiles() const {
-        return static_cast<size_t>(std::distance(twtest::fs::directory_iterator(temp.FsPath()), {}));
-    }
+    size_t TempFiles() const { return twtest::Entries(temp); }
 
     std::string saved = twtest::fs::temp_directory_path().string();
     twtest::TempDir program, temp;

@@ -36,9 +36,7 @@ using twtest::LocalHttpServer;
 using twtest::Loopback;
 using twtest::Winsock;
 
-size_t Entries(const twtest::TempDir& dir) {
-    return static_cast<size_t>(std::distance(twtest::fs::directory_iterator(dir.FsPath()), {}));
-}
+using twtest::Entries;
 
 // A refused download leaves the old file and nothing beside it.
 void ExpectUntouched(const twtest::TempDir& dir, const std::string& target, const std::string& name) {

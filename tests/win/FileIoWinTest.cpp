@@ -16,9 +16,7 @@
 
 namespace {
 
-size_t Entries(const twtest::TempDir& dir) {
-    return static_cast<size_t>(std::distance(twtest::fs::directory_iterator(dir.FsPath()), {}));
-}
+using twtest::Entries;
 
 TEST(FileIoWin, ReplaceKeepsAReadOnlyFileAndLeavesNoTemporaryFile) {
     twtest::TempDir dir;
