@@ -37,26 +37,32 @@ TBigIniFile TBigIniFile::FromText(std::string_view text) {
     return ini;
 }
 
+TIniLineReader::TIniLineReader(std::string_view text)
+    : text_(text), end_(std::min(text.find('\x1A'), text.size())) {}
+
+bool TIniLineReader::Next(std::string& line) {
+    if (pos_ >= end_) return false;
+    size_t lf = text_.find('\n', pos_);
+    if (lf == std::string_view::npos || lf > end_) lf = end_;
+    std::string_view raw = text_.substr(pos_, lf - pos_);
+    pos_ = lf + 1;
+    // A lone CR is dropped; the CR of CR LF is part of the line's end.
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    if (raw.find('\r') == std::string_view::npos) {
+        line.assign(raw);
+    } else {
+        line.clear();
+        for (char c : raw)
+            if (c != '\r') line += c;
+    }
+    return true;
+}
+
 void TBigIniFile::Parse(std::string_view text) {
-    const size_t end = std::min(text.find('\x1A'), text.size());
+    TIniLineReader reader(text);
     Section* current = nullptr;
     std::string line;
-    size_t pos = 0;
-    while (pos < end) {
-        size_t lf = text.find('\n', pos);
-        if (lf == std::string_view::npos || lf > end) lf = end;
-        std::string_view raw = text.substr(pos, lf - pos);
-        pos = lf + 1;
-
-        // A lone CR is dropped; the CR of CR LF is part of the line's end.
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        if (raw.find('\r') == std::string_view::npos) {
-            line.assign(raw);
-        } else {
-            line.clear();
-            for (char c : raw)
-                if (c != '\r') line += c;
-        }
+    while (reader.Next(line)) {
         const std::string_view cut = std::string_view(line).substr(0, kMaxLineLength);
 
         if (IsSectionHeader(cut)) {

@@ -26,6 +26,21 @@
 
 namespace tw {
 
+// The lines of an INI text by the rules above: LF or CR LF ends a line, a
+// lone CR is dropped, 0x1A ends the text. Lines come whole; cutting them
+// is the reader's business.
+class TIniLineReader {
+public:
+    explicit TIniLineReader(std::string_view text);
+    bool Next(std::string& line);
+    size_t TextEnd() const { return end_; }  // the offset of 0x1A, or the text's size
+
+private:
+    std::string_view text_;
+    size_t end_;
+    size_t pos_ = 0;
+};
+
 class TBigIniFile {
 public:
     static constexpr size_t kMaxLineLength = 255;

@@ -61,28 +61,20 @@ CheckReport CheckReferenceText(std::string_view text) {
         report.findings.push_back({line, section, std::move(message), problem});
     };
 
-    size_t end = text.find('\x1A');
-    if (end != std::string_view::npos) {
-        if (end + 1 < text.size())  // a final 0x1A is the old end-of-file mark
-            add(0, "", "byte 0x1A at offset " + std::to_string(end) + " ends the text; the " +
-                           std::to_string(text.size() - end - 1) + " bytes after it are ignored",
-                true);
-    } else {
-        end = text.size();
-    }
+    TIniLineReader reader(text);
+    const size_t end = reader.TextEnd();
+    if (end + 1 < text.size())  // a final 0x1A is the old end-of-file mark
+        add(0, "", "byte 0x1A at offset " + std::to_string(end) + " ends the text; the " +
+                       std::to_string(text.size() - end - 1) + " bytes after it are ignored",
+            true);
 
     std::vector<SectionState> sections;
     SectionState* current = nullptr;
     std::map<std::string, size_t> checksumNames;  // upper-cased -> line
     std::set<std::string> fileAndProcessNames;
     size_t lineNo = 0;
-    for (size_t pos = 0; pos < end;) {
-        size_t lf = text.find('\n', pos);
-        if (lf == std::string_view::npos || lf > end) lf = end;
-        std::string line;
-        for (char c : text.substr(pos, lf - pos))
-            if (c != '\r') line += c;
-        pos = lf + 1;
+    std::string line;
+    while (reader.Next(line)) {
         ++lineNo;
         const std::string section = current ? current->name : std::string();
 

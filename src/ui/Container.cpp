@@ -126,14 +126,16 @@ void TContainer::InvalidateRect(const RECT& r) const {
 
 // ---- painting
 
-void TContainer::PaintBackground(HDC dc, const RECT& client) {
+HBRUSH TContainer::BackBrush() {
     if (!backBrush_ || backBrushColor_ != BackColor) {
         if (backBrush_) DeleteObject(backBrush_);
         backBrush_ = CreateSolidBrush(BackColor);
         backBrushColor_ = BackColor;
     }
-    FillRect(dc, &client, backBrush_);
+    return backBrush_;
 }
+
+void TContainer::PaintBackground(HDC dc, const RECT& client) { FillRect(dc, &client, BackBrush()); }
 
 void TContainer::Paint() {
     PAINTSTRUCT ps;
@@ -289,12 +291,7 @@ LRESULT TContainer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             HDC dc = reinterpret_cast<HDC>(wParam);
             SetBkColor(dc, BackColor);
             SetBkMode(dc, TRANSPARENT);
-            if (!backBrush_ || backBrushColor_ != BackColor) {
-                if (backBrush_) DeleteObject(backBrush_);
-                backBrush_ = CreateSolidBrush(BackColor);
-                backBrushColor_ = BackColor;
-            }
-            return reinterpret_cast<LRESULT>(backBrush_);
+            return reinterpret_cast<LRESULT>(BackBrush());
         }
         case WM_DESTROY:
             if (backBrush_) DeleteObject(backBrush_);

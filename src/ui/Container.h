@@ -56,6 +56,7 @@ protected:
 private:
     void Adopt(std::unique_ptr<TControl> control, int x, int y, int w, int h, unsigned anchors);
     void Realign(int w, int h);
+    HBRUSH BackBrush();  // made anew only when BackColor changes
     void Paint();
     TGraphicControl* ControlAt(POINT p) const;
     void SetHot(TGraphicControl* control);

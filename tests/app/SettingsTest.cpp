@@ -112,7 +112,7 @@ TEST_F(SettingsTest, OptionsSurviveARestart) {
 }
 
 TEST_F(SettingsTest, QuotedHomepageComesBackExactly) {
-    for (const std::string text : {std::string("\"http://q.example/\""), std::string("'x'")}) {
+    for (const std::string& text : {std::string("\"http://q.example/\""), std::string("'x'")}) {
         TMainForm& f = Start();
         f.HijackPage->Homepage->SetCaption(text);
         Quit();

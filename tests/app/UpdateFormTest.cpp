@@ -34,7 +34,7 @@ TEST_F(UpdateFormTest, FailureLeavesTheDialogReadyAndTheFileAsItWas) {
     WriteFile(program.Path("Reference.dat"), "old");
     LocalHttpServer server({{"/updates/spyware/reference.dat",
                              Http("404 Not Found", Length(9), "not found")}});
-    for (const std::string host : {std::string("127.0.0.1:1"), server.Host()}) {
+    for (const std::string& host : {std::string("127.0.0.1:1"), server.Host()}) {
         dialogs.boxes.clear();
         auto f = Open(host);
         ExpectReady(*f);

@@ -58,7 +58,9 @@ TEST(StoredValues, DateTimeNumbers) {
     for (const Case& c : cases) {
         const auto v = tw::ParseDateTimeNumber(c.text, c.sep);
         EXPECT_EQ(v.has_value(), c.ok) << c.text;
-        if (v && c.ok) EXPECT_DOUBLE_EQ(*v, c.want) << c.text;
+        if (v && c.ok) {
+            EXPECT_DOUBLE_EQ(*v, c.want) << c.text;
+        }
     }
 }
 
