@@ -7,7 +7,7 @@
 #include "refdb/Lookup.h"
 #include "ui/Application.h"
 #include "win/ProgramDir.h"
-#include "../res/resource.h"
+#include "resource.h"
 
 #include <windows.h>
 

@@ -14,6 +14,11 @@ ExternalProject_Add(host_tools
   BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/host/bin/tarnsig)
 set(TARNSIG_HOST ${CMAKE_BINARY_DIR}/host/bin/tarnsig)
 
+# Rewritten only when the key in the cache changes; the database depends on
+# it, so a new key re-enciphers the sample.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/database-key.txt
+  CONTENT "${TARNWICK_KEY_MULTIPLIER}:${TARNWICK_KEY_ADDEND}:${TARNWICK_KEY_START}\n")
+
 set(plain ${CMAKE_BINARY_DIR}/Reference.ini)
 set(dat ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Reference.dat)
 add_custom_command(OUTPUT ${dat}
@@ -21,7 +26,7 @@ add_custom_command(OUTPUT ${dat}
           -DTEMPLATE=${CMAKE_SOURCE_DIR}/data/Reference.ini.in -DPLAIN=${plain}
           -P ${CMAKE_SOURCE_DIR}/cmake/MakeSampleSource.cmake
   COMMAND ${TARNSIG_HOST} encipher ${plain} ${dat}
-  DEPENDS TestPest host_tools ${CMAKE_SOURCE_DIR}/data/Reference.ini.in
+  DEPENDS TestPest host_tools ${CMAKE_SOURCE_DIR}/data/Reference.ini.in ${CMAKE_BINARY_DIR}/database-key.txt
           ${CMAKE_SOURCE_DIR}/cmake/MakeSampleSource.cmake
   COMMENT "Enciphering the sample Reference.dat")
 add_custom_target(sample_database ALL DEPENDS ${dat})

@@ -1,3 +1,6 @@
+# The 64-bit build is what runs and is tested here. It keeps the POSIX-threads
+# runtime, which GoogleTest needs; the product (i686) is built with the
+# Win32 thread model, so the program itself uses the system's own threads.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

@@ -3,11 +3,13 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${JOBS:-2}
 
+# Configures every time: a second run takes a moment and applies the
+# arguments, so a changed setting reaches the build. Extra cache settings
+# (for example -DTARNWICK_UPDATE_HOST=...) come from TARNWICK_CMAKE_ARGS.
 configure() {  # configure NAME CMAKE-ARGS...
   local name=$1; shift
-  if [ ! -f "$root/build/$name/build.ninja" ]; then
-    cmake -S "$root" -B "$root/build/$name" -G Ninja "$@" >/dev/null
-  fi
+  # shellcheck disable=SC2086
+  cmake -S "$root" -B "$root/build/$name" -G Ninja "$@" ${TARNWICK_CMAKE_ARGS:-} >/dev/null
 }
 
 configure_all() {

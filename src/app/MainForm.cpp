@@ -7,7 +7,7 @@
 #include "refdb/Crypt.h"
 #include "ui/Application.h"
 #include "update/UpdateForm.h"
-#include "../res/resource.h"
+#include "resource.h"
 
 namespace tw {
 

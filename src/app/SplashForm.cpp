@@ -1,7 +1,7 @@
 #include "app/SplashForm.h"
 
 #include "ui/Application.h"
-#include "../res/resource.h"
+#include "resource.h"
 
 namespace tw {
 

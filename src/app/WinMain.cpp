@@ -3,7 +3,7 @@
 #include "BuildSettings.h"
 #include "ui/Application.h"
 #include "win/ProgramDir.h"
-#include "../res/resource.h"
+#include "resource.h"
 
 #include <windows.h>
 

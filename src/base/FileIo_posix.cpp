@@ -2,6 +2,7 @@
 // signature tool on Linux).
 #include "base/FileIo.h"
 
+#include "base/ErrorText.h"
 #include "base/Failure.h"
 
 #include <cerrno>
@@ -15,7 +16,7 @@ namespace tw {
 
 namespace {
 
-std::string SystemText(int err) { return std::strerror(err); }
+std::string SystemText(int err) { return SystemErrorText(static_cast<unsigned long>(err)); }
 
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {

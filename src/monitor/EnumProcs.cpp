@@ -2,7 +2,7 @@
 
 #include "base/Failure.h"
 #include "base/Text.h"
-#include "win/ErrorText.h"
+#include "base/ErrorText.h"
 
 #include <tlhelp32.h>
 

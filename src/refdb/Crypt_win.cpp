@@ -2,7 +2,7 @@
 #include "refdb/Crypt.h"
 
 #include "base/Failure.h"
-#include "win/ErrorText.h"
+#include "base/ErrorText.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 #include "refdb/Crypt.h"
 #include "ui/Application.h"
 #include "update/Download.h"
-#include "../res/resource.h"
+#include "resource.h"
 
 namespace tw {
 

@@ -7,7 +7,7 @@
 #include "ui/Application.h"
 #include "update/UpdateForm.h"
 #include "win/ProgramDir.h"
-#include "../../res/resource.h"
+#include "resource.h"
 
 #include <windows.h>
 

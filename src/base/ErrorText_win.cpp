@@ -1,4 +1,4 @@
-#include "win/ErrorText.h"
+#include "base/ErrorText.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 #include "base/FileIo.h"
 
 #include "base/Failure.h"
-#include "win/ErrorText.h"
+#include "base/ErrorText.h"
 #include "win/Handle.h"
 
 #include <windows.h>
