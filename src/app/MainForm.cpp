@@ -228,7 +228,7 @@ void TMainForm::LoadDatabase() {
     };
     try {
         LoadReferenceDatabase(options_.programDir, DatabaseKey(), Database, report,
-                              [] { Application().ProcessMessages(); });
+                              Application().Pump());
     } catch (...) {
         // The Details text keeps the lines written before the failure.
         DetailsPage->DetailsMemo->SetLines(report.details);

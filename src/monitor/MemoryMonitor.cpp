@@ -52,7 +52,7 @@ void TMemoryMonitor::Pass() {
     TStatusPage& status = *form_.StatusPage;
     TListView& view = *page.ProcessList;
     const SignatureLookup lookup(form_.Database, PlatformFileProbe(),
-                                 [] { Application().ProcessMessages(); });
+                                 Application().Pump());
     const auto& keys = form_.Database.ProcessTable.Keys;
     const auto& descriptions = form_.Database.ProcessTable.Values;
 

@@ -2,6 +2,8 @@
 // The notification-area icon. It is added again when the shell restarts
 // (the "TaskbarCreated" broadcast), as long as it should be shown.
 
+#include "win/Messages.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -11,7 +13,7 @@ namespace tw {
 
 class TTrayIcon {
 public:
-    static constexpr UINT kCallbackMessage = WM_APP + 1;
+    static constexpr UINT kCallbackMessage = WM_TRAYICON;
 
     ~TTrayIcon() { Hide(); }
     void Setup(HWND owner, HICON icon, std::string hint) {

@@ -20,7 +20,7 @@ void TApplication::ShowFailure(const std::string& message) {
     dialogs_->Show(owner, message, Title, MB_OK | MB_ICONERROR);
 }
 
-void TApplication::ProcessMessages() {
+void TApplication::ProcessMessagesNow() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -30,6 +30,9 @@ void TApplication::ProcessMessages() {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    // Counted from the end: a handler that ran long does not make the next
+    // call look again at once.
+    lastPump_ = GetTickCount();
 }
 
 void TApplication::CreateHandle() {

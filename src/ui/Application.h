@@ -47,8 +47,22 @@ public:
     void ShowFailure(const std::string& message);
 
     // Lets the windows handle what is pending; long work calls it at the
-    // points it names.
-    void ProcessMessages();
+    // points it names, often a million times a second. Under Wine every look
+    // at an empty queue is a round trip to the wineserver (6 to 40 us), so it
+    // looks only when kPumpIntervalMs have passed since it last looked: to a
+    // person the window reacts as before, and the work is not dominated by
+    // the pump. ProcessMessagesNow looks at once.
+    static constexpr DWORD kPumpIntervalMs = 10;
+    void ProcessMessages() {
+        const DWORD now = GetTickCount();
+        if (now - lastPump_ < kPumpIntervalMs) return;
+        ProcessMessagesNow();
+    }
+    void ProcessMessagesNow();
+    // The one function the portable code is handed for ProcessMessages.
+    std::function<void()> Pump() {
+        return [this] { ProcessMessages(); };
+    }
 
     // Called when a form starts its modal loop; tests use it to see and
     // close dialogs.
@@ -76,6 +90,7 @@ private:
     Shell* shell_ = &defaultShell_;
     HWND handle_ = nullptr;
     bool minimized_ = false;
+    DWORD lastPump_ = 0;
     static LRESULT CALLBACK AppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 };
 

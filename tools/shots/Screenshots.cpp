@@ -22,7 +22,7 @@ std::string g_out;
 void Pump(int milliseconds) {
     const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
     do {
-        tw::Application().ProcessMessages();
+        tw::Application().ProcessMessagesNow();
         Sleep(10);
     } while (GetTickCount() < end);
 }

@@ -1,0 +1,18 @@
+#pragma once
+// The program's own window messages, all in one place so no two of them
+// share a number. Private ones are WM_APP + n; the registry monitors'
+// message keeps the number it has always had.
+
+#include <windows.h>
+
+namespace tw {
+
+// From a registry monitor's thread to the main window, sent (not posted):
+// wParam the monitor's root key, lParam its key path as zero-terminated
+// text, valid while the message is handled.
+constexpr UINT WM_REGMONITORCHANGE = 0x0BB5;
+
+// From the shell to the main window: a mouse event on the tray icon.
+constexpr UINT WM_TRAYICON = WM_APP + 1;
+
+}  // namespace tw
