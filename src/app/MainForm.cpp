@@ -243,6 +243,9 @@ void TMainForm::ShowMonitorState(bool on) {
 
 void TMainForm::FormCreate() {
     const std::string dataPath = options_.programDir + "Reference.dat";
+    // An update killed while it put the new database in place left its
+    // staging file; the database itself is the old one, whole.
+    RemoveStaleStaging(dataPath);
     if (IsFile(dataPath)) lblLastUpdate->SetCaption(FileDateText(dataPath));
 
     // The registry monitors of the start page and the Internet zone start

@@ -16,11 +16,19 @@ std::string ReadFileBytes(const std::string& path);
 // "Cannot create file "<path>". <system text>" or a write failure.
 void WriteFileBytes(const std::string& path, std::string_view data);
 
-// Writes data into a new file beside path and puts it in path's place in
+// Writes data into the staging file of path and puts it in path's place in
 // one step, so a reader sees the old file or the new one, never half of
-// one. On failure the old file is untouched, the new one is removed, and
-// the result is false.
+// one. On failure the old file is untouched, the staging file is removed,
+// and the result is false.
 bool ReplaceFileContents(const std::string& path, std::string_view data);
+
+// Where a replace of path stages its new bytes: beside path, so that the
+// replace is a rename within one folder, and under one fixed name, so that
+// what a kill left there half-written is known for what it is: the next
+// write of path starts it afresh, and the program removes it when it
+// starts (RemoveStaleStaging).
+inline std::string StagingPathOf(const std::string& path) { return path + ".tmp"; }
+void RemoveStaleStaging(const std::string& path);
 
 // Moves from over to, replacing to in one step; false on failure.
 bool MoveReplacing(const std::string& from, const std::string& to);

@@ -62,8 +62,8 @@ void WriteFileBytes(const std::string& path, std::string_view data) {
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view data) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    const std::string temp = StagingPathOf(path);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return false;
     const bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
     ::close(fd);
@@ -71,6 +71,8 @@ bool ReplaceFileContents(const std::string& path, std::string_view data) {
     ::unlink(temp.c_str());
     return false;
 }
+
+void RemoveStaleStaging(const std::string& path) { ::unlink(StagingPathOf(path).c_str()); }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;

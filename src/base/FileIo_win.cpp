@@ -26,11 +26,6 @@ bool WriteAll(HANDLE file, std::string_view data) {
     return true;
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 }  // namespace
 
 std::string ReadFileBytes(const std::string& path) {
@@ -65,18 +60,19 @@ void WriteFileBytes(const std::string& path, std::string_view data) {
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view data) {
-    char temp[MAX_PATH];
-    if (!GetTempFileNameA(FolderOf(path).c_str(), "tw", 0, temp)) return false;
+    const std::string temp = StagingPathOf(path);
     bool ok = false;
     {
-        UniqueHandle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        UniqueHandle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         ok = file && WriteAll(file.get(), data) && FlushFileBuffers(file.get());
     }
     if (ok && MoveReplacing(temp, path)) return true;
-    DeleteFileA(temp);
+    DeleteFileA(temp.c_str());
     return false;
 }
+
+void RemoveStaleStaging(const std::string& path) { DeleteFileA(StagingPathOf(path).c_str()); }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
     // A read-only target is refused here, as it would be by an ordinary

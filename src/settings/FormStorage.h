@@ -28,14 +28,20 @@ public:
     void Load();
     bool Loaded() const { return loaded_; }
 
-    // Writes FormVersion 0 and every property; nothing before Load ran.
-    // A key that cannot be written stops the save and shows "Unable to
-    // write to <file>"; the result tells whether all was written.
+    // Writes FormVersion 0 and every property, by the profile functions'
+    // rules, into a copy of the file made beside it (StagingPathOf); the
+    // caller puts the copy in the file's place, together with whatever
+    // else it writes at shutdown, so that a kill leaves the old file or the
+    // new one. Nothing is written before Load ran. A copy that cannot be
+    // made, a read-only file or a key that cannot be written stops the
+    // save, removes the copy and shows "Unable to write to <file>"; the
+    // result tells whether the copy holds every key.
     bool Save();
 
 private:
     std::string Read(const std::string& key, const std::string& defaultValue) const;
-    void Write(const std::string& key, const std::string& value) const;
+    void Write(const std::string& file, const std::string& key, const std::string& value) const;
+    void StageCopy(const std::string& staged) const;
     bool loaded_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "settings/Options.h"
 
+#include "base/Failure.h"
+#include "base/FileIo.h"
 #include "base/Locale.h"
 #include "ini/BigIniFile.h"
 #include "settings/StoredValues.h"
@@ -9,6 +11,7 @@
 
 #include <windows.h>
 
+#include <utility>
 
 namespace tw {
 
@@ -19,6 +22,9 @@ void TOptions::Setup(HWND owner, const std::string& iniPath, const TOptionContro
     owner_ = owner;
     controls_ = controls;
     storage_.FileName = iniPath;
+    // What a shutdown cut short by a kill left beside the file: the file
+    // itself is still the old one, whole.
+    RemoveStaleStaging(iniPath);
     tray_.Setup(owner_, Application().Icon, "Tarnwall");
     tray_.OnClick = [this] { RxTrayIcon1Click(); };
     if (Application().MainForm == owner_) {
@@ -84,6 +90,7 @@ void TOptions::LoadSettings() { storage_.Load(); }
 
 bool TOptions::SaveSettings() {
     settingsSaved_ = storage_.Save();
+    settingsStaged_ = settingsSaved_;
     return settingsSaved_;
 }
 
@@ -95,12 +102,32 @@ void TOptions::LoadStatistics() {
 }
 
 void TOptions::SaveStatistics() {
-    TBigIniFile ini(storage_.FileName);
-    if (ini.ReadFailed()) return;  // an unreadable file is not overwritten
-    WriteStatistics(ini, Stats, DecimalSeparator());
-    if (!ini.UpdateFile())
-        Application().MessageBox(owner_, IniWriteWarningText(storage_.FileName), "Warning",
+    const std::string& path = storage_.FileName;
+    if (path.empty()) return;  // the window went before it knew its file
+    const std::string staged = StagingPathOf(path);
+    const bool carrySettings = std::exchange(settingsStaged_, false);
+    // The statistics writer reads what the profile writer left, as it
+    // would read the file after an in-place write.
+    TBigIniFile ini(carrySettings ? staged : path);
+    // An unreadable file is not overwritten; an unreadable copy still
+    // carries the option states, only the statistics are lost.
+    if (ini.ReadFailed() && !carrySettings) return;
+    if (!ini.ReadFailed()) WriteStatistics(ini, Stats, DecimalSeparator());
+    bool written = true;
+    try {
+        // Both stage over the copy, flush it and move it into place.
+        if (ini.Modified() && !ini.ReadFailed())
+            written = ReplaceFileContents(path, ini.Text());
+        else if (carrySettings)
+            written = ReplaceFileContents(path, ReadFileBytes(staged));
+    } catch (const Failure&) {
+        written = false;
+    }
+    if (!written) {
+        RemoveFile(staged);
+        Application().MessageBox(owner_, IniWriteWarningText(path), "Warning",
                                  MB_OK | MB_ICONWARNING);
+    }
 }
 
 // ---- Start with Windows

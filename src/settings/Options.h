@@ -7,7 +7,10 @@
 //
 // Shutdown order matters: the option states are written first through the
 // profile functions, then the statistics writer reads the whole file and
-// rewrites it, carrying the fresh option lines along.
+// rewrites it, carrying the fresh option lines along. Both work on one copy
+// beside the file, which replaces the file once, at the end: a kill at any
+// moment of the shutdown leaves the old file or the new one, whole, and at
+// worst a copy that the next start removes.
 
 #include "settings/FormStorage.h"
 #include "settings/Settings.h"
@@ -46,12 +49,14 @@ public:
     TSettings Current() const;
 
     void LoadSettings();
-    bool SaveSettings();  // true when every key was written
+    bool SaveSettings();  // true when every key was written to the copy
     bool SettingsSaved() const { return settingsSaved_; }
 
     // Reads section General into Stats; failures travel up (start-up
     // swallows them), what was read before stays.
     void LoadStatistics();
+    // Writes the statistics into the copy SaveSettings made (or into a new
+    // one) and puts it in the file's place: the end of the shutdown write.
     void SaveStatistics();
     TStatistics Stats;
 
@@ -72,6 +77,7 @@ private:
     TFormStorage storage_;
     TTrayIcon tray_;
     bool settingsSaved_ = false;
+    bool settingsStaged_ = false;  // the copy holds them, not yet in place
 };
 
 // The Run key, the value's name and the executable's path it holds.

@@ -1,105 +1,359 @@
-// Win32 body of Download.h, over WinINet.
+// Win32 body of Download.h: one HTTP/1.1 GET of our own over Winsock.
+//
+// Why not the system's URL download or WinINet: neither tells a
+// connection that broke off from one the server ended, and neither shows
+// the chunk framing, so neither can prove that a body is whole
+// (HttpReply.h); both send headers of their own (a User-Agent, cache
+// directives) and follow redirects to any host; and either, imported by
+// the program, keeps it from starting where it is missing. Winsock is on
+// every Windows the program is for, and is loaded here only while an
+// update runs.
 //
 // The body is held in memory until it has passed every check, and only
-// then written: ReplaceFileContents puts it in a temporary file beside the
-// target and moves that over the target in one step, removing it if either
-// fails. A refused download therefore never touches the target's folder.
-// The body must be whole in memory anyway, for deciphering and parsing,
-// and the length bound keeps that in reason.
+// then written: ReplaceFileContents stages it beside the target and moves
+// it over the target in one step. A refused download never touches the
+// target's folder.
+//
+// Who runs when. The dialog starts a TReferenceDownload, whose thread runs
+// the download and sets an event at its end; the dialog waits for that
+// event while it goes on handling its messages. Cancelling and putting the
+// new file in place exclude each other through one state word changed only
+// by interlocked operations: the thread replaces the target only after it
+// moved the state from Running to Committing, and Cancel gives up the
+// download only if it moves the state from Running to Cancelled. The
+// thread looks at the state at least every kCancelPollMs while it waits on
+// the network. The job is shared by the thread and its starter and freed
+// by whichever lets go last, so a dialog that closes may leave behind a
+// thread stuck in a name lookup, which ends on its own without touching
+// the target.
+#include <winsock2.h>
+
 #include "update/Download.h"
 
 #include "base/FileIo.h"
+#include "update/HttpReply.h"
 #include "update/UpdateValidation.h"
 #include "win/Handle.h"
 
 #include <windows.h>
-#include <wininet.h>
 
-#include <optional>
+#include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace tw {
 
 namespace {
 
-struct InternetHandleTraits {
-    using Handle = HINTERNET;
-    static Handle Empty() { return nullptr; }
-    static bool Valid(Handle h) { return h != nullptr; }
-    static void Close(Handle h) { InternetCloseHandle(h); }
-};
-using UniqueInternet = UniqueOwner<InternetHandleTraits>;
+constexpr DWORD kCancelPollMs = 50;
+// How long a cancel waits for the thread to leave its connection.
+constexpr DWORD kCancelWaitMs = 2000;
 
-// Long enough for a slow line, short enough that a dead server does not
-// hold the window for minutes: the download runs on the UI thread.
-constexpr DWORD kTimeoutMs = 15000;
+enum : LONG { kRunning, kCancelled, kCommitting, kEnded };
 
-// Reads Content-Length. Absent leaves length empty and is accepted (the
-// server then ends the body by closing); a value that is no plain number,
-// or more than maxLength, refuses the download before a byte is read.
-bool AnnouncedLength(HINTERNET request, size_t maxLength, std::optional<size_t>& length) {
-    char text[32];
-    DWORD size = sizeof text;
-    if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr))
-        return GetLastError() == ERROR_HTTP_HEADER_NOT_FOUND;
-    if (size == 0) return false;
-    size_t value = 0;
-    for (DWORD i = 0; i < size; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        if (value > maxLength / 10) return false;
-        value = value * 10 + static_cast<size_t>(text[i] - '0');
-        if (value > maxLength) return false;
+template <typename F>
+bool Bind(HMODULE module, const char* name, F& function) {
+    function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return function != nullptr;
+}
+
+// Winsock for the length of one download. Where the Winsock 2 library is
+// missing (the 95 family without its update), the first one has the same
+// functions; nothing newer than it is used.
+class WinsockLibrary {
+public:
+    WinsockLibrary() {
+        for (const char* name : {"ws2_32.dll", "wsock32.dll"}) {
+            module_ = LoadLibraryA(name);
+            if (module_ && BindAll()) break;
+            if (module_) FreeLibrary(module_);
+            module_ = nullptr;
+        }
+        WSADATA data;
+        started_ = module_ && WSAStartup(MAKEWORD(1, 1), &data) == 0;
     }
-    length = value;
-    return true;
+    ~WinsockLibrary() {
+        if (started_) WSACleanup();
+        if (module_) FreeLibrary(module_);
+    }
+    WinsockLibrary(const WinsockLibrary&) = delete;
+    WinsockLibrary& operator=(const WinsockLibrary&) = delete;
+    bool Ready() const { return started_; }
+
+    decltype(&::WSAStartup) WSAStartup = nullptr;
+    decltype(&::WSACleanup) WSACleanup = nullptr;
+    decltype(&::WSAGetLastError) WSAGetLastError = nullptr;
+    decltype(&::socket) socket = nullptr;
+    decltype(&::closesocket) closesocket = nullptr;
+    decltype(&::ioctlsocket) ioctlsocket = nullptr;
+    decltype(&::connect) connect = nullptr;
+    decltype(&::select) select = nullptr;
+    decltype(&::send) send = nullptr;
+    decltype(&::recv) recv = nullptr;
+    decltype(&::inet_addr) inet_addr = nullptr;
+    decltype(&::gethostbyname) gethostbyname = nullptr;
+    decltype(&::htons) htons = nullptr;
+
+private:
+    bool BindAll() {
+        return Bind(module_, "WSAStartup", WSAStartup) && Bind(module_, "WSACleanup", WSACleanup) &&
+               Bind(module_, "WSAGetLastError", WSAGetLastError) && Bind(module_, "socket", socket) &&
+               Bind(module_, "closesocket", closesocket) &&
+               Bind(module_, "ioctlsocket", ioctlsocket) && Bind(module_, "connect", connect) &&
+               Bind(module_, "select", select) && Bind(module_, "send", send) &&
+               Bind(module_, "recv", recv) && Bind(module_, "inet_addr", inet_addr) &&
+               Bind(module_, "gethostbyname", gethostbyname) && Bind(module_, "htons", htons);
+    }
+    HMODULE module_ = nullptr;
+    bool started_ = false;
+};
+
+// The download's two clocks: one deadline for the whole of it, and the
+// wait for the next bytes, started again by every byte that arrives.
+class DownloadClock {
+public:
+    explicit DownloadClock(const TDownloadLimits& limits)
+        : limits_(limits), start_(GetTickCount()), progress_(start_) {}
+    void Progress() { progress_ = GetTickCount(); }
+    // Milliseconds until either runs out; 0 once one has.
+    DWORD Left() const {
+        const DWORD now = GetTickCount();
+        const DWORD total = now - start_, idle = now - progress_;
+        if (total >= limits_.deadlineMs || idle >= limits_.idleMs) return 0;
+        return std::min<DWORD>(limits_.deadlineMs - total, limits_.idleMs - idle);
+    }
+
+private:
+    const TDownloadLimits& limits_;
+    DWORD start_, progress_;
+};
+
+// One connection to one server, non-blocking, so that every wait on it
+// keeps an eye on the clock and on a cancel.
+class Connection {
+public:
+    Connection(const WinsockLibrary& ws, DownloadClock& clock, const volatile LONG& state)
+        : ws_(ws), clock_(clock), state_(state) {}
+    ~Connection() {
+        if (socket_ != INVALID_SOCKET) ws_.closesocket(socket_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool Open(const THttpUrl& url) {
+        unsigned long address = ws_.inet_addr(url.host.c_str());
+        if (address == INADDR_NONE) {
+            // A name lookup cannot be cut short; it has time limits of its
+            // own, and the clock is looked at right after it.
+            const hostent* host = ws_.gethostbyname(url.host.c_str());
+            if (!host || host->h_addrtype != AF_INET || host->h_length != 4 || !host->h_addr_list[0])
+                return false;
+            std::memcpy(&address, host->h_addr_list[0], 4);
+        }
+        if (state_ != kRunning || clock_.Left() == 0) return false;
+        socket_ = ws_.socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (socket_ == INVALID_SOCKET) return false;
+        u_long nonBlocking = 1;
+        if (ws_.ioctlsocket(socket_, FIONBIO, &nonBlocking) != 0) return false;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = ws_.htons(static_cast<u_short>(url.port));
+        to.sin_addr.s_addr = address;
+        if (ws_.connect(socket_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
+            (ws_.WSAGetLastError() != WSAEWOULDBLOCK || !Wait(true)))
+            return false;
+        clock_.Progress();
+        return true;
+    }
+
+    bool Send(const std::string& bytes) {
+        for (size_t sent = 0; sent < bytes.size();) {
+            const int n = ws_.send(socket_, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+            } else if (n != SOCKET_ERROR || ws_.WSAGetLastError() != WSAEWOULDBLOCK || !Wait(true)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads until the reply is done or refused. A reset, a cancel or the
+    // clock running out ends it refused, whatever had arrived.
+    bool Receive(THttpReplyReader& reader) {
+        char buffer[16 * 1024];
+        for (;;) {
+            if (!Wait(false)) return false;
+            const int n = ws_.recv(socket_, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                clock_.Progress();
+                if (reader.Feed(std::string_view(buffer, static_cast<size_t>(n))) !=
+                    THttpReplyReader::State::Reading)
+                    return reader.state() == THttpReplyReader::State::Done;
+            } else if (n == 0) {
+                return reader.Closed() == THttpReplyReader::State::Done;
+            } else if (ws_.WSAGetLastError() != WSAEWOULDBLOCK) {
+                return false;
+            }
+        }
+    }
+
+private:
+    // Until the socket can be written (a connect finished) or read; false
+    // when the connect failed, the clock ran out or the download was
+    // cancelled. Winsock's select leaves in each set only the sockets that
+    // are ready, so the sets' counts tell what happened.
+    bool Wait(bool forWrite) {
+        for (;;) {
+            if (state_ != kRunning) return false;
+            const DWORD left = clock_.Left();
+            if (left == 0) return false;
+            const DWORD slice = std::min(left, kCancelPollMs);
+            fd_set ready;
+            ready.fd_count = 1;
+            ready.fd_array[0] = socket_;
+            fd_set failed;
+            failed.fd_count = 1;
+            failed.fd_array[0] = socket_;
+            timeval timeout{static_cast<long>(slice / 1000), static_cast<long>(slice % 1000 * 1000)};
+            const int n = ws_.select(0, forWrite ? nullptr : &ready, forWrite ? &ready : nullptr,
+                                     forWrite ? &failed : nullptr, &timeout);
+            if (n == SOCKET_ERROR) return false;
+            if (n == 0) continue;
+            if (forWrite && failed.fd_count != 0) return false;
+            if (ready.fd_count != 0) return true;
+        }
+    }
+
+    const WinsockLibrary& ws_;
+    DownloadClock& clock_;
+    const volatile LONG& state_;
+    SOCKET socket_ = INVALID_SOCKET;
+};
+
+// The body at url, following redirects as long as they stay on the host
+// first asked: another host is not the update server, whatever it serves.
+bool Fetch(const WinsockLibrary& ws, const std::string& url, const TDownloadLimits& limits,
+           const volatile LONG& state, std::string& body) {
+    THttpUrl first;
+    if (!ParseHttpUrl(url, first)) return false;
+    DownloadClock clock(limits);
+    THttpUrl current = first;
+    for (int redirects = 0;; ++redirects) {
+        THttpReplyReader reader(limits.maxLength);
+        {
+            Connection connection(ws, clock, state);
+            if (!connection.Open(current) || !connection.Send(HttpGetRequest(current)) ||
+                !connection.Receive(reader))
+                return false;
+        }
+        if (!reader.IsRedirect()) {
+            body = reader.TakeBody();
+            return true;
+        }
+        THttpUrl next;
+        if (redirects == kMaxRedirects || !ResolveLocation(current, reader.Location(), next) ||
+            !SameHost(first, next))
+            return false;
+        current = std::move(next);
+    }
+}
+
+bool RunDownload(const std::string& url, const std::string& target, const TCipherKey& key,
+                 const TDownloadLimits& limits, volatile LONG& state) {
+    const WinsockLibrary winsock;
+    if (!winsock.Ready()) return false;
+    std::string body;
+    if (!Fetch(winsock, url, limits, state, body) || !IsUsableReferenceData(body, key)) return false;
+    // From here on a cancel waits: the target is replaced in one step.
+    if (InterlockedCompareExchange(&state, kCommitting, kRunning) != kRunning) return false;
+    return ReplaceFileContents(target, body);
 }
 
 }  // namespace
 
 bool DownloadReferenceFile(const std::string& url, const std::string& target,
-                           const TCipherKey& key, size_t maxLength) {
-    UniqueInternet session(
-        InternetOpenA("Tarnwick", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (!session) return false;
-    DWORD timeout = kTimeoutMs;
-    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
-                         INTERNET_OPTION_RECEIVE_TIMEOUT})
-        InternetSetOptionA(session.get(), option, &timeout, sizeof timeout);
-
-    // Always the server's file of this moment: a copy kept by the system's
-    // cache or a proxy would be the database we already have, or older.
-    UniqueInternet request(InternetOpenUrlA(
-        session.get(), url.c_str(), nullptr, 0,
-        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI |
-            INTERNET_FLAG_PRAGMA_NOCACHE,
-        0));
-    if (!request) return false;
-
-    // An error page is a body like any other; only the status tells it
-    // from the database.
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    if (!HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
-                        &size, nullptr) ||
-        status != HTTP_STATUS_OK)
-        return false;
-    std::optional<size_t> announced;
-    if (!AnnouncedLength(request.get(), maxLength, announced)) return false;
-
-    std::string body;
-    if (announced) body.reserve(*announced);
-    char buffer[16 * 1024];
-    for (;;) {
-        DWORD got = 0;
-        if (!InternetReadFile(request.get(), buffer, sizeof buffer, &got)) return false;
-        if (got == 0) break;
-        if (got > maxLength - body.size()) return false;
-        body.append(buffer, got);
+                           const TCipherKey& key, const TDownloadLimits& limits) {
+    volatile LONG state = kRunning;
+    try {
+        return RunDownload(url, target, key, limits, state);
+    } catch (const std::exception&) {
+        return false;  // no memory for the body
     }
-    // A connection that broke off half-way ends the body as quietly as a
-    // finished one, and the first half of a database may well parse.
-    if (announced && body.size() != *announced) return false;
-    if (!IsUsableReferenceData(body, key)) return false;
-    return ReplaceFileContents(target, body);
+}
+
+// ---- on a thread of its own
+
+struct TDownloadJob {
+    std::string url, target;
+    TCipherKey key{};
+    TDownloadLimits limits;
+    volatile LONG state = kRunning;
+    volatile LONG owners = 2;  // the thread and the TReferenceDownload
+    bool succeeded = false;    // written before finished is set
+    UniqueHandle finished;
+
+    void Release() {
+        if (InterlockedDecrement(&owners) == 0) delete this;
+    }
+};
+
+namespace {
+
+DWORD WINAPI DownloadThread(void* parameter) {
+    TDownloadJob* job = static_cast<TDownloadJob*>(parameter);
+    try {
+        job->succeeded = RunDownload(job->url, job->target, job->key, job->limits, job->state);
+    } catch (const std::exception&) {
+        job->succeeded = false;
+    }
+    InterlockedExchange(&job->state, kEnded);
+    SetEvent(job->finished.get());
+    job->Release();
+    return 0;
+}
+
+}  // namespace
+
+TReferenceDownload::~TReferenceDownload() { Cancel(); }
+
+bool TReferenceDownload::Start(const std::string& url, const std::string& target,
+                               const TCipherKey& key, const TDownloadLimits& limits) {
+    Cancel();
+    auto* job = new TDownloadJob;
+    job->url = url;
+    job->target = target;
+    job->key = key;
+    job->limits = limits;
+    job->finished.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    DWORD id = 0;
+    HANDLE thread = job->finished ? CreateThread(nullptr, 0, DownloadThread, job, 0, &id) : nullptr;
+    if (!thread) {
+        delete job;
+        return false;
+    }
+    CloseHandle(thread);
+    job_ = job;
+    return true;
+}
+
+void* TReferenceDownload::Finished() const { return job_ ? job_->finished.get() : nullptr; }
+
+bool TReferenceDownload::Succeeded() const {
+    return job_ && WaitForSingleObject(job_->finished.get(), 0) == WAIT_OBJECT_0 && job_->succeeded;
+}
+
+bool TReferenceDownload::Cancel() {
+    TDownloadJob* job = std::exchange(job_, nullptr);
+    if (!job) return false;
+    const LONG was = InterlockedCompareExchange(&job->state, kCancelled, kRunning);
+    // A new file on its way into place is let through; a cancelled thread
+    // leaves its connection within a moment, or is left to end on its own.
+    WaitForSingleObject(job->finished.get(), was == kRunning ? kCancelWaitMs : INFINITE);
+    const bool replaced =
+        was != kRunning && WaitForSingleObject(job->finished.get(), 0) == WAIT_OBJECT_0 && job->succeeded;
+    job->Release();
+    return replaced;
 }
 
 }  // namespace tw

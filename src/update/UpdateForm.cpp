@@ -41,7 +41,16 @@ void TUpdateForm::btnUpdateClick() {
 
     // The download is staged: only a whole, usable database replaces the
     // old file, so a failure leaves it byte for byte.
-    if (DownloadReferenceFile(SourceUrl(), programDir_ + "Reference.dat", DatabaseKey())) {
+    TReferenceDownload download;
+    bool replaced = false;
+    if (download.Start(SourceUrl(), programDir_ + "Reference.dat", DatabaseKey())) {
+        download_ = &download;
+        replaced = WaitForDownload(download);
+        download_ = nullptr;
+    }
+    // Closed meanwhile: the download was cancelled and the dialog is going.
+    if (closedWhileDownloading_) return;
+    if (replaced) {
         const char done[] =
             "The reference data file has been updated successfully. You must restart the program.";
         Application().MessageBox(Handle(), done, "Update Complete", MB_OK | MB_ICONINFORMATION);
@@ -57,6 +66,34 @@ void TUpdateForm::btnUpdateClick() {
         btnCancel->SetEnabled(true);
         btnUpdate->SetEnabled(true);
         lblUpdate->SetCaption(previous);
+    }
+}
+
+void TUpdateForm::Closing() {
+    if (!download_) return;
+    closedWhileDownloading_ = true;
+    download_->Cancel();
+}
+
+bool TUpdateForm::WaitForDownload(TReferenceDownload& download) {
+    HANDLE finished = download.Finished();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop that ends the program
+                closedWhileDownloading_ = true;
+                download.Cancel();
+                return false;
+            }
+            if (!IsDialogMessageA(Handle(), &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            if (closedWhileDownloading_) return false;
+        }
+        if (WaitForSingleObject(finished, 0) == WAIT_OBJECT_0) return download.Succeeded();
+        MsgWaitForMultipleObjects(1, &finished, FALSE, INFINITE, QS_ALLINPUT);
     }
 }
 

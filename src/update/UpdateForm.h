@@ -1,10 +1,17 @@
 #pragma once
 // The live update dialog. It downloads a new Reference.dat over the old one;
 // the running program keeps the tables it loaded until the next start.
+//
+// The download runs on a thread of its own (TReferenceDownload); the click
+// that started it waits for it while the dialog goes on handling messages,
+// so the dialog can still be moved, repainted and closed, and closing it
+// cancels the download and leaves the old database as it was.
 
 #include "ui/Container.h"
 
 namespace tw {
+
+class TReferenceDownload;
 
 class TUpdateForm : public TForm {
 public:
@@ -26,7 +33,15 @@ public:
     // The database was replaced; the button reads "Finish" and closes.
     bool Finished() const { return finished_; }
 
+protected:
+    void Closing() override;
+
 private:
+    // Handles the dialog's messages until the download ended or the dialog
+    // was closed; whether the download replaced the database.
+    bool WaitForDownload(TReferenceDownload& download);
+    TReferenceDownload* download_ = nullptr;  // while one runs
+    bool closedWhileDownloading_ = false;
     bool finished_ = false;
     std::string programDir_;
     std::string host_;

@@ -1,86 +1,13 @@
 // The real Tarnwick.exe, started as a user starts it from a folder of its
 // own: the splash, the update question (answered No), the main window.
-#include "UiTestSupport.h"
-
-#include "win/Handle.h"
+#include "RealProgram.h"
 
 namespace twtest {
 namespace {
 
-HWND WaitForWindow(const char* className, const char* caption, DWORD processId, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        HWND hwnd = nullptr;
-        while ((hwnd = FindWindowExA(nullptr, hwnd, className, caption)) != nullptr) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner == processId && IsWindowVisible(hwnd)) return hwnd;
-        }
-        Sleep(50);
-    }
-    return nullptr;
-}
-
-// A control of the program's window found by its caption.
-HWND FindControl(HWND top, const std::string& caption) {
-    struct Search { const std::string* caption; HWND found; } search{&caption, nullptr};
-    EnumChildWindows(top, [](HWND hwnd, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        char text[256] = "";
-        GetWindowTextA(hwnd, text, sizeof text);
-        if (*s->caption != text) return TRUE;
-        s->found = hwnd;
-        return FALSE;
-    }, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-class Program {
-public:
-    explicit Program(const TempDir& folder) {
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        std::string command = "\"" + folder.Path("Tarnwick.exe") + "\"";
-        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 folder.Dir().c_str(), &si, &pi) != FALSE;
-        process.reset(pi.hProcess);
-        thread.reset(pi.hThread);
-        id = pi.dwProcessId;
-    }
-    ~Program() {
-        if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) TerminateProcess(process.get(), 1);
-    }
-    // Answers the update question with No and waits for the main window.
-    HWND MainWindow(bool* questionFirst = nullptr) {
-        HWND question = WaitForWindow("#32770", "Update", id, 20);
-        if (!question) return nullptr;
-        if (questionFirst) {
-            HWND early = WaitForWindow(tw::kWindowClass, "Tarnwick", id, 0);
-            *questionFirst = early == nullptr;
-        }
-        PostMessageA(question, WM_COMMAND, IDNO, 0);
-        return WaitForWindow(tw::kWindowClass, "Tarnwick", id, 10);
-    }
-    DWORD Quit(HWND main) {
-        PostMessageA(main, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process.get(), 10000) != WAIT_OBJECT_0) return 999;
-        DWORD code = 1;
-        GetExitCodeProcess(process.get(), &code);
-        return code;
-    }
-
-    bool started = false;
-    DWORD id = 0;
-    tw::UniqueHandle process, thread;
-};
-
 class EndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::string bin = UiTest::BuildBin();
-        for (const char* name : {"Tarnwick.exe", "Reference.dat"})
-            ASSERT_TRUE(CopyFileA((bin + name).c_str(), folder.Path(name).c_str(), FALSE)) << name;
-    }
+    void SetUp() override { ASSERT_TRUE(InstallProgram(folder)); }
     TempDir folder;
 };
 

@@ -173,24 +173,56 @@ TEST_F(SettingsTest, MissingFileIsCreatedAtExit) {
 }
 
 // A folder where the file should be cannot be written by anyone, not even
-// by an administrator, whom a read-only attribute does not stop.
+// by an administrator, whom a read-only attribute does not stop; the
+// read-only attribute stops the profile writer, and so it stops the save.
 TEST_F(SettingsTest, UnwritableFileShowsWhyAndShutdownGoesOn) {
-    fs::create_directories(Ini());
-    TMainForm& f = Start();
-    dialogs.boxes.clear();
-    f.SettingsPage->chkMinimize->SetChecked(false);
-    Quit();
-    EXPECT_FALSE(IsWindow(f.Handle())) << "the window went all the same";
-    ASSERT_EQ(dialogs.boxes.size(), 3u);
-    // Once at the close, once more when the window goes, then the statistics.
-    for (int i : {0, 1}) {
-        EXPECT_EQ(dialogs.boxes[i].text, "Unable to write to " + Ini());
-        EXPECT_EQ(dialogs.boxes[i].caption, "Tarnwall");
+    const std::string text = "[General]\r\nTotalScans=0x10\r\n";
+    for (const bool folder : {true, false}) {
+        if (folder) {
+            fs::create_directories(Ini());
+        } else {
+            fs::remove(Ini());
+            WriteFile(Ini(), text);
+            SetFileAttributesA(Ini().c_str(), FILE_ATTRIBUTE_READONLY);
+        }
+        const char* name = folder ? "a folder" : "a read-only file";
+        TMainForm& f = Start();
+        dialogs.boxes.clear();
+        f.SettingsPage->chkMinimize->SetChecked(false);
+        Quit();
+        EXPECT_FALSE(IsWindow(f.Handle())) << name << ": the window went all the same";
+        ASSERT_EQ(dialogs.boxes.size(), 3u) << name;
+        // Once at the close, once more when the window goes, then the statistics.
+        for (int i : {0, 1}) {
+            EXPECT_EQ(dialogs.boxes[i].text, "Unable to write to " + Ini()) << name;
+            EXPECT_EQ(dialogs.boxes[i].caption, "Tarnwall") << name;
+        }
+        EXPECT_EQ(dialogs.boxes[2].caption, "Warning") << name;
+        EXPECT_TRUE(dialogs.boxes[2].flags & MB_ICONWARNING) << name;
+        EXPECT_NE(dialogs.boxes[2].text.find(tw::UpperCaseAscii(Ini())), std::string::npos) << name;
+        if (folder) {
+            EXPECT_TRUE(fs::is_directory(Ini()));
+            fs::remove(Ini());
+        } else {
+            SetFileAttributesA(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
+            EXPECT_EQ(ReadFile(Ini()), text);
+        }
+        EXPECT_FALSE(fs::exists(Ini() + ".tmp")) << name << ": the copy was left";
+        form.reset();
     }
-    EXPECT_EQ(dialogs.boxes[2].caption, "Warning");
-    EXPECT_TRUE(dialogs.boxes[2].flags & MB_ICONWARNING);
-    EXPECT_NE(dialogs.boxes[2].text.find(tw::UpperCaseAscii(Ini())), std::string::npos);
-    EXPECT_TRUE(fs::is_directory(Ini()));
+}
+
+// What a shutdown killed half-way left beside the file goes at the next
+// start; the file itself is the old one and is read as it is.
+TEST_F(SettingsTest, TheCopyOfAKilledShutdownGoesAtTheNextStart) {
+    WriteFile(Ini(), "[Settings]\r\nchkMinimize_Checked=False\r\n");
+    WriteFile(Ini() + ".tmp", "[Settings]\r\nchkMinimize_Checked=Tr");
+    TMainForm& f = Start();
+    EXPECT_FALSE(fs::exists(Ini() + ".tmp"));
+    EXPECT_FALSE(f.SettingsPage->chkMinimize->Checked());
+    Quit();
+    EXPECT_EQ(Stored("Settings", "chkMinimize_Checked"), "False");
+    EXPECT_FALSE(fs::exists(Ini() + ".tmp"));
 }
 
 TEST_F(SettingsTest, StartWithWindows) {

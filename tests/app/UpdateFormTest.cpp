@@ -6,6 +6,10 @@
 #include "refdb/Crypt.h"
 #include "update/UpdateForm.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace twtest {
 namespace {
 
@@ -76,6 +80,44 @@ TEST_F(UpdateFormTest, SuccessEndsOnFinish) {
 
     // A new opening shows the first texts again.
     ExpectReady(*Open(server.Host()));
+}
+
+// A server that sends a byte a second would hold the dialog for its whole
+// deadline; the user closes it instead, and it goes at once, the old file
+// as it was, the connection given up.
+TEST_F(UpdateFormTest, ClosingDuringASlowDownloadCancelsIt) {
+    WriteFile(program.Path("Reference.dat"), "old");
+    const std::string plain = "[Files]\r\nnew.exe=New pest\r\n";
+    std::string data(plain.size(), '\0');
+    tw::EncipherBuffer(plain.data(), plain.size(), data.data(), tw::DatabaseKey(), data.size());
+    LocalHttpServer server({{"/updates/spyware/reference.dat",
+                             Reply(Http("200 OK", Length(data.size()), data), Reply::Ending::Close, 1000)}});
+    auto f = Open(server.Host());
+
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> responsive{false};
+    std::atomic<Clock::rep> closedAt{0};
+    std::thread user([&] {
+        while (server.BytesSent() < 2) Sleep(20);
+        DWORD_PTR answer = 0;
+        responsive = SendMessageTimeoutA(f->Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer) != 0;
+        closedAt = Clock::now().time_since_epoch().count();
+        PostMessageA(f->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
+    });
+    tw::Application().OnModalShow = [&](tw::TForm&) { f->btnUpdate->Click(); };
+    f->ShowModal();  // returns: the dialog closed
+    const auto closing = Clock::now() - Clock::time_point(Clock::duration(closedAt.load()));
+    user.join();
+
+    EXPECT_TRUE(responsive) << "the dialog did not answer while it downloaded";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(closing).count(), 3000)
+        << "closing waited for the download";
+    EXPECT_TRUE(dialogs.boxes.empty()) << "a closed dialog shows no verdict";
+    EXPECT_LT(server.BytesSent(), Http("200 OK", Length(data.size()), data).size());
+    for (int i = 0; i < 100 && server.Abandoned() == 0; ++i) Sleep(50);
+    EXPECT_EQ(server.Abandoned(), 1) << "the download still holds its connection";
+    EXPECT_EQ(ReadFile(program.Path("Reference.dat")), "old");
+    EXPECT_EQ(Entries(program), 1u) << "a temporary file was left";
 }
 
 TEST_F(UpdateFormTest, CancelCloses) {

@@ -1,0 +1,99 @@
+#pragma once
+// The real Tarnwick.exe started as a separate process from a folder of the
+// test's own, and found and driven through its windows as a user would.
+
+#include "UiTestSupport.h"
+
+#include "win/Handle.h"
+
+namespace twtest {
+
+// A visible top-level window of the process with the given class and caption.
+inline HWND WaitForWindow(const char* className, const char* caption, DWORD processId, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        HWND hwnd = nullptr;
+        while ((hwnd = FindWindowExA(nullptr, hwnd, className, caption)) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == processId && IsWindowVisible(hwnd)) return hwnd;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+// A control of the program's window found by its caption.
+inline HWND FindControl(HWND top, const std::string& caption) {
+    struct Search { const std::string* caption; HWND found; } search{&caption, nullptr};
+    EnumChildWindows(top, [](HWND hwnd, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        char text[256] = "";
+        GetWindowTextA(hwnd, text, sizeof text);
+        if (*s->caption != text) return TRUE;
+        s->found = hwnd;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Copies the program and the sample database of this build into folder.
+inline bool InstallProgram(const TempDir& folder) {
+    const std::string bin = UiTest::BuildBin();
+    for (const char* name : {"Tarnwick.exe", "Reference.dat"})
+        if (!CopyFileA((bin + name).c_str(), folder.Path(name).c_str(), FALSE)) return false;
+    return true;
+}
+
+class Program {
+public:
+    explicit Program(const TempDir& folder) {
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::string command = "\"" + folder.Path("Tarnwick.exe") + "\"";
+        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 folder.Dir().c_str(), &si, &pi) != FALSE;
+        process.reset(pi.hProcess);
+        thread.reset(pi.hThread);
+        id = pi.dwProcessId;
+    }
+    ~Program() { Kill(); }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Answers the update question with No and waits for the main window.
+    HWND MainWindow(bool* questionFirst = nullptr) {
+        HWND question = WaitForWindow("#32770", "Update", id, 20);
+        if (!question) return nullptr;
+        if (questionFirst) {
+            HWND early = WaitForWindow(tw::kWindowClass, "Tarnwick", id, 0);
+            *questionFirst = early == nullptr;
+        }
+        PostMessageA(question, WM_COMMAND, IDNO, 0);
+        return WaitForWindow(tw::kWindowClass, "Tarnwick", id, 10);
+    }
+    // Closes the main window and waits for the program to end; its exit
+    // code, or 999 when it did not end.
+    DWORD Quit(HWND main) {
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process.get(), 10000) != WAIT_OBJECT_0) return 999;
+        DWORD code = 1;
+        GetExitCodeProcess(process.get(), &code);
+        return code;
+    }
+    // Ends the process at once, as the task manager would; Kill also waits
+    // until it is gone.
+    void Terminate() {
+        if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) TerminateProcess(process.get(), 1);
+    }
+    void Kill() {
+        Terminate();
+        if (process) WaitForSingleObject(process.get(), 10000);
+    }
+
+    bool started = false;
+    DWORD id = 0;
+    tw::UniqueHandle process, thread;
+};
+
+}  // namespace twtest
