@@ -65,7 +65,9 @@ std::string FileDateText(const std::string& path) {
 
 TMainForm::TMainForm(MainFormOptions options)
     : options_(std::move(options)),
-      monitor_(database_, [this] { return settings_.Current().AutoTerminate; }) {}
+      monitor_(database_, [this] { return settings_.Current().AutoTerminate; }),
+      quarantine_(options_.programDir, database_, settings_.Stats),
+      repair_(quarantine_, settings_.Stats, TerminateByPath) {}
 
 TMainForm::~TMainForm() {
     if (Handle()) DestroyWindow(Handle());
@@ -221,6 +223,11 @@ void TMainForm::WireSubsystems() {
     StatusPage->lblEnableDisable->OnClick = [this] { monitor_.lblAMEnableClick(); };
     TComboBox& speed = *SettingsPage->comboSpeed;
     speed.OnChange = [this, &speed] { monitor_.comboSpeedChange(speed.ItemIndex(), speed.ItemText(speed.ItemIndex())); };
+
+    quarantine_.Setup(*QuarantinePage);
+    quarantine_.OnStatisticsChanged = [this] { ShowStatistics(); };
+    repair_.OnStatisticsChanged = [this] { ShowStatistics(); };
+    repair_.OnReviewEnded = [this] { StatusBtnClick(); };
 }
 
 // ---- what the subsystems report
@@ -274,8 +281,7 @@ void TMainForm::FormCreate() {
         return;
     }
 
-    // The quarantine list is built here from Quarantine.ini; a failure is
-    // swallowed.
+    quarantine_.LoadQuarantine();  // swallows its own failures
 
     if (Application().MessageBox(
             Handle(), "You should update your spyware definitions regularly. Would you like to do this now?",

@@ -13,7 +13,9 @@
 #include "browser/HijackPage.h"
 #include "monitor/MemoryMonitor.h"
 #include "monitor/MonitorPage.h"
+#include "quarantine/Quarantine.h"
 #include "quarantine/QuarantinePage.h"
+#include "quarantine/Repair.h"
 #include "refdb/ReferenceDatabase.h"
 #include "scan/ScanPages.h"
 #include "settings/Options.h"
@@ -70,6 +72,8 @@ public:
     TMemoryMonitor& Monitor() { return monitor_; }
     TOptions& Options() { return settings_; }
     const ReferenceDatabase& Database() const { return database_; }
+    TQuarantine& Quarantine() { return quarantine_; }
+    TRepair& Repair() { return repair_; }
 
     // The side panel.
     TLabel* lbl_Status = nullptr;
@@ -146,6 +150,8 @@ private:
     ReferenceDatabase database_;
     TOptions settings_;
     TMemoryMonitor monitor_;
+    TQuarantine quarantine_;
+    TRepair repair_;
     std::vector<UniqueBitmap> pictures_;
     bool shown_ = false;
     bool destroyed_ = false;

@@ -98,4 +98,19 @@ std::vector<std::string> RegKey::SubkeyNames() const {
     return names;
 }
 
+LONG DeleteKeyTree(HKEY root, const std::string& path) {
+    if (path.empty()) return ERROR_INVALID_PARAMETER;
+    {
+        RegKey key;
+        if (!key.Open(root, path.c_str(), KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE)) return key.LastError();
+        // The names are read whole before any goes: deleting while listing
+        // would shift the listing under us.
+        for (const std::string& name : key.SubkeyNames()) {
+            const LONG r = DeleteKeyTree(root, path + "\\" + name);
+            if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND) return r;
+        }
+    }
+    return RegDeleteKeyA(root, path.c_str());
+}
+
 }  // namespace tw

@@ -59,4 +59,10 @@ private:
     LONG error_ = ERROR_SUCCESS;
 };
 
+// Deletes the key at path below root with every key below it, the deepest
+// first (the system deletes only keys without subkeys). ERROR_SUCCESS when
+// the key is gone; otherwise the first error, the keys deleted before it
+// staying deleted. An empty path is refused: it would name the root itself.
+LONG DeleteKeyTree(HKEY root, const std::string& path);
+
 }  // namespace tw

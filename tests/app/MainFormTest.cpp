@@ -17,13 +17,7 @@ using tw::TMainForm;
 
 class MainFormTest : public UiTest {
 protected:
-    TMainForm& Make() {
-        form = std::make_unique<TMainForm>(Options());
-        form->Create();
-        form->Show();
-        return *form;
-    }
-    std::unique_ptr<TMainForm> form;
+    TMainForm& Make() { return Start(); }
 };
 
 // Every link that stands for a page: only the page's own link is maroon and

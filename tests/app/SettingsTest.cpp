@@ -24,12 +24,6 @@ protected:
         DeleteRunValue();
         UiTest::TearDown();
     }
-    TMainForm& Start() {
-        form = std::make_unique<TMainForm>(Options());
-        form->Create();
-        form->Show();
-        return *form;
-    }
     // Closes the window as a user does; the object stays for inspection.
     void Quit() { SendMessageA(form->Handle(), WM_CLOSE, 0, 0); }
     std::string Ini() const { return program.Path("Tarnwick.ini"); }
@@ -63,7 +57,6 @@ protected:
         RegCloseKey(key);
     }
 
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(SettingsTest, BooleansAndNumbersAsStored) {

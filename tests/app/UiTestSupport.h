@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ protected:
         tw::Application().PumpIntervalMs = 10;
     }
     void TearDown() override {
+        form.reset();
         tw::Application().PumpIntervalMs = 10;
         tw::Application().SetDialogs(nullptr);
         tw::Application().SetShell(nullptr);
@@ -76,6 +78,15 @@ protected:
         return o;
     }
 
+    // The main window made in the test's program folder, as start-up makes
+    // it: created, then shown.
+    tw::TMainForm& Start() {
+        form = std::make_unique<tw::TMainForm>(Options());
+        form->Create();
+        form->Show();
+        return *form;
+    }
+
     // Copies the sample database of this build into the program folder.
     void CopySampleDatabase() {
         CopyFileA((BuildBin() + "Reference.dat").c_str(), program.Path("Reference.dat").c_str(), FALSE);
@@ -83,6 +94,7 @@ protected:
     RecordingDialogs dialogs;
     RecordingShell shell;
     TempDir program;
+    std::unique_ptr<tw::TMainForm> form;
 };
 
 }  // namespace twtest

@@ -1,0 +1,27 @@
+#pragma once
+// What may stand in Quarantine.ini. A name there is both the file's name
+// in the quarantine folder and its key in the index, and it reaches file
+// operations; the index is a file anyone can edit, so a name is used only
+// when it is a plain file name that cannot lead outside the folder.
+
+#include <string_view>
+
+namespace tw {
+
+// A name the file system takes as one file in one folder: not empty, no
+// path separator, drive or stream colon, wildcard or control character,
+// not "." or "..", no trailing dot or blank (the system would drop it and
+// name another file), and not a device name such as CON or LPT1.
+bool IsPlainFileName(std::string_view name);
+
+// Whether a file of this name from this folder can be recorded so that
+// reading the index gives both back unchanged: the key ends at the first
+// "=", and a line longer than the index keeps is cut.
+bool CanRecord(std::string_view name, std::string_view folder);
+
+// A folder named from a drive ("C:", "C:\Windows") or a network share
+// ("\\server\share"): a file goes back only to a place named in full, never
+// to one taken relative to wherever the program happens to run.
+bool IsAbsoluteFolder(std::string_view folder);
+
+}  // namespace tw
