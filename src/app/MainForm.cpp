@@ -7,6 +7,7 @@
 #include "refdb/Crypt.h"
 #include "ui/Application.h"
 #include "update/UpdateForm.h"
+#include "win/Messages.h"
 #include "resource.h"
 
 namespace tw {
@@ -172,6 +173,11 @@ void TMainForm::BuildPages() {
     StatusPage->lblCheckUpdates->OnClick = [this] { btnUpdateClick(); };
     SettingsPage->chkStartup->OnClick = [this] { Options.chkStartupClick(); };
     Monitor.Setup();
+    Hijack = std::make_unique<THijackGuard>(*HijackPage);
+    Hijack->Setup();
+    Hijack->OnHomepageGuardChanged = [this](bool on) { lblHP->SetCaption(on ? "Enabled" : "Disabled"); };
+    Popups = std::make_unique<TPopupBlocker>(*HijackPage->chkPopupBlocker);
+    Popups->Setup();
 
     Notebook.OnPageChanged = [this] { NotebookPageChanged(); };
     Notebook.SetPageIndex(pgStatus);
@@ -185,6 +191,7 @@ void TMainForm::FormCreate() {
 
     // The registry monitors of the start page and the Internet zone start
     // here, before the splash, and run to the end of the program.
+    Hijack->StartMonitors(Handle());
 
     {
         TSplashForm splash(options_.splashMilliseconds);
@@ -240,7 +247,9 @@ void TMainForm::LoadDatabase() {
 void TMainForm::Show() {
     if (!shown_) {
         shown_ = true;
+        Hijack->SetApplyingStoredSettings(true);
         Options.LoadSettings();
+        Hijack->SetApplyingStoredSettings(false);
         Monitor.ApplyStoredSpeed();
         FormShow();
     }
@@ -252,7 +261,7 @@ void TMainForm::FormShow() {
     if (SettingsPage->chkAutoStartMonitor->Checked()) Monitor.RunMonitorPass();
     Options.ReflectStartupEntry();
     Options.chkStartupClick();
-    if (HijackPage->chkEnableMonitor->Checked()) lblHP->SetCaption("Enabled");
+    if (Hijack->HomepageGuardOn()) lblHP->SetCaption("Enabled");
 }
 
 void TMainForm::Closing() { Options.SaveSettings(); }
@@ -270,7 +279,7 @@ void TMainForm::FormDestroy() {
         if (!Options.SettingsSaved()) Options.SaveSettings();
     } catch (...) {
     }
-    // Both registry monitors are asked to stop here.
+    Hijack->StopMonitors();  // destroy steps 1 and 2, without waiting
     try {
         Options.SaveStatistics();
     } catch (...) {
@@ -295,6 +304,10 @@ LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             minimized_ = false;
             Options.AppEvents1Restore();
         }
+    }
+    if (msg == WM_REGMONITORCHANGE) {
+        Hijack->WMRegMonitorChange();
+        return 0;
     }
     if (msg == WM_DESTROY) {
         FormDestroy();

@@ -7,7 +7,9 @@
 
 #include "app/DetailsPage.h"
 #include "app/StatusPage.h"
+#include "browser/HijackGuard.h"
 #include "browser/HijackPage.h"
+#include "browser/PopupBlocker.h"
 #include "monitor/MemoryMonitor.h"
 #include "monitor/MonitorPage.h"
 #include "quarantine/QuarantinePage.h"
@@ -17,6 +19,7 @@
 #include "settings/SettingsPage.h"
 #include "ui/Container.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,10 @@ public:
     TMemoryMonitor Monitor{*this};
     ReferenceDatabase Database;
     std::vector<std::string> PendingFolders;
+    // Browser protection: the start page and ActiveX guards with their
+    // registry monitors, and the pop-up blocker. Made with the pages.
+    std::unique_ptr<THijackGuard> Hijack;
+    std::unique_ptr<TPopupBlocker> Popups;
 
     // The eight links that stand for pages, in the order they are reset.
     std::vector<TLabel*> PageLinks() const;

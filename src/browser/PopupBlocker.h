@@ -1,0 +1,29 @@
+#pragma once
+// The pop-up blocker: while "Block popups in Internet Explorer" is checked,
+// the browser windows open no new windows, and every page that finishes
+// loading loses its banner-sized frames and linked images. The component
+// watches the windows for the program's whole life; the check box, read at
+// each event, decides whether the reactions do anything.
+
+#include "browser/IESniffer.h"
+
+namespace tw {
+
+class TCheckBox;
+
+class TPopupBlocker {
+public:
+    explicit TPopupBlocker(const TCheckBox& chkPopupBlocker) : option_(chkPopupBlocker) {}
+    // Starts the component: every shell browser window, polled every 2000 ms.
+    void Setup();
+
+    void IESnifferWBNewWindow2(bool& cancel);
+    void IESnifferWBDocumentComplete(IWebBrowser2* browser);
+
+    TIESniffer IESniffer;
+
+private:
+    const TCheckBox& option_;
+};
+
+}  // namespace tw
