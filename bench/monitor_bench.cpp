@@ -74,11 +74,11 @@ int main() {
         snapshot += Ms(t0);
         images = list.size();
 
-        const tw::SignatureLookup lookup(form.Database, tw::PlatformFileProbe(),
+        const tw::SignatureLookup lookup(form.Database(), tw::PlatformFileProbe(),
                                          [] { tw::Application().ProcessMessages(); });
         t0 = Clock::now();
         for (const std::string& p : list)
-            lookup.MatchFile(p, p.substr(p.find_last_of('\\') + 1), form.Database.ProcessTable.Keys);
+            lookup.MatchFile(p, p.substr(p.find_last_of('\\') + 1), form.Database().ProcessTable.Keys);
         lookups += Ms(t0);
 
         tw::TListView& lv = *form.MonitorPage->ProcessList;
@@ -90,7 +90,7 @@ int main() {
         view += Ms(t0);
 
         t0 = Clock::now();
-        form.Monitor.RunMonitorPass();
+        form.Monitor().RunMonitorPass();
         pass += Ms(t0);
     }
     std::printf("running images listed: %zu (%d test pests started)\n", images, pests);
@@ -98,7 +98,7 @@ int main() {
     std::printf("  snapshot:        %8.1f ms\n", snapshot / rounds);
     std::printf("  lookups:         %8.1f ms\n", lookups / rounds);
     std::printf("  view:            %8.1f ms\n", view / rounds);
-    form.Monitor.DisableMonitor();
+    form.Monitor().DisableMonitor();
 
     for (HANDLE h : started) {
         TerminateProcess(h, 0);

@@ -1,13 +1,15 @@
 #include "app/AboutForm.h"
 
 #include "ui/Application.h"
+#include "win/Resources.h"
+#include "resource.h"
 
 namespace tw {
 
 void TAboutForm::Create(HWND owner) {
     CreateDialogForm("About", 396, 200, owner);
     TImage& icon = Add<TImage>(348, 14, 32, 32);
-    icon.SetIcon(Application().Icon);
+    icon.SetIcon(LoadIconResource(Application().Instance, IDI_MAIN, 32));
     AddLabel("Tarnwick", 16, 12, 300, 24, 17, fsBold, clBlue);
     lblWebsite = &AddLabel(website_, 16, 38, 320, 16, 11, fsBold | fsUnderline, clRed);
     lblWebsite->HandCursor = true;

@@ -1,3 +1,28 @@
+// Who runs when.
+//
+// All of the program's work runs on this window's thread, driven by its
+// messages: clicks, the memory monitor's timer, the tray icon, the pop-up
+// blocker's poll and browser events, and the registry monitors' reports.
+//
+// - Long work (the database load, a scan, every signature lookup) lets the
+//   window process pending messages at fixed points, always through
+//   Application().ProcessMessages(), which looks at the queue at most every
+//   10 ms. Whatever is pending runs right there, in the middle of the work:
+//   Stop, a monitor tick, the tray icon, the links that stay enabled, a
+//   registry report. The tables are read-only after the load, so none of
+//   these can change what a lookup reads.
+// - Modal loops (the splash, the update question, the dialogs and message
+//   boxes) process the same messages, so all of the above can also run
+//   while one of them is open, before the window is first shown.
+// - The memory monitor's timer ticks as WM_TIMER; a pass never runs inside
+//   another (the monitor refuses it), and the monitor's own lookups are the
+//   only points where a pass lets other messages through.
+// - The two registry monitors are the only other threads. Each waits on
+//   its key and sends WM_REGMONITORCHANGE synchronously, so the handler
+//   runs on this thread, whenever it processes messages, while the sender
+//   waits; the handler may run before the options are loaded. The threads
+//   never touch a window; a monitor's pause count and end request are the
+//   only data shared between the threads.
 #include "app/MainForm.h"
 
 #include "app/AboutForm.h"
@@ -8,6 +33,7 @@
 #include "ui/Application.h"
 #include "update/UpdateForm.h"
 #include "win/Messages.h"
+#include "win/Resources.h"
 #include "resource.h"
 
 namespace tw {
@@ -37,11 +63,12 @@ std::string FileDateText(const std::string& path) {
 
 }  // namespace
 
-TMainForm::TMainForm(MainFormOptions options) : options_(std::move(options)) {}
+TMainForm::TMainForm(MainFormOptions options)
+    : options_(std::move(options)),
+      monitor_(database_, [this] { return settings_.Current().AutoTerminate; }) {}
 
 TMainForm::~TMainForm() {
     if (Handle()) DestroyWindow(Handle());
-    for (HBITMAP b : pictures_) DeleteObject(b);
 }
 
 std::vector<TLabel*> TMainForm::PageLinks() const {
@@ -117,14 +144,12 @@ void TMainForm::BuildSidePanel() {
 
 void TMainForm::BuildToolbar() {
     TImage& logo = Add<TImage>(10, 6, 0, 48);
-    HBITMAP logoBitmap = static_cast<HBITMAP>(LoadImageA(Application().Instance, MAKEINTRESOURCEA(IDB_LOGO),
-                                                         IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    if (logoBitmap) {
-        pictures_.push_back(logoBitmap);
+    if (UniqueBitmap logoBitmap = LoadBitmapResource(Application().Instance, IDB_LOGO)) {
         BITMAP bm{};
-        GetObject(logoBitmap, sizeof bm, &bm);
+        GetObject(logoBitmap.get(), sizeof bm, &bm);
         logo.SetBounds(10, (kHeaderHeight - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight);
-        logo.SetBitmap(logoBitmap);
+        logo.SetBitmap(logoBitmap.get());
+        pictures_.push_back(std::move(logoBitmap));
     }
 
     struct Tool { TPictureButton** button; const char* name; const char* hint; void (TMainForm::*click)(); };
@@ -141,10 +166,8 @@ void TMainForm::BuildToolbar() {
         b.HandCursor = true;
         HBITMAP states[4];
         for (int s = 0; s < 4; ++s) {
-            states[s] = static_cast<HBITMAP>(LoadImageA(Application().Instance,
-                                                        MAKEINTRESOURCEA(IDB_TOOLBAR + 4 * i + s),
-                                                        IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-            if (states[s]) pictures_.push_back(states[s]);
+            pictures_.push_back(LoadBitmapResource(Application().Instance, IDB_TOOLBAR + 4 * i + s));
+            states[s] = pictures_.back().get();
         }
         b.SetPictures(states[0], states[1], states[2], states[3]);
         b.OnClick = [this, click = tools[i].click] { (this->*click)(); };
@@ -171,16 +194,53 @@ void TMainForm::BuildPages() {
     StatusPage->lblDetails->OnClick = [this] { lblDetailsClick(); };
     StatusPage->lblOpenQuarantine->OnClick = [this] { btnQuarantineClick(); };
     StatusPage->lblCheckUpdates->OnClick = [this] { btnUpdateClick(); };
-    SettingsPage->chkStartup->OnClick = [this] { Options.chkStartupClick(); };
-    Monitor.Setup();
-    Hijack = std::make_unique<THijackGuard>(*HijackPage);
-    Hijack->Setup();
-    Hijack->OnHomepageGuardChanged = [this](bool on) { lblHP->SetCaption(on ? "Enabled" : "Disabled"); };
-    Popups = std::make_unique<TPopupBlocker>(*HijackPage->chkPopupBlocker);
-    Popups->Setup();
+    WireSubsystems();
 
     Notebook.OnPageChanged = [this] { NotebookPageChanged(); };
     Notebook.SetPageIndex(pgStatus);
+}
+
+void TMainForm::WireSubsystems() {
+    TOptionControls stored;
+    stored.chkStartup = SettingsPage->chkStartup;
+    stored.chkAutoStartMonitor = SettingsPage->chkAutoStartMonitor;
+    stored.chkMinimize = SettingsPage->chkMinimize;
+    stored.chkQuarantine = SettingsPage->chkQuarantine;
+    stored.comboSpeed = SettingsPage->comboSpeed;
+    stored.chkAutoTerminate = SettingsPage->chkAutoTerminate;
+    stored.chkDeepScanReg = SettingsPage->chkDeepScanReg;
+    stored.chkDisableActiveX = HijackPage->chkDisableActiveX;
+    stored.chkEnableMonitor = HijackPage->chkEnableMonitor;
+    stored.Homepage = HijackPage->Homepage;
+    stored.chkPopupBlocker = HijackPage->chkPopupBlocker;
+    settings_.Setup(Handle(), options_.programDir + kSettingsFileName, stored);
+    SettingsPage->chkStartup->OnClick = [this] { settings_.chkStartupClick(); };
+
+    monitor_.Setup(Handle(), *MonitorPage);
+    monitor_.OnStateChanged = [this](bool on) { ShowMonitorState(on); };
+    StatusPage->lblEnableDisable->OnClick = [this] { monitor_.lblAMEnableClick(); };
+    TComboBox& speed = *SettingsPage->comboSpeed;
+    speed.OnChange = [this, &speed] { monitor_.comboSpeedChange(speed.ItemIndex(), speed.ItemText(speed.ItemIndex())); };
+
+    hijack_.Setup(*HijackPage);
+    hijack_.OnHomepageGuardChanged = [this](bool on) { lblHP->SetCaption(on ? "Enabled" : "Disabled"); };
+    popups_.Setup([this] { return settings_.Current().PopupBlocker; });
+}
+
+// ---- what the subsystems report
+
+void TMainForm::ShowStatistics() {
+    const TStatistics& stats = settings_.Stats;
+    StatusPage->lblTotalScans->SetCaption(FormatCount(stats.TotalScans));
+    StatusPage->lblObjectsRemoved->SetCaption(FormatCount(stats.ObjectsRemoved));
+    StatusPage->lblObjectsQuarantined->SetCaption(FormatCount(stats.ObjectsQuarantined));
+    StatusPage->lblLastSystemScan->SetCaption(stats.HasLastScan() ? FormatDateTime(stats.LastScan) : "Never");
+}
+
+void TMainForm::ShowMonitorState(bool on) {
+    StatusPage->lblAMStatus->SetColor(on ? clGreen : clRed);
+    StatusPage->lblAMStatus->SetCaption(on ? "Loaded" : "Not loaded");
+    StatusPage->lblEnableDisable->SetCaption(on ? "Disable" : "Enable");
 }
 
 // ---- start-up and shutdown
@@ -191,7 +251,7 @@ void TMainForm::FormCreate() {
 
     // The registry monitors of the start page and the Internet zone start
     // here, before the splash, and run to the end of the program.
-    Hijack->StartMonitors(Handle());
+    hijack_.StartMonitors(Handle());
 
     {
         TSplashForm splash(options_.splashMilliseconds);
@@ -199,15 +259,15 @@ void TMainForm::FormCreate() {
         splash.ShowModal();
     }
 
-    Options.Setup(options_.programDir + "Tarnwick.ini");
     try {
-        Options.LoadStatistics();
+        settings_.LoadStatistics();
     } catch (...) {
-        // Unreadable statistics leave what was shown so far.
+        // Unreadable statistics leave what was read so far.
     }
+    // The counters show what was read even when LastScan could not be.
+    ShowStatistics();
 
-    Database.Clear();
-    PendingFolders.clear();
+    database_.Clear();
     try {
         LoadDatabase();
     } catch (const std::exception& e) {
@@ -234,7 +294,7 @@ void TMainForm::LoadDatabase() {
         DetailsPage->DetailsMemo->SetLines(report.details);
     };
     try {
-        LoadReferenceDatabase(options_.programDir, DatabaseKey(), Database, report,
+        LoadReferenceDatabase(options_.programDir, DatabaseKey(), database_, report,
                               Application().Pump());
     } catch (...) {
         // The Details text keeps the lines written before the failure.
@@ -247,10 +307,12 @@ void TMainForm::LoadDatabase() {
 void TMainForm::Show() {
     if (!shown_) {
         shown_ = true;
-        Hijack->SetApplyingStoredSettings(true);
-        Options.LoadSettings();
-        Hijack->SetApplyingStoredSettings(false);
-        Monitor.ApplyStoredSpeed();
+        hijack_.SetApplyingStoredSettings(true);
+        settings_.LoadSettings();
+        hijack_.SetApplyingStoredSettings(false);
+        // The timer runs at the pace the restored entry shows.
+        TComboBox& speed = *SettingsPage->comboSpeed;
+        monitor_.comboSpeedChange(speed.ItemIndex(), speed.ItemText(speed.ItemIndex()));
         FormShow();
     }
     ShowWindow(Handle(), SW_SHOW);
@@ -258,62 +320,92 @@ void TMainForm::Show() {
 }
 
 void TMainForm::FormShow() {
-    if (SettingsPage->chkAutoStartMonitor->Checked()) Monitor.RunMonitorPass();
-    Options.ReflectStartupEntry();
-    Options.chkStartupClick();
-    if (Hijack->HomepageGuardOn()) lblHP->SetCaption("Enabled");
+    if (settings_.Current().AutoStartMonitor) monitor_.RunMonitorPass();
+    settings_.ReflectStartupEntry();
+    settings_.chkStartupClick();
+    if (settings_.Current().HomepageGuard) lblHP->SetCaption("Enabled");
 }
 
-void TMainForm::Closing() { Options.SaveSettings(); }
+void TMainForm::Closing() { settings_.SaveSettings(); }
 
 void TMainForm::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    Monitor.ProcessTimer.Stop();
+    monitor_.ProcessTimer.Stop();
     if (Application().MainForm == Handle()) {
         Application().MainForm = nullptr;
         Application().OnMinimize = nullptr;
         Application().OnRestore = nullptr;
     }
     try {
-        if (!Options.SettingsSaved()) Options.SaveSettings();
+        if (!settings_.SettingsSaved()) settings_.SaveSettings();
     } catch (...) {
     }
-    Hijack->StopMonitors();  // destroy steps 1 and 2, without waiting
+    hijack_.StopMonitors();  // steps 1 and 2: asked, not waited for
     try {
-        Options.SaveStatistics();
+        settings_.SaveStatistics();
     } catch (...) {
     }
-    Database.Clear();
-    PendingFolders.clear();
+    database_.Clear();
 }
 
+const TMainForm::MessageRoute TMainForm::kMessageRoutes[] = {
+    {WM_TIMER, &TMainForm::WMTimer},
+    {WM_TRAYICON, &TMainForm::WMTrayIcon},
+    {WM_SYSCOMMAND, &TMainForm::WMSysCommand},
+    {WM_SIZE, &TMainForm::WMSize},
+    {WM_DESTROY, &TMainForm::WMDestroy},
+    {WM_REGMONITORCHANGE, &TMainForm::WMRegMonitorChange},
+};
+
 LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (Options.TrayIcon().HandleMessage(msg, wParam, lParam)) return 0;
-    if (Monitor.ProcessTimer.HandleMessage(msg, wParam)) return 0;
-    if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE && Application().Handle()) {
-        Application().Minimize();
-        return 0;
+    for (const MessageRoute& route : kMessageRoutes) {
+        if (route.message != msg) continue;
+        LRESULT result = 0;
+        if ((this->*route.handler)(wParam, lParam, result)) return result;
+        break;
     }
-    if (msg == WM_SIZE && !Application().Handle()) {
-        // Without an application window the main window minimises itself.
-        if (wParam == SIZE_MINIMIZED && !minimized_) {
-            minimized_ = true;
-            Options.AppEvents1Minimize();
-        } else if (wParam != SIZE_MINIMIZED && minimized_) {
-            minimized_ = false;
-            Options.AppEvents1Restore();
-        }
-    }
-    if (msg == WM_REGMONITORCHANGE) {
-        Hijack->WMRegMonitorChange();
-        return 0;
-    }
-    if (msg == WM_DESTROY) {
-        FormDestroy();
-        if (options_.endsProgram) PostQuitMessage(0);
-    }
+    // A restarted shell's broadcast has a number known only at run time.
+    settings_.TrayIcon().HandleMessage(msg, wParam, lParam);
     return TForm::HandleMessage(msg, wParam, lParam);
+}
+
+bool TMainForm::WMTimer(WPARAM wParam, LPARAM, LRESULT&) {
+    return monitor_.ProcessTimer.HandleMessage(WM_TIMER, wParam);
+}
+
+bool TMainForm::WMTrayIcon(WPARAM wParam, LPARAM lParam, LRESULT&) {
+    return settings_.TrayIcon().HandleMessage(WM_TRAYICON, wParam, lParam);
+}
+
+bool TMainForm::WMSysCommand(WPARAM wParam, LPARAM, LRESULT&) {
+    if ((wParam & 0xFFF0) != SC_MINIMIZE || !Application().Handle()) return false;
+    Application().Minimize();
+    return true;
+}
+
+bool TMainForm::WMSize(WPARAM wParam, LPARAM, LRESULT&) {
+    // Without an application window the main window minimises itself.
+    if (Application().Handle()) return false;
+    if (wParam == SIZE_MINIMIZED && !minimized_) {
+        minimized_ = true;
+        settings_.AppEvents1Minimize();
+    } else if (wParam != SIZE_MINIMIZED && minimized_) {
+        minimized_ = false;
+        settings_.AppEvents1Restore();
+    }
+    return false;
+}
+
+bool TMainForm::WMRegMonitorChange(WPARAM, LPARAM, LRESULT&) {
+    hijack_.WMRegMonitorChange();
+    return true;
+}
+
+bool TMainForm::WMDestroy(WPARAM, LPARAM, LRESULT&) {
+    FormDestroy();
+    if (options_.endsProgram) PostQuitMessage(0);
+    return false;
 }
 
 // ---- painting and layout

@@ -1,9 +1,12 @@
 #pragma once
 // The main window: the header with its toolbar, the side panel of links,
-// the status line and the notebook of nine pages. It builds and owns the
-// pages and the lists that live for the whole run, runs the start-up and
-// shutdown steps in their order, and wires every control to its handler.
-// What a page does lives with its page.
+// the status line and the notebook of nine pages. It builds the pages,
+// owns the subsystems and the state that lives for the whole run (the
+// database, the options and statistics), runs the start-up and shutdown
+// steps in their order, and wires every control and every subsystem's
+// events. It is the only writer of the side panel and the Status page;
+// the subsystems tell it what happened and it shows it. What a page does
+// lives with its page's subsystem.
 
 #include "app/DetailsPage.h"
 #include "app/StatusPage.h"
@@ -19,7 +22,6 @@
 #include "settings/SettingsPage.h"
 #include "ui/Container.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,14 @@ public:
     void lbl_StatusMouseLeave(TLabel& link);
     void FormResize();
 
+    // The subsystems and the state the window owns, for the tests and the
+    // screenshots to drive and read.
+    TMemoryMonitor& Monitor() { return monitor_; }
+    TOptions& Options() { return settings_; }
+    const ReferenceDatabase& Database() const { return database_; }
+    THijackGuard& Hijack() { return hijack_; }
+    TPopupBlocker& Popups() { return popups_; }
+
     // The side panel.
     TLabel* lbl_Status = nullptr;
     TLabel* lbl_Scan = nullptr;
@@ -97,15 +107,6 @@ public:
     TReportPage* ReportPage = nullptr;
     THijackPage* HijackPage = nullptr;
 
-    TOptions Options{*this};
-    TMemoryMonitor Monitor{*this};
-    ReferenceDatabase Database;
-    std::vector<std::string> PendingFolders;
-    // Browser protection: the start page and ActiveX guards with their
-    // registry monitors, and the pop-up blocker. Made with the pages.
-    std::unique_ptr<THijackGuard> Hijack;
-    std::unique_ptr<TPopupBlocker> Popups;
-
     // The eight links that stand for pages, in the order they are reset.
     std::vector<TLabel*> PageLinks() const;
     std::vector<TLabel*> SideLinks() const;
@@ -120,6 +121,7 @@ private:
     void BuildSidePanel();
     void BuildToolbar();
     void BuildPages();
+    void WireSubsystems();
     void ShowPage(int index, const std::string& status);
     void FormCreate();
     void FormShow();
@@ -127,8 +129,31 @@ private:
     void LoadDatabase();
     TLabel* LinkOfPage(int index) const;
 
+    // What the subsystems report, shown on the Status page.
+    void ShowStatistics();
+    void ShowMonitorState(bool on);
+
+    // The window's messages, one handler each; a handler that returns
+    // false lets the message go on to the default handling.
+    bool WMTimer(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool WMTrayIcon(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool WMSysCommand(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool WMSize(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool WMDestroy(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool WMRegMonitorChange(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    struct MessageRoute {
+        UINT message;
+        bool (TMainForm::*handler)(WPARAM, LPARAM, LRESULT&);
+    };
+    static const MessageRoute kMessageRoutes[];
+
     MainFormOptions options_;
-    std::vector<HBITMAP> pictures_;
+    ReferenceDatabase database_;
+    TOptions settings_;
+    TMemoryMonitor monitor_;
+    THijackGuard hijack_;
+    TPopupBlocker popups_;
+    std::vector<UniqueBitmap> pictures_;
     bool shown_ = false;
     bool destroyed_ = false;
     bool minimized_ = false;

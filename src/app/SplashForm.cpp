@@ -1,6 +1,7 @@
 #include "app/SplashForm.h"
 
 #include "ui/Application.h"
+#include "win/Resources.h"
 #include "resource.h"
 
 namespace tw {
@@ -9,14 +10,9 @@ namespace {
 constexpr UINT_PTR kCloseTimer = 1;
 }
 
-TSplashForm::~TSplashForm() {
-    if (logo_) DestroyIcon(logo_);
-}
-
 void TSplashForm::Create(HWND owner) {
     CreateForm("Tarnwick", 876, 525, WS_POPUP, WS_EX_TOOLWINDOW, owner);
-    logo_ = static_cast<HICON>(LoadImageA(Application().Instance, MAKEINTRESOURCEA(IDI_MAIN),
-                                          IMAGE_ICON, 96, 96, 0));
+    logo_ = LoadIconResource(Application().Instance, IDI_MAIN, 96);
     TLabel& title = AddLabel("Tarnwick", 0, 190, 876, 80, 64, fsBold, clWhite);
     title.Alignment = DT_CENTER;
     TLabel& tagline = AddLabel("Finds and removes adware and spyware", 0, 280, 876, 30, 20, fsNormal,
@@ -43,7 +39,7 @@ void TSplashForm::PaintBackground(HDC dc, const RECT& client) {
     HBRUSH b = CreateSolidBrush(RGB(120, 160, 225));
     FillRect(dc, &band, b);
     DeleteObject(b);
-    if (logo_) DrawIconEx(dc, (client.right - 96) / 2, 70, logo_, 96, 96, 0, nullptr, DI_NORMAL);
+    if (logo_.get()) DrawIconEx(dc, (client.right - 96) / 2, 70, logo_.get(), 96, 96, 0, nullptr, DI_NORMAL);
 }
 
 LRESULT TSplashForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

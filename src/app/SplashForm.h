@@ -9,7 +9,6 @@ namespace tw {
 class TSplashForm : public TForm {
 public:
     explicit TSplashForm(int milliseconds) : milliseconds_(milliseconds) {}
-    ~TSplashForm() override;
     void Create(HWND owner);
 
 protected:
@@ -18,7 +17,7 @@ protected:
 
 private:
     int milliseconds_;
-    HICON logo_ = nullptr;
+    UniqueIcon logo_;
 };
 
 }  // namespace tw

@@ -48,10 +48,11 @@ THijackGuard::~THijackGuard() {
     }
 }
 
-void THijackGuard::Setup() {
-    page_.chkEnableMonitor->OnClick = [this] { React([this] { chkEnableMonitorClick(); }); };
-    page_.Homepage->OnChange = [this] { React([this] { HomepageChange(); }); };
-    page_.chkDisableActiveX->OnClick = [this] { React([this] { chkDisableActiveXClick(); }); };
+void THijackGuard::Setup(THijackPage& page) {
+    page_ = &page;
+    page_->chkEnableMonitor->OnClick = [this] { React([this] { chkEnableMonitorClick(); }); };
+    page_->Homepage->OnChange = [this] { React([this] { HomepageChange(); }); };
+    page_->chkDisableActiveX->OnClick = [this] { React([this] { chkDisableActiveXClick(); }); };
 }
 
 template <typename Reaction>
@@ -79,14 +80,16 @@ void THijackGuard::StopMonitors() {
     }
 }
 
-bool THijackGuard::HomepageGuardOn() const { return page_.chkEnableMonitor->Checked(); }
-bool THijackGuard::ActiveXGuardOn() const { return page_.chkDisableActiveX->Checked(); }
+// Before the options are loaded both boxes are unchecked: a report that
+// comes then does nothing.
+bool THijackGuard::HomepageGuardOn() const { return page_ && page_->chkEnableMonitor->Checked(); }
+bool THijackGuard::ActiveXGuardOn() const { return page_ && page_->chkDisableActiveX->Checked(); }
 
 // ---- the page's reactions
 
 void THijackGuard::chkEnableMonitorClick() {
     const bool on = HomepageGuardOn();
-    page_.Homepage->SetEnabled(on);
+    page_->Homepage->SetEnabled(on);
     if (OnHomepageGuardChanged) OnHomepageGuardChanged(on);
     if (!on) {
         Pause(HomepageMonitor);
@@ -94,8 +97,8 @@ void THijackGuard::chkEnableMonitorClick() {
     }
     // While the stored settings are applied the page is not showing and the
     // field cannot take the focus; the rest waits for the homepage text.
-    if (!IsWindowVisible(page_.Homepage->Handle())) return;
-    page_.Homepage->SetFocus();
+    if (!IsWindowVisible(page_->Homepage->Handle())) return;
+    page_->Homepage->SetFocus();
     CorrectStartPage();
     Resume(HomepageMonitor);
 }
@@ -140,23 +143,22 @@ void THijackGuard::WMRegMonitorChange() {
 // ---- the registry
 
 void THijackGuard::CorrectStartPage() {
-    const std::string wanted = page_.Homepage->Caption();
+    const std::string wanted = page_->Homepage->Caption();
     std::string current;  // a missing key or value reads as empty
     RegKey main;
     if (main.Open(HKEY_CURRENT_USER, kStartPageKey, KEY_QUERY_VALUE)) {
-        switch (ReadStringValue(main.get(), kStartPage, current)) {
-            case RegRead::Ok:
-            case RegRead::Missing: break;
-            case RegRead::WrongType: throw Failure("Invalid data type for " + Quoted(kStartPage));
-            case RegRead::Failed: throw Failure("Failed to get data for " + Quoted(kStartPage));
+        switch (main.QueryString(kStartPage, current)) {
+            case ERROR_SUCCESS:
+            case ERROR_FILE_NOT_FOUND: break;
+            case ERROR_INVALID_DATATYPE: throw Failure("Invalid data type for " + Quoted(kStartPage));
+            default: throw Failure("Failed to get data for " + Quoted(kStartPage));
         }
     }
     if (current == wanted) return;
     RegKey writable;
     if (!writable.Create(HKEY_CURRENT_USER, kStartPageKey, KEY_SET_VALUE))
         throw Failure(std::string("Failed to create key ") + kStartPageKey);
-    if (RegSetValueExA(writable.get(), kStartPage, 0, REG_SZ, reinterpret_cast<const BYTE*>(wanted.c_str()),
-                       static_cast<DWORD>(wanted.size() + 1)) != ERROR_SUCCESS)
+    if (writable.SetString(kStartPage, wanted) != ERROR_SUCCESS)
         throw Failure("Failed to set data for " + Quoted(kStartPage));
     ++StartPageWrites;
 }
@@ -164,11 +166,8 @@ void THijackGuard::CorrectStartPage() {
 void THijackGuard::SetActiveXPolicy(bool on) {
     RegKey zone;
     if (!zone.Open(HKEY_CURRENT_USER, kZoneKey, KEY_SET_VALUE)) return;
-    const DWORD values[2] = {on ? kDisallow : 0, on ? kDisallow : 1};
-    const char* names[2] = {kSignedPolicy, kUnsignedPolicy};
-    for (int i = 0; i < 2; ++i)
-        RegSetValueExA(zone.get(), names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]),
-                       sizeof(DWORD));
+    zone.SetDword(kSignedPolicy, on ? kDisallow : 0);
+    zone.SetDword(kUnsignedPolicy, on ? kDisallow : 1);
     ++PolicyWrites;
 }
 
@@ -177,7 +176,7 @@ bool THijackGuard::PolicyHolds() const {
     if (!zone.Open(HKEY_CURRENT_USER, kZoneKey, KEY_QUERY_VALUE)) return false;
     for (const char* name : {kSignedPolicy, kUnsignedPolicy}) {
         DWORD value = 0;
-        if (ReadDwordValue(zone.get(), name, value) != RegRead::Ok || value != kDisallow) return false;
+        if (zone.QueryDword(name, value) != ERROR_SUCCESS || value != kDisallow) return false;
     }
     return true;
 }

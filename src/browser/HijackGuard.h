@@ -24,15 +24,15 @@ extern const char kZoneKey[];       // HKCU: the Internet zone's policies
 
 class THijackGuard {
 public:
-    explicit THijackGuard(THijackPage& page) : page_(page) {}
+    THijackGuard() = default;
     // Stops the monitors if that has not happened and waits a bounded time
     // for them to end.
     ~THijackGuard();
     THijackGuard(const THijackGuard&) = delete;
     THijackGuard& operator=(const THijackGuard&) = delete;
 
-    // Wires the page's controls.
-    void Setup();
+    // Takes the page and wires its controls.
+    void Setup(THijackPage& page);
 
     // Creation steps 2 and 3: HomepageMonitor, then ZoneMonitor, each
     // reporting to target and running from now on.
@@ -75,7 +75,7 @@ private:
     template <typename Reaction>
     void React(Reaction reaction);
     bool PolicyHolds() const;
-    THijackPage& page_;
+    THijackPage* page_ = nullptr;
     bool stopped_ = false;
     bool applying_ = false;
 };

@@ -1,11 +1,11 @@
 #include "browser/PopupBlocker.h"
 
 #include "browser/BrowserPage.h"
-#include "ui/Controls.h"
 
 namespace tw {
 
-void TPopupBlocker::Setup() {
+void TPopupBlocker::Setup(std::function<bool()> optionOn) {
+    optionOn_ = std::move(optionOn);
     IESniffer.MonitorInterval = 2000;
     IESniffer.OnWBNewWindow2 = [this](const std::string&, IWebBrowser2*, bool& cancel) {
         IESnifferWBNewWindow2(cancel);
@@ -17,11 +17,11 @@ void TPopupBlocker::Setup() {
 }
 
 void TPopupBlocker::IESnifferWBNewWindow2(bool& cancel) {
-    if (option_.Checked()) cancel = true;
+    if (optionOn_ && optionOn_()) cancel = true;
 }
 
 void TPopupBlocker::IESnifferWBDocumentComplete(IWebBrowser2* browser) {
-    if (!option_.Checked() || !browser) return;
+    if (!optionOn_ || !optionOn_() || !browser) return;
     // The window's top-level page, whichever of its documents completed.
     const std::unique_ptr<PageDocument> page = HtmlDocumentOf(browser);
     if (!page) return;

@@ -7,15 +7,16 @@
 
 #include "browser/IESniffer.h"
 
-namespace tw {
+#include <functional>
 
-class TCheckBox;
+namespace tw {
 
 class TPopupBlocker {
 public:
-    explicit TPopupBlocker(const TCheckBox& chkPopupBlocker) : option_(chkPopupBlocker) {}
-    // Starts the component: every shell browser window, polled every 2000 ms.
-    void Setup();
+    // Starts the component: every shell browser window, polled every 2000
+    // ms. optionOn tells, at each event, whether "Block popups in Internet
+    // Explorer" is checked.
+    void Setup(std::function<bool()> optionOn);
 
     void IESnifferWBNewWindow2(bool& cancel);
     void IESnifferWBDocumentComplete(IWebBrowser2* browser);
@@ -23,7 +24,7 @@ public:
     TIESniffer IESniffer;
 
 private:
-    const TCheckBox& option_;
+    std::function<bool()> optionOn_;
 };
 
 }  // namespace tw

@@ -50,19 +50,6 @@ void SplitPath(const std::string& full, std::string& path, std::string& name) {
     name = cut == std::string::npos ? full : full.substr(cut + 1);
 }
 
-class Snapshot {
-public:
-    explicit Snapshot(HANDLE h) : h_(h) {}
-    ~Snapshot() { if (valid()) CloseHandle(h_); }
-    Snapshot(const Snapshot&) = delete;
-    Snapshot& operator=(const Snapshot&) = delete;
-    bool valid() const { return h_ && h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
-
 }  // namespace
 
 DWORD ProcessPlatform() {
@@ -99,23 +86,23 @@ bool LoadToolHelp() {
 }
 
 bool CanQueryProcess(DWORD id) {
-    HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
-    if (!h) return false;
-    CloseHandle(h);
-    return true;
+    return UniqueHandle(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id)).valid();
+}
+
+bool TerminateProcessById(DWORD id) {
+    const UniqueHandle h(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+    // A process that has ended already is not ended by us, though some
+    // systems accept the request for it.
+    return h && WaitForSingleObject(h.get(), 0) == WAIT_TIMEOUT && TerminateProcess(h.get(), 0) != FALSE;
 }
 
 // ---- TModule, TProcess
 
 TModule::TModule(const std::string& fullPath) { SplitPath(fullPath, Path, Name); }
 
-TProcess::~TProcess() {
-    if (Handle) CloseHandle(Handle);
-}
-
 bool TProcess::Open() {
-    Handle = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ProcessID);
-    return Handle != nullptr;
+    Handle.reset(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ProcessID));
+    return Handle.valid();
 }
 
 std::unique_ptr<TProcess> TProcess::FromId(DWORD id) {
@@ -125,8 +112,8 @@ std::unique_ptr<TProcess> TProcess::FromId(DWORD id) {
     HMODULE first = nullptr;
     DWORD needed = 0;
     char path[kPathBuffer];
-    if (g_enumProcessModules(p->Handle, &first, sizeof first, &needed) &&
-        g_getModuleFileNameEx(p->Handle, first, path, kPathBuffer) > 0)
+    if (g_enumProcessModules(p->Handle.get(), &first, sizeof first, &needed) &&
+        g_getModuleFileNameEx(p->Handle.get(), first, path, kPathBuffer) > 0)
         SplitPath(path, p->Path, p->Name);
     p->LoadModules();
     return p;
@@ -150,17 +137,17 @@ void TProcess::LoadModules() {
     if (ProcessPlatform() == VER_PLATFORM_WIN32_NT) {
         std::vector<HMODULE> handles(kMaxModules);
         DWORD bytes = 0;
-        if (!g_enumProcessModules(Handle, handles.data(), static_cast<DWORD>(handles.size() * sizeof(HMODULE)),
+        if (!g_enumProcessModules(Handle.get(), handles.data(), static_cast<DWORD>(handles.size() * sizeof(HMODULE)),
                                   &bytes))
             return;
         const size_t count = std::min<size_t>(bytes / sizeof(HMODULE), handles.size());
         char path[kPathBuffer];
         for (size_t i = 0; i < count; ++i)
-            if (g_getModuleFileNameEx(Handle, handles[i], path, kPathBuffer) > 0) Modules.emplace_back(path);
+            if (g_getModuleFileNameEx(Handle.get(), handles[i], path, kPathBuffer) > 0) Modules.emplace_back(path);
         return;
     }
     if (!LoadToolHelp()) return;
-    Snapshot snap(g_createSnapshot(TH32CS_SNAPMODULE, ProcessID));
+    UniqueHandle snap(g_createSnapshot(TH32CS_SNAPMODULE, ProcessID));
     if (!snap.valid()) return;
     MODULEENTRY32 entry{};
     entry.dwSize = sizeof entry;
@@ -168,15 +155,7 @@ void TProcess::LoadModules() {
         Modules.emplace_back(entry.szExePath);
 }
 
-bool TProcess::Terminate() const {
-    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ProcessID);
-    if (!h) return false;
-    // A process that has ended already is not ended by us, though some
-    // systems accept the request for it.
-    const bool ended = WaitForSingleObject(h, 0) == WAIT_TIMEOUT && TerminateProcess(h, 0) != FALSE;
-    CloseHandle(h);
-    return ended;
-}
+bool TProcess::Terminate() const { return TerminateProcessById(ProcessID); }
 
 // ---- TProcessList
 
@@ -208,7 +187,7 @@ void TProcessList::RefreshPsapi() {
 
 void TProcessList::RefreshToolHelp() {
     if (!LoadToolHelp()) return;
-    Snapshot snap(g_createSnapshot(TH32CS_SNAPALL, 0));
+    UniqueHandle snap(g_createSnapshot(TH32CS_SNAPALL, 0));
     if (!snap.valid()) throw Failure("Bad Process ID");  // nothing can be listed
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;

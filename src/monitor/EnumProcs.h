@@ -10,6 +10,8 @@
 // monitor pass or a repair. "Bad Process ID" is kept for a snapshot that
 // cannot list anything at all.
 
+#include "win/Handle.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -28,7 +30,6 @@ public:
 
 class TProcess {
 public:
-    ~TProcess();
     TProcess(const TProcess&) = delete;
     TProcess& operator=(const TProcess&) = delete;
 
@@ -43,7 +44,7 @@ public:
     bool Terminate() const;
     std::string FullPath() const { return Path + Name; }
 
-    HANDLE Handle = nullptr;
+    UniqueHandle Handle;  // opened for query and memory read
     DWORD ProcessID = 0;
     std::vector<TModule> Modules;
     std::string Name;
@@ -71,6 +72,9 @@ private:
 bool LoadPsapi();     // throws "Error Loading PSAPI.DLL, <system text>"
 bool LoadToolHelp();
 bool CanQueryProcess(DWORD id);
+// Ends the process with exit code 0, opening it anew for that; false when
+// it cannot be opened, has ended already or the system refuses.
+bool TerminateProcessById(DWORD id);
 
 // The platform family the snapshots follow: VER_PLATFORM_WIN32_NT (2) uses
 // the process status library. Read from the system unless a test chose.

@@ -1,8 +1,5 @@
 #include "monitor/MemoryMonitor.h"
 
-#include "app/MainForm.h"
-#include "base/Text.h"
-#include "monitor/ProcessImages.h"
 #include "monitor/SpeedEntries.h"
 #include "refdb/Lookup.h"
 #include "ui/Application.h"
@@ -16,155 +13,159 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Redraws the view however the pass ends.
+class ViewUpdate {
+public:
+    explicit ViewUpdate(TListView& view) : view_(view) { view_.BeginUpdate(); }
+    ~ViewUpdate() { view_.EndUpdate(); }
+    ViewUpdate(const ViewUpdate&) = delete;
+    ViewUpdate& operator=(const ViewUpdate&) = delete;
+
+private:
+    TListView& view_;
+};
+
 }  // namespace
 
-TMonitorPage& TMemoryMonitor::Page() const { return *form_.MonitorPage; }
-
-void TMemoryMonitor::Setup() {
-    ProcessTimer.Setup(form_.Handle(), kTimerId);
+void TMemoryMonitor::Setup(HWND owner, TMonitorPage& page) {
+    page_ = &page;
+    ProcessTimer.Setup(owner, kTimerId);
     ProcessTimer.OnTimer = [this] { ProcessTimerTimer(); };
-    Page().lblAMEnable->OnClick = [this] { lblAMEnableClick(); };
-    form_.StatusPage->lblEnableDisable->OnClick = [this] { lblAMEnableClick(); };
-    Page().ProcessList->OnClick = [this] { ProcessListClick(); };
-    Page().btnTerminate->OnClick = [this] { btnTerminateClick(); };
-    form_.SettingsPage->comboSpeed->OnChange = [this] { comboSpeedChange(); };
+    page.lblAMEnable->OnClick = [this] { lblAMEnableClick(); };
+    page.ProcessList->OnClick = [this] { ProcessListClick(); };
+    page.btnTerminate->OnClick = [this] { btnTerminateClick(); };
 }
-
-bool TMemoryMonitor::IsOn() const { return Page().lblAMEnable->Caption() == "Disable"; }
 
 void TMemoryMonitor::RunMonitorPass() {
     if (passRunning_) {
-        ++TicksDropped;
+        ++PassesRefused;
         return;
     }
     passRunning_ = true;
+    switchedOffDuringPass_ = false;
     ++PassesStarted;
     try {
         Pass();
     } catch (...) {
-        // A pass that fails ends silently; what it changed stays.
+        // A pass that fails ends silently; what it changed stays. A monitor
+        // that is on keeps its timer, so the next tick tries again.
+        if (on_ && !switchedOffDuringPass_ && !ProcessTimer.Enabled()) ProcessTimer.Start();
     }
     passRunning_ = false;
 }
 
 void TMemoryMonitor::Pass() {
-    TMonitorPage& page = Page();
-    TStatusPage& status = *form_.StatusPage;
+    TMonitorPage& page = *page_;
     TListView& view = *page.ProcessList;
-    const SignatureLookup lookup(form_.Database, PlatformFileProbe(),
-                                 Application().Pump());
-    const auto& keys = form_.Database.ProcessTable.Keys;
-    const auto& descriptions = form_.Database.ProcessTable.Values;
+    const auto& keys = database_.ProcessTable.Keys;
+    const auto& descriptions = database_.ProcessTable.Values;
 
     ProcessTimer.Stop();
     page.lblAMProcessing->SetCaption("Monitoring...");
-    view.BeginUpdate();
-    view.Clear();
     {
-        std::vector<std::string> images;
-        try {
-            ListRunningImages(images);
-        } catch (...) {
-            view.EndUpdate();
-            throw;
+        ViewUpdate update(view);
+        view.Clear();
+        rows_.clear();
+
+        std::vector<Row> rows;
+        for (TRunningImage& image : RunningImages()) rows.push_back({std::move(image), -1});
+        const SignatureLookup lookup(database_, PlatformFileProbe(), Application().Pump());
+        for (Row& row : rows) {
+            row.match = lookup.MatchFile(row.image.Path, FileNameOf(row.image.Path), keys);
+            if (switchedOffDuringPass_) return;
         }
-        for (const std::string& path : images) {
-            view.AddRowSorted(path, {"No"});
-            const int match = lookup.MatchFile(path, FileNameOf(path), keys);
-            // The row may have moved while the lookup let messages through:
-            // find it again by its caption.
-            if (match >= 0) {
-                for (int r = 0; r < view.Count(); ++r)
-                    if (view.ItemText(r, 0) == path) {
-                        view.SetItemText(r, 1, descriptions[static_cast<size_t>(match)]);
-                        break;
-                    }
-            }
+
+        rows_ = std::move(rows);
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            const Row& row = rows_[i];
+            view.AddRowSorted(row.image.Path,
+                              {row.match >= 0 ? descriptions[static_cast<size_t>(row.match)] : "No"},
+                              static_cast<LPARAM>(i));
         }
+        view.SetColumnWidth(1, 116);
+        view.SetColumnWidth(0, 300);
     }
-    view.SetColumnWidth(1, 116);
-    view.SetColumnWidth(0, 300);
-    view.EndUpdate();
 
-    page.lblAMEnable->SetCaption("Disable");
-    page.lblAM->SetColor(clGreen);
-    page.lblAM->SetCaption("Memory monitor is enabled.");
-    ProcessTimer.Start();
-    page.lblAMProcessing->SetCaption("Monitoring...");
-    status.lblAMStatus->SetColor(clGreen);
-    status.lblAMStatus->SetCaption("Loaded");
-    status.lblEnableDisable->SetCaption(page.lblAMEnable->Caption());
-
-    if (form_.SettingsPage->chkAutoTerminate->Checked()) {
+    ShowOn();
+    if (autoTerminate_ && autoTerminate_()) {
+        // In the order the user sees the rows.
         for (int r = 0; r < view.Count(); ++r) {
-            const std::string path = view.ItemText(r, 0);
-            if (lookup.MatchFile(path, FileNameOf(path), keys) < 0) continue;
-            const bool ended = TerminateByPath(path);
-            view.SetItemText(r, 1, view.ItemText(r, 1) + (ended ? " - Terminated" : " - Unable to terminate"));
+            const Row& row = rows_[static_cast<size_t>(view.ItemData(r))];
+            if (row.match < 0) continue;
+            const bool ended = TerminateImage(row.image);
+            view.SetItemText(r, 1, descriptions[static_cast<size_t>(row.match)] +
+                                       (ended ? " - Terminated" : " - Unable to terminate"));
         }
     }
     if (!ProcessTimer.Enabled()) ProcessTimer.Start();
 }
 
+void TMemoryMonitor::ShowOn() {
+    TMonitorPage& page = *page_;
+    on_ = true;
+    page.lblAMEnable->SetCaption("Disable");
+    page.lblAM->SetColor(clGreen);
+    page.lblAM->SetCaption("Memory monitor is enabled.");
+    ProcessTimer.Start();
+    page.lblAMProcessing->SetCaption("Monitoring...");
+    if (OnStateChanged) OnStateChanged(true);
+}
+
 void TMemoryMonitor::DisableMonitor() {
+    if (passRunning_) switchedOffDuringPass_ = true;
+    on_ = false;
     try {
-        TMonitorPage& page = Page();
-        TStatusPage& status = *form_.StatusPage;
+        TMonitorPage& page = *page_;
         page.ProcessList->Clear();
+        rows_.clear();
         page.lblAMEnable->SetCaption("Enable");
         page.lblAM->SetColor(clRed);
         page.lblAM->SetCaption("Memory monitor is disabled.");
         page.btnTerminate->SetEnabled(false);
         ProcessTimer.Stop();
         page.lblAMProcessing->SetCaption("Ready.");
-        status.lblAMStatus->SetColor(clRed);
-        status.lblAMStatus->SetCaption("Not loaded");
-        status.lblEnableDisable->SetCaption(page.lblAMEnable->Caption());
+        if (OnStateChanged) OnStateChanged(false);
     } catch (...) {
         // Switching off never shows a failure.
     }
 }
 
 void TMemoryMonitor::lblAMEnableClick() {
-    if (Page().lblAMEnable->Caption() == "Enable")
-        RunMonitorPass();
-    else
+    if (on_)
         DisableMonitor();
+    else
+        RunMonitorPass();
 }
 
 void TMemoryMonitor::ProcessListClick() {
-    Page().btnTerminate->SetEnabled(Page().ProcessList->Selected() >= 0);
+    page_->btnTerminate->SetEnabled(page_->ProcessList->Selected() >= 0);
 }
 
 void TMemoryMonitor::btnTerminateClick() {
-    TListView& view = *Page().ProcessList;
-    const int row = view.Selected();
-    if (!IsOn() || row < 0) return;
-    const std::string path = view.ItemText(row, 0);
-    if (Application().MessageBox(form_.Handle(),
+    TListView& view = *page_->ProcessList;
+    const int selected = view.Selected();
+    if (!on_ || selected < 0) return;
+    const std::string path = rows_[static_cast<size_t>(view.ItemData(selected))].image.Path;
+    if (Application().MessageBox(page_->Handle(),
                                  "Are you sure you want to terminate the process \"" + path + "\" ?",
                                  "Warning", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     if (TerminateByPath(path)) {
-        // The row is found again: the question let a pass run meanwhile.
+        // Found again: the question let a pass renew the rows meanwhile.
         for (int r = 0; r < view.Count(); ++r)
-            if (view.ItemText(r, 0) == path) {
+            if (rows_[static_cast<size_t>(view.ItemData(r))].image.Path == path) {
                 view.DeleteRow(r);
                 break;
             }
-        Page().btnTerminate->SetEnabled(false);
+        page_->btnTerminate->SetEnabled(false);
     } else {
-        Application().MessageBox(form_.Handle(), "Unable to kill process \"" + path + "\" !", "Warning",
+        Application().MessageBox(page_->Handle(), "Unable to kill process \"" + path + "\" !", "Warning",
                                  MB_OK | MB_ICONWARNING);
     }
 }
 
-void TMemoryMonitor::comboSpeedChange() {
-    const TComboBox& combo = *form_.SettingsPage->comboSpeed;
-    const int index = combo.ItemIndex();
-    if (const unsigned ms = IntervalOfSpeedEntry(index, combo.ItemText(index))) ProcessTimer.SetInterval(ms);
+void TMemoryMonitor::comboSpeedChange(int index, const std::string& entry) {
+    if (const unsigned ms = IntervalOfSpeedEntry(index, entry)) ProcessTimer.SetInterval(ms);
 }
-
-void TMemoryMonitor::ApplyStoredSpeed() { comboSpeedChange(); }
 
 }  // namespace tw

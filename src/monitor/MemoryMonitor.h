@@ -3,26 +3,42 @@
 // marks those the database knows and, when allowed, ends them.
 //
 // Who runs when: everything is on the UI thread, but a pass's lookups let
-// the window process messages, so a timer tick, a click on the switching
-// links or a scan's step can arrive in the middle of a pass. A tick that
-// arrives while a pass runs is dropped (the timer brings the next one); a
-// pass never starts inside another.
+// the window process messages, so a click on the switching links, the
+// Terminate button or a scan's step can arrive in the middle of a pass. The
+// timer is stopped while the lookups run. A pass that is asked for while
+// another runs is refused (the timer brings the next one), and a pass
+// during which the monitor was switched off ends without switching it on
+// again: the user's "Disable" wins.
+//
+// A pass looks every image up once, renders the rows from that result and
+// ends the known programs from it: the view is a picture of the result,
+// never read back for paths.
 
+#include "monitor/MonitorPage.h"
+#include "monitor/ProcessImages.h"
+#include "refdb/ReferenceDatabase.h"
 #include "ui/Timer.h"
 
-namespace tw {
+#include <functional>
+#include <string>
+#include <vector>
 
-class TMainForm;
-class TMonitorPage;
+namespace tw {
 
 class TMemoryMonitor {
 public:
     static constexpr UINT_PTR kTimerId = 1;
 
-    explicit TMemoryMonitor(TMainForm& form) : form_(form) {}
-    void Setup();  // wires the page's controls and the timer
+    // The tables are read-only and outlive the monitor. autoTerminate says,
+    // when a pass asks, whether "Automatically terminate malicious
+    // processes" is checked.
+    TMemoryMonitor(const ReferenceDatabase& database, std::function<bool()> autoTerminate)
+        : database_(database), autoTerminate_(std::move(autoTerminate)) {}
 
-    bool IsOn() const;  // the link reads "Disable"
+    // Wires the page's controls; the timer ticks in owner's window.
+    void Setup(HWND owner, TMonitorPage& page);
+
+    bool IsOn() const { return on_; }
     void RunMonitorPass();
     void DisableMonitor();
 
@@ -30,20 +46,31 @@ public:
     void ProcessTimerTimer() { RunMonitorPass(); }
     void ProcessListClick();
     void btnTerminateClick();
-    void comboSpeedChange();
-    // The interval of the entry the settings restored, so the timer runs
-    // at the pace the box shows.
-    void ApplyStoredSpeed();
+    // The user picked entry index, whose text is entry.
+    void comboSpeedChange(int index, const std::string& entry);
+
+    // Told whenever the monitor is switched on or off (the Status page shows
+    // it); a refresh of a running monitor tells it again.
+    std::function<void(bool on)> OnStateChanged;
 
     TTimer ProcessTimer;
     int PassesStarted = 0;
-    int TicksDropped = 0;  // ticks that came while a pass ran
+    int PassesRefused = 0;  // asked for while a pass ran
 
 private:
+    struct Row {
+        TRunningImage image;
+        int match;  // in ProcessTable, or -1
+    };
     void Pass();
-    TMonitorPage& Page() const;
-    TMainForm& form_;
+    void ShowOn();
+    const ReferenceDatabase& database_;
+    std::function<bool()> autoTerminate_;
+    TMonitorPage* page_ = nullptr;
+    std::vector<Row> rows_;  // the last pass's result, the rows' data
+    bool on_ = false;
     bool passRunning_ = false;
+    bool switchedOffDuringPass_ = false;
 };
 
 }  // namespace tw

@@ -1,6 +1,7 @@
 #include "scan/ScanPages.h"
 
 #include "ui/Application.h"
+#include "win/Resources.h"
 #include "resource.h"
 
 namespace tw {
@@ -39,8 +40,7 @@ void TScanningPage::Build() {
         y += 20;
     }
     imgOK = &Add<TImage>(16, h - 42, 32, 32, akLeft | akBottom);
-    imgOK->SetIcon(static_cast<HICON>(LoadImageA(Application().Instance, MAKEINTRESOURCEA(IDI_TICK),
-                                                 IMAGE_ICON, 32, 32, 0)));
+    imgOK->SetIcon(LoadIconResource(Application().Instance, IDI_TICK, 32));
     imgOK->SetVisible(false);
     btnStop = &AddButton("Stop", w - 100, h - 38, 88, 26, akRight | akBottom);
 }

@@ -1,6 +1,5 @@
 #include "settings/Options.h"
 
-#include "app/MainForm.h"
 #include "base/Locale.h"
 #include "ini/BigIniFile.h"
 #include "settings/StoredValues.h"
@@ -16,11 +15,13 @@ namespace tw {
 const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char kRunValue[] = "Tarnwick";
 
-void TOptions::Setup(const std::string& iniPath) {
+void TOptions::Setup(HWND owner, const std::string& iniPath, const TOptionControls& controls) {
+    owner_ = owner;
+    controls_ = controls;
     storage_.FileName = iniPath;
-    tray_.Setup(form_.Handle(), Application().Icon, "Tarnwall");
+    tray_.Setup(owner_, Application().Icon, "Tarnwall");
     tray_.OnClick = [this] { RxTrayIcon1Click(); };
-    if (Application().MainForm == form_.Handle()) {
+    if (Application().MainForm == owner_) {
         Application().OnMinimize = [this] { AppEvents1Minimize(); };
         Application().OnRestore = [this] { AppEvents1Restore(); };
     }
@@ -36,15 +37,14 @@ void TOptions::DefineStoredProperties() {
                 if (const auto value = ParseStoredBool(text)) box->SetChecked(*value);
             }};
     };
-    TSettingsPage& settings = *form_.SettingsPage;
-    THijackPage& hijack = *form_.HijackPage;
-    TComboBox* speed = settings.comboSpeed;
-    TCheckBox* autoStart = settings.chkAutoStartMonitor;
-    TEdit* homepage = hijack.Homepage;
+    const TOptionControls& c = controls_;
+    TComboBox* speed = c.comboSpeed;
+    TCheckBox* autoStart = c.chkAutoStartMonitor;
+    TEdit* homepage = c.Homepage;
     storage_.Properties = {
-        check("chkAutoStartMonitor_Checked", settings.chkAutoStartMonitor),
-        check("chkMinimize_Checked", settings.chkMinimize),
-        check("chkQuarantine_Checked", settings.chkQuarantine),
+        check("chkAutoStartMonitor_Checked", c.chkAutoStartMonitor),
+        check("chkMinimize_Checked", c.chkMinimize),
+        check("chkQuarantine_Checked", c.chkQuarantine),
         {"comboSpeed_ItemIndex", Kind::Integer, [speed] { return std::to_string(speed->ItemIndex()); },
          [speed](const std::string& text) { speed->SetItemIndex(ParseStoredInt(text)); }},
         {"chkAutoStartMonitor_Left", Kind::Integer, [autoStart] { return std::to_string(autoStart->Left()); },
@@ -52,16 +52,32 @@ void TOptions::DefineStoredProperties() {
              autoStart->SetBounds(ParseStoredInt(text), autoStart->Top(), autoStart->Width(),
                                   autoStart->Height());
          }},
-        check("chkAutoTerminate_Checked", settings.chkAutoTerminate),
-        check("chkDeepScanReg_Checked", settings.chkDeepScanReg),
-        check("chkDisableActiveX_Checked", hijack.chkDisableActiveX),
-        check("chkEnableMonitor_Checked", hijack.chkEnableMonitor),
+        check("chkAutoTerminate_Checked", c.chkAutoTerminate),
+        check("chkDeepScanReg_Checked", c.chkDeepScanReg),
+        check("chkDisableActiveX_Checked", c.chkDisableActiveX),
+        check("chkEnableMonitor_Checked", c.chkEnableMonitor),
         {"Homepage_Text", Kind::String, [homepage] { return RenderStoredString(homepage->Caption()); },
          [homepage](const std::string& text) {
              if (homepage->Caption() != text) homepage->SetCaption(text);
          }},
-        check("chkPopupBlocker_Checked", hijack.chkPopupBlocker),
+        check("chkPopupBlocker_Checked", c.chkPopupBlocker),
     };
+}
+
+TSettings TOptions::Current() const {
+    const TOptionControls& c = controls_;
+    TSettings s;
+    s.AutoStartMonitor = c.chkAutoStartMonitor->Checked();
+    s.MinimizeToTray = c.chkMinimize->Checked();
+    s.QuarantineBeforeRemoval = c.chkQuarantine->Checked();
+    s.SpeedIndex = c.comboSpeed->ItemIndex();
+    s.AutoTerminate = c.chkAutoTerminate->Checked();
+    s.DeepScanRegistry = c.chkDeepScanReg->Checked();
+    s.DisableActiveX = c.chkDisableActiveX->Checked();
+    s.HomepageGuard = c.chkEnableMonitor->Checked();
+    s.Homepage = c.Homepage->Caption();
+    s.PopupBlocker = c.chkPopupBlocker->Checked();
+    return s;
 }
 
 void TOptions::LoadSettings() { storage_.Load(); }
@@ -76,16 +92,6 @@ bool TOptions::SaveSettings() {
 void TOptions::LoadStatistics() {
     const TBigIniFile ini(storage_.FileName);
     Stats = ReadStatistics(ini, DecimalSeparator());
-    // The counters show what was read even when LastScan could not be.
-    ShowStatistics();
-}
-
-void TOptions::ShowStatistics() {
-    TStatusPage& page = *form_.StatusPage;
-    page.lblTotalScans->SetCaption(FormatCount(Stats.TotalScans));
-    page.lblObjectsRemoved->SetCaption(FormatCount(Stats.ObjectsRemoved));
-    page.lblObjectsQuarantined->SetCaption(FormatCount(Stats.ObjectsQuarantined));
-    page.lblLastSystemScan->SetCaption(Stats.HasLastScan() ? FormatDateTime(Stats.LastScan) : "Never");
 }
 
 void TOptions::SaveStatistics() {
@@ -93,7 +99,7 @@ void TOptions::SaveStatistics() {
     if (ini.ReadFailed()) return;  // an unreadable file is not overwritten
     WriteStatistics(ini, Stats, DecimalSeparator());
     if (!ini.UpdateFile())
-        Application().MessageBox(form_.Handle(), IniWriteWarningText(storage_.FileName), "Warning",
+        Application().MessageBox(owner_, IniWriteWarningText(storage_.FileName), "Warning",
                                  MB_OK | MB_ICONWARNING);
 }
 
@@ -102,7 +108,7 @@ void TOptions::SaveStatistics() {
 void TOptions::ReflectStartupEntry() {
     RegKey run;
     const bool registered = run.Open(HKEY_CURRENT_USER, kRunKey) && run.HasValue(kRunValue);
-    TCheckBox& box = *form_.SettingsPage->chkStartup;
+    TCheckBox& box = *controls_.chkStartup;
     if (box.Checked() != registered)
         SendMessageA(box.Handle(), BM_SETCHECK, registered ? BST_CHECKED : BST_UNCHECKED, 0);
 }
@@ -111,14 +117,11 @@ void TOptions::chkStartupClick() {
     RegKey run;
     if (!run.Create(HKEY_CURRENT_USER, kRunKey)) return;
     const bool registered = run.HasValue(kRunValue);
-    if (form_.SettingsPage->chkStartup->Checked()) {
+    if (controls_.chkStartup->Checked()) {
         // An entry that is there already is left as it is, wherever it points.
-        if (registered) return;
-        const std::string path = ExecutablePath();
-        RegSetValueExA(run.get(), kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                       static_cast<DWORD>(path.size() + 1));
+        if (!registered) run.SetString(kRunValue, ExecutablePath());
     } else if (registered) {
-        RegDeleteValueA(run.get(), kRunValue);
+        run.DeleteValue(kRunValue);
     }
 }
 
@@ -133,16 +136,16 @@ HWND TaskbarWindow(HWND mainForm) {
 }  // namespace
 
 void TOptions::AppEvents1Minimize() {
-    if (!form_.SettingsPage->chkMinimize->Checked()) {
+    if (!controls_.chkMinimize->Checked()) {
         tray_.Hide();
         return;
     }
     tray_.Show();
-    ShowWindow(TaskbarWindow(form_.Handle()), SW_HIDE);
+    ShowWindow(TaskbarWindow(owner_), SW_HIDE);
 }
 
 void TOptions::AppEvents1Restore() {
-    if (tray_.Visible()) ShowWindow(TaskbarWindow(form_.Handle()), SW_SHOWNORMAL);
+    if (tray_.Visible()) ShowWindow(TaskbarWindow(owner_), SW_SHOWNORMAL);
 }
 
 void TOptions::RxTrayIcon1Click() {
@@ -151,8 +154,8 @@ void TOptions::RxTrayIcon1Click() {
         Application().Restore();
         return;
     }
-    ShowWindow(form_.Handle(), SW_RESTORE);
-    SetForegroundWindow(form_.Handle());
+    ShowWindow(owner_, SW_RESTORE);
+    SetForegroundWindow(owner_);
 }
 
 }  // namespace tw

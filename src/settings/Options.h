@@ -1,38 +1,58 @@
 #pragma once
-// What the settings file and the two outside options are to the main
-// window: the option states (section Settings), the four statistics
-// (section General), "Start with Windows" (the Run entry) and "Minimize to
-// system tray" (the tray icon).
+// What the settings file and the two outside options are to the program:
+// the option states (section Settings), the four statistics (section
+// General), "Start with Windows" (the Run entry) and "Minimize to system
+// tray" (the tray icon). It is given the option controls of the pages that
+// carry them and hands the others a copy of their states (Current).
 //
 // Shutdown order matters: the option states are written first through the
 // profile functions, then the statistics writer reads the whole file and
 // rewrites it, carrying the fresh option lines along.
 
 #include "settings/FormStorage.h"
+#include "settings/Settings.h"
 #include "settings/Statistics.h"
 #include "settings/TrayIcon.h"
+#include "ui/Controls.h"
 
+#include <functional>
 #include <string>
 
 namespace tw {
 
-class TMainForm;
+// The controls whose states are stored, wherever their page is.
+struct TOptionControls {
+    TCheckBox* chkStartup = nullptr;
+    TCheckBox* chkAutoStartMonitor = nullptr;
+    TCheckBox* chkMinimize = nullptr;
+    TCheckBox* chkQuarantine = nullptr;
+    TComboBox* comboSpeed = nullptr;
+    TCheckBox* chkAutoTerminate = nullptr;
+    TCheckBox* chkDeepScanReg = nullptr;
+    TCheckBox* chkDisableActiveX = nullptr;
+    TCheckBox* chkEnableMonitor = nullptr;
+    TEdit* Homepage = nullptr;
+    TCheckBox* chkPopupBlocker = nullptr;
+};
 
 class TOptions {
 public:
-    explicit TOptions(TMainForm& form) : form_(form) {}
-
-    // Creation step 6: the tray icon and the file's name.
-    void Setup(const std::string& iniPath);
+    // Creation step 6: the tray icon and the file's name. owner receives
+    // the tray icon's messages.
+    void Setup(HWND owner, const std::string& iniPath, const TOptionControls& controls);
     const std::string& IniPath() const { return storage_.FileName; }
+
+    // The option states as they stand now.
+    TSettings Current() const;
 
     void LoadSettings();
     bool SaveSettings();  // true when every key was written
     bool SettingsSaved() const { return settingsSaved_; }
 
+    // Reads section General into Stats; failures travel up (start-up
+    // swallows them), what was read before stays.
     void LoadStatistics();
     void SaveStatistics();
-    void ShowStatistics();  // the four Status page labels
     TStatistics Stats;
 
     // "Start with Windows": at the first show the box tells whether the
@@ -47,7 +67,8 @@ public:
 
 private:
     void DefineStoredProperties();
-    TMainForm& form_;
+    HWND owner_ = nullptr;
+    TOptionControls controls_;
     TFormStorage storage_;
     TTrayIcon tray_;
     bool settingsSaved_ = false;
@@ -56,5 +77,8 @@ private:
 // The Run key, the value's name and the executable's path it holds.
 extern const char kRunKey[];
 extern const char kRunValue[];
+
+// The settings and statistics file, beside the executable.
+constexpr char kSettingsFileName[] = "Tarnwick.ini";
 
 }  // namespace tw

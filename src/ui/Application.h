@@ -49,13 +49,13 @@ public:
     // Lets the windows handle what is pending; long work calls it at the
     // points it names, often a million times a second. Under Wine every look
     // at an empty queue is a round trip to the wineserver (6 to 40 us), so it
-    // looks only when kPumpIntervalMs have passed since it last looked: to a
+    // looks only when PumpIntervalMs have passed since it last looked: to a
     // person the window reacts as before, and the work is not dominated by
     // the pump. ProcessMessagesNow looks at once.
-    static constexpr DWORD kPumpIntervalMs = 10;
+    DWORD PumpIntervalMs = 10;  // tests that need every look set 0
     void ProcessMessages() {
         const DWORD now = GetTickCount();
-        if (now - lastPump_ < kPumpIntervalMs) return;
+        if (now - lastPump_ < PumpIntervalMs) return;
         ProcessMessagesNow();
     }
     void ProcessMessagesNow();

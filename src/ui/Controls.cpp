@@ -131,7 +131,7 @@ void TPictureButton::Paint(HDC dc) {
 }
 
 void TImage::Paint(HDC dc) {
-    if (icon_) DrawIconEx(dc, bounds_.left, bounds_.top, icon_, Width(), Height(), 0, nullptr, DI_NORMAL);
+    if (icon_) DrawIconEx(dc, bounds_.left, bounds_.top, icon_.get(), Width(), Height(), 0, nullptr, DI_NORMAL);
     if (bitmap_) DrawAlphaBitmap(dc, bitmap_, bounds_.left, bounds_.top, Width(), Height());
 }
 
@@ -239,17 +239,27 @@ std::string TListView::ColumnCaption(int column) const {
 
 int TListView::Count() const { return ListView_GetItemCount(hwnd_); }
 
-int TListView::AddRow(const std::string& caption, const std::vector<std::string>& subItems) {
+namespace {
+
+int InsertRow(HWND view, int at, const std::string& caption, LPARAM data) {
     LVITEMA item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = Count();
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = at;
     item.pszText = const_cast<char*>(caption.c_str());
-    const int row = static_cast<int>(SendMessageA(hwnd_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    item.lParam = data;
+    return static_cast<int>(SendMessageA(view, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+}  // namespace
+
+int TListView::AddRow(const std::string& caption, const std::vector<std::string>& subItems, LPARAM data) {
+    const int row = InsertRow(hwnd_, Count(), caption, data);
     for (size_t i = 0; i < subItems.size(); ++i) SetItemText(row, static_cast<int>(i) + 1, subItems[i]);
     return row;
 }
 
-int TListView::AddRowSorted(const std::string& caption, const std::vector<std::string>& subItems) {
+int TListView::AddRowSorted(const std::string& caption, const std::vector<std::string>& subItems,
+                            LPARAM data) {
     int lo = 0, hi = Count();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
@@ -259,13 +269,16 @@ int TListView::AddRowSorted(const std::string& caption, const std::vector<std::s
         else
             lo = mid + 1;
     }
-    LVITEMA item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = lo;
-    item.pszText = const_cast<char*>(caption.c_str());
-    const int row = static_cast<int>(SendMessageA(hwnd_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    const int row = InsertRow(hwnd_, lo, caption, data);
     for (size_t i = 0; i < subItems.size(); ++i) SetItemText(row, static_cast<int>(i) + 1, subItems[i]);
     return row;
+}
+
+LPARAM TListView::ItemData(int row) const {
+    LVITEMA item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    return SendMessageA(hwnd_, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : 0;
 }
 
 void TListView::EndUpdate() {

@@ -7,6 +7,7 @@
 // WM_COMMAND and WM_NOTIFY to them, and they raise onClick-style events.
 
 #include "ui/Fonts.h"
+#include "win/Handle.h"
 
 #include <windows.h>
 
@@ -118,15 +119,16 @@ private:
     bool down_ = false;
 };
 
-// An icon, or a 32-bit picture with alpha drawn at its own size.
+// An icon, which the image keeps and destroys, or a 32-bit picture with
+// alpha, kept by whoever owns the picture, drawn at its own size.
 class TImage : public TGraphicControl {
 public:
-    void SetIcon(HICON icon) { icon_ = icon; Invalidate(); }
+    void SetIcon(UniqueIcon icon) { icon_ = std::move(icon); Invalidate(); }
     void SetBitmap(HBITMAP bitmap) { bitmap_ = bitmap; Invalidate(); }
     void Paint(HDC dc) override;
 
 private:
-    HICON icon_ = nullptr;
+    UniqueIcon icon_;
     HBITMAP bitmap_ = nullptr;
 };
 
@@ -223,10 +225,15 @@ public:
     void SetColumnWidth(int column, int width);
     std::string ColumnCaption(int column) const;
     int Count() const;
-    int AddRow(const std::string& caption, const std::vector<std::string>& subItems);
+    // data is the row's own number for its owner (for example an index
+    // into the owner's results), so the owner never reads state back out
+    // of a caption.
+    int AddRow(const std::string& caption, const std::vector<std::string>& subItems, LPARAM data = 0);
     // Inserts the row where the captions stay in the system's locale-aware,
     // case-sensitive order: the list is sorted by name after every insert.
-    int AddRowSorted(const std::string& caption, const std::vector<std::string>& subItems);
+    int AddRowSorted(const std::string& caption, const std::vector<std::string>& subItems,
+                     LPARAM data = 0);
+    LPARAM ItemData(int row) const;
     void BeginUpdate() { SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0); }
     void EndUpdate();
     std::string ItemText(int row, int column) const;

@@ -2,6 +2,7 @@
 
 #include "refdb/Crypt.h"
 #include "ui/Application.h"
+#include "win/Resources.h"
 #include "update/Download.h"
 #include "resource.h"
 
@@ -13,8 +14,7 @@ const char kUpdateReadyText[] =
 void TUpdateForm::Create(HWND owner) {
     CreateDialogForm("Update", 437, 128, owner);
     Image1 = &Add<TImage>(12, 12, 32, 32);
-    Image1->SetIcon(static_cast<HICON>(LoadImageA(Application().Instance, MAKEINTRESOURCEA(IDI_UPDATE),
-                                                  IMAGE_ICON, 32, 32, 0)));
+    Image1->SetIcon(LoadIconResource(Application().Instance, IDI_UPDATE, 32));
     AddLabel("Web Update", 56, 10, 300, 18, 13, fsBold, clNavy);
     TLabel& rule = Add<TLabel>(56, 32, 369, 1);  // Shape1
     rule.BarColor = RGB(160, 176, 200);
@@ -29,7 +29,7 @@ void TUpdateForm::Create(HWND owner) {
 }
 
 void TUpdateForm::btnUpdateClick() {
-    if (btnUpdate->Caption() == "Finish") {
+    if (finished_) {
         Close();
         return;
     }
@@ -46,6 +46,7 @@ void TUpdateForm::btnUpdateClick() {
             "The reference data file has been updated successfully. You must restart the program.";
         Application().MessageBox(Handle(), done, "Update Complete", MB_OK | MB_ICONINFORMATION);
         lblUpdate->SetCaption(done);
+        finished_ = true;
         btnUpdate->SetCaption("Finish");
         btnUpdate->SetEnabled(true);
     } else {

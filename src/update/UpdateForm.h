@@ -23,7 +23,11 @@ public:
     TButton* btnCancel = nullptr;
     TButton* btnUpdate = nullptr;
 
+    // The database was replaced; the button reads "Finish" and closes.
+    bool Finished() const { return finished_; }
+
 private:
+    bool finished_ = false;
     std::string programDir_;
     std::string host_;
 };

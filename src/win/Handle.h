@@ -51,4 +51,45 @@ struct KernelHandleTraits {
 };
 using UniqueHandle = UniqueOwner<KernelHandleTraits>;
 
+// FindFirstFile's listing.
+struct FindHandleTraits {
+    using Handle = HANDLE;
+    static Handle Empty() { return INVALID_HANDLE_VALUE; }
+    static bool Valid(Handle h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) { FindClose(h); }
+};
+using UniqueFind = UniqueOwner<FindHandleTraits>;
+
+// A view of a file mapping.
+struct MappedViewTraits {
+    using Handle = const void*;
+    static Handle Empty() { return nullptr; }
+    static bool Valid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { UnmapViewOfFile(h); }
+};
+using UniqueView = UniqueOwner<MappedViewTraits>;
+
+// Pens, brushes, fonts and bitmaps; not selected into a device context
+// when their owner lets them go.
+template <typename T>
+struct GdiObjectTraits {
+    using Handle = T;
+    static Handle Empty() { return nullptr; }
+    static bool Valid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { DeleteObject(h); }
+};
+template <typename T>
+using UniqueGdiObject = UniqueOwner<GdiObjectTraits<T>>;
+using UniqueBitmap = UniqueGdiObject<HBITMAP>;
+using UniqueBrush = UniqueGdiObject<HBRUSH>;
+
+// Icons loaded with a size of their own (LoadImage without LR_SHARED).
+struct IconTraits {
+    using Handle = HICON;
+    static Handle Empty() { return nullptr; }
+    static bool Valid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { DestroyIcon(h); }
+};
+using UniqueIcon = UniqueOwner<IconTraits>;
+
 }  // namespace tw

@@ -189,7 +189,7 @@ TEST_F(MonitorTest, APassMarksKnownProgramsAndSwitchesOn) {
     pests.Start(2);
     TMainForm& f = Start();
     f.SettingsPage->chkAutoTerminate->SetChecked(false);
-    f.Monitor.lblAMEnableClick();
+    f.Monitor().lblAMEnableClick();
 
     tw::TMonitorPage& page = *f.MonitorPage;
     const int row = RowOf(pests.Exe());
@@ -212,7 +212,7 @@ TEST_F(MonitorTest, APassMarksKnownProgramsAndSwitchesOn) {
     EXPECT_EQ(f.StatusPage->lblAMStatus->Caption(), "Loaded");
     EXPECT_EQ(f.StatusPage->lblAMStatus->Color(), tw::clGreen);
     EXPECT_EQ(f.StatusPage->lblEnableDisable->Caption(), "Disable");
-    EXPECT_TRUE(f.Monitor.ProcessTimer.Enabled());
+    EXPECT_TRUE(f.Monitor().ProcessTimer.Enabled());
     EXPECT_TRUE(pests.AnyRunning());
 
     // The Status page's link switches off through the same caption.
@@ -225,7 +225,7 @@ TEST_F(MonitorTest, APassMarksKnownProgramsAndSwitchesOn) {
     EXPECT_FALSE(page.btnTerminate->Enabled());
     EXPECT_EQ(f.StatusPage->lblAMStatus->Caption(), "Not loaded");
     EXPECT_EQ(f.StatusPage->lblEnableDisable->Caption(), "Enable");
-    EXPECT_FALSE(f.Monitor.ProcessTimer.Enabled());
+    EXPECT_FALSE(f.Monitor().ProcessTimer.Enabled());
 }
 
 TEST_F(MonitorTest, AutomaticTerminationEndsEveryCopy) {
@@ -233,7 +233,7 @@ TEST_F(MonitorTest, AutomaticTerminationEndsEveryCopy) {
     pests.Start(2);
     TMainForm& f = Start();
     ASSERT_TRUE(f.SettingsPage->chkAutoTerminate->Checked());
-    f.Monitor.RunMonitorPass();
+    f.Monitor().RunMonitorPass();
     const int row = RowOf(pests.Exe());
     ASSERT_GE(row, 0);
     const std::string status = f.MonitorPage->ProcessList->ItemText(row, 1);
@@ -241,7 +241,7 @@ TEST_F(MonitorTest, AutomaticTerminationEndsEveryCopy) {
     ASSERT_NE(cut, std::string::npos) << status;
     EXPECT_TRUE(IsPestDescription(status.substr(0, cut))) << status;
     EXPECT_TRUE(pests.AllEnded());
-    f.Monitor.RunMonitorPass();
+    f.Monitor().RunMonitorPass();
     EXPECT_EQ(RowOf(pests.Exe()), -1) << "the next pass no longer lists it";
 }
 
@@ -259,12 +259,12 @@ TEST_F(MonitorTest, TerminateButton) {
     EXPECT_TRUE(dialogs.boxes.size() == 1u) << "only the start-up question";
     dialogs.boxes.clear();
 
-    f.Monitor.RunMonitorPass();
-    f.Monitor.btnTerminateClick();
+    f.Monitor().RunMonitorPass();
+    f.Monitor().btnTerminateClick();
     EXPECT_TRUE(dialogs.boxes.empty()) << "no row selected";
 
     view.Select(RowOf(pests.Exe()));
-    f.Monitor.ProcessListClick();
+    f.Monitor().ProcessListClick();
     EXPECT_TRUE(terminate.Enabled());
     dialogs.answers = {IDNO};
     terminate.Click();
@@ -281,37 +281,63 @@ TEST_F(MonitorTest, TerminateButton) {
     EXPECT_EQ(RowOf(pests.Exe()), -1);
     EXPECT_FALSE(terminate.Enabled());
 
-    // A row whose program cannot be ended (here: it is gone already).
-    f.Monitor.RunMonitorPass();
-    const int own = RowOf(BuildBin() + "app_tests.exe");
-    view.Select(own);
-    const std::string caption = view.ItemText(own, 0);
-    view.SetItemText(own, 0, caption + ".gone");
+    // A row whose program cannot be ended (here: it ended after the pass).
+    Pests late(program.Path("TestPest.exe"));
+    late.Start(1);
+    f.Monitor().RunMonitorPass();
+    const int row = RowOf(late.Exe());
+    ASSERT_GE(row, 0);
+    view.Select(row);
+    const std::string caption = view.ItemText(row, 0);
+    ASSERT_TRUE(tw::TerminateByPath(late.Exe()));
+    ASSERT_TRUE(late.AllEnded());
     dialogs.boxes.clear();
     dialogs.answers = {IDYES};
     terminate.Click();
     ASSERT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[1].text, "Unable to kill process \"" + caption + ".gone\" !");
+    EXPECT_EQ(dialogs.boxes[1].text, "Unable to kill process \"" + caption + "\" !");
     EXPECT_EQ(dialogs.boxes[1].caption, "Warning");
     EXPECT_TRUE(dialogs.boxes[1].flags & MB_ICONWARNING);
-    EXPECT_EQ(view.ItemText(own, 0), caption + ".gone") << "the row stays";
+    EXPECT_EQ(view.ItemText(row, 0), caption) << "the row stays";
 }
 
-TEST_F(MonitorTest, ATickDuringAPassIsDropped) {
+// Clicks a link of the monitor page the way the mouse does, as messages
+// that wait in the queue until the window next looks at it.
+void PostClick(const tw::TLabel& link, HWND page) {
+    const RECT& r = link.Bounds();
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessageA(page, WM_MOUSEMOVE, 0, at);
+    PostMessageA(page, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(page, WM_LBUTTONUP, 0, at);
+}
+
+TEST_F(MonitorTest, ClicksDuringAPass) {
     Pests pests(program.Path("TestPest.exe"));
+    pests.Start(1);
     TMainForm& f = Start();
-    f.SettingsPage->chkAutoTerminate->SetChecked(true);
-    f.Monitor.ProcessTimer.SetInterval(1);
-    // Ticks come while the automatic termination's lookups let messages
-    // through; none of them may start a pass inside the pass.
-    for (int attempt = 0; attempt < 20 && f.Monitor.TicksDropped == 0; ++attempt) {
-        pests.Start(1);
-        const int before = f.Monitor.PassesStarted;
-        f.Monitor.RunMonitorPass();
-        EXPECT_EQ(f.Monitor.PassesStarted, before + 1);
-    }
-    f.Monitor.DisableMonitor();
-    EXPECT_GT(f.Monitor.TicksDropped, 0);
+    f.SettingsPage->chkAutoTerminate->SetChecked(false);
+    tw::TMonitorPage& page = *f.MonitorPage;
+    // Every lookup looks at the queue, so the clicks land inside the pass.
+    tw::Application().PumpIntervalMs = 0;
+
+    // "Enable" clicked again while the first pass runs: no pass inside it.
+    PostClick(*page.lblAMEnable, page.Handle());
+    f.Monitor().lblAMEnableClick();
+    EXPECT_EQ(f.Monitor().PassesStarted, 1);
+    EXPECT_EQ(f.Monitor().PassesRefused, 1);
+    EXPECT_TRUE(f.Monitor().IsOn());
+
+    // "Disable" clicked while a refresh looks things up: the monitor stays
+    // off, and the pass does not switch it on again when it ends.
+    PostClick(*page.lblAMEnable, page.Handle());
+    f.Monitor().RunMonitorPass();
+    EXPECT_FALSE(f.Monitor().IsOn());
+    EXPECT_EQ(page.lblAMEnable->Caption(), "Enable");
+    EXPECT_EQ(page.lblAM->Caption(), "Memory monitor is disabled.");
+    EXPECT_EQ(f.StatusPage->lblAMStatus->Caption(), "Not loaded");
+    EXPECT_EQ(page.ProcessList->Count(), 0);
+    EXPECT_FALSE(f.Monitor().ProcessTimer.Enabled());
+    tw::Application().PumpIntervalMs = 10;
 }
 
 TEST_F(MonitorTest, IntervalsAndAutomaticStart) {
@@ -319,16 +345,16 @@ TEST_F(MonitorTest, IntervalsAndAutomaticStart) {
               "[Settings]\r\ncomboSpeed_ItemIndex=6\r\nchkAutoStartMonitor_Checked=True\r\n"
               "chkAutoTerminate_Checked=False\r\n");
     TMainForm& f = Start();
-    EXPECT_EQ(f.Monitor.ProcessTimer.Interval(), 60000u) << "the stored entry's pace";
-    EXPECT_TRUE(f.Monitor.IsOn()) << "started with the program";
-    EXPECT_TRUE(f.Monitor.ProcessTimer.Enabled());
+    EXPECT_EQ(f.Monitor().ProcessTimer.Interval(), 60000u) << "the stored entry's pace";
+    EXPECT_TRUE(f.Monitor().IsOn()) << "started with the program";
+    EXPECT_TRUE(f.Monitor().ProcessTimer.Enabled());
 
     struct Case { int index; unsigned ms; };
     const Case cases[] = {{0, 3600000}, {4, 300000}, {7, 30000}, {8, 10000}};
     for (const Case& c : cases) {
         f.SettingsPage->comboSpeed->SetItemIndex(c.index);
-        f.Monitor.comboSpeedChange();
-        EXPECT_EQ(f.Monitor.ProcessTimer.Interval(), c.ms) << c.index;
+        f.SettingsPage->comboSpeed->OnChange();
+        EXPECT_EQ(f.Monitor().ProcessTimer.Interval(), c.ms) << c.index;
     }
 }
 

@@ -223,18 +223,18 @@ TEST_F(SettingsTest, MinimiseToTheTray) {
         TMainForm& f = Start();
         f.SettingsPage->chkMinimize->SetChecked(tray);
         ShowWindow(f.Handle(), SW_MINIMIZE);
-        EXPECT_EQ(f.Options.TrayIcon().Visible(), tray);
+        EXPECT_EQ(f.Options().TrayIcon().Visible(), tray);
         EXPECT_EQ(IsWindowVisible(f.Handle()) != FALSE, !tray) << "the taskbar button goes with the tray";
         if (tray) {
             f.Notebook.SetPageIndex(tw::TMainForm::pgSettings);
             SendMessageA(f.Handle(), tw::TTrayIcon::kCallbackMessage, 1, WM_LBUTTONUP);
-            EXPECT_FALSE(f.Options.TrayIcon().Visible());
+            EXPECT_FALSE(f.Options().TrayIcon().Visible());
             EXPECT_TRUE(IsWindowVisible(f.Handle()));
             EXPECT_FALSE(IsIconic(f.Handle()));
             EXPECT_EQ(f.Notebook.PageIndex(), tw::TMainForm::pgSettings) << "back on the same page";
         } else {
             ShowWindow(f.Handle(), SW_RESTORE);
-            EXPECT_FALSE(f.Options.TrayIcon().Visible());
+            EXPECT_FALSE(f.Options().TrayIcon().Visible());
         }
         form.reset();
     }

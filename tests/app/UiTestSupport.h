@@ -57,8 +57,10 @@ protected:
         tw::Application().SetDialogs(&dialogs);
         tw::Application().SetShell(&shell);
         tw::Application().OnModalShow = nullptr;
+        tw::Application().PumpIntervalMs = 10;
     }
     void TearDown() override {
+        tw::Application().PumpIntervalMs = 10;
         tw::Application().SetDialogs(nullptr);
         tw::Application().SetShell(nullptr);
         tw::Application().OnModalShow = nullptr;

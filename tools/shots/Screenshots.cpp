@@ -94,7 +94,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     form.Show();
     // The monitor on, so its page shows the running programs.
     form.SettingsPage->chkAutoTerminate->SetChecked(false);
-    form.Monitor.RunMonitorPass();
+    form.Monitor().RunMonitorPass();
     form.SettingsPage->chkAutoTerminate->SetChecked(true);
     const char* names[] = {"0-status", "1-scan", "2-monitor", "3-quarantine", "4-settings",
                            "5-details", "6-scanning", "7-report", "8-hijack"};
