@@ -224,7 +224,7 @@ void TMainForm::WireSubsystems() {
 
     hijack_.Setup(*HijackPage);
     hijack_.OnHomepageGuardChanged = [this](bool on) { lblHP->SetCaption(on ? "Enabled" : "Disabled"); };
-    popups_.Setup([this] { return settings_.Current().PopupBlocker; });
+    popups_.Setup([this] { return settings_.Current().PopupBlocker; }, options_.watchBrowserWindows);
 }
 
 // ---- what the subsystems report

@@ -33,6 +33,9 @@ struct MainFormOptions {
     std::string updateHost;       // the live update's server
     std::string website;          // the maker's web site
     bool endsProgram = true;      // closing the window ends the message loop
+    // The pop-up blocker watches the shell's browser windows. Tests of the
+    // pages leave the shell alone.
+    bool watchBrowserWindows = true;
 };
 
 class TMainForm : public TForm {

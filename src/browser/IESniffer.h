@@ -20,7 +20,7 @@ struct IShellWindows;
 
 namespace tw {
 
-class BrowserEventSink;
+class BrowserEventSink;  // one browser window's events
 
 class TIESniffer {
 public:

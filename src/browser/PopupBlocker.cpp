@@ -4,7 +4,7 @@
 
 namespace tw {
 
-void TPopupBlocker::Setup(std::function<bool()> optionOn) {
+void TPopupBlocker::Setup(std::function<bool()> optionOn, bool watch) {
     optionOn_ = std::move(optionOn);
     IESniffer.MonitorInterval = 2000;
     IESniffer.OnWBNewWindow2 = [this](const std::string&, IWebBrowser2*, bool& cancel) {
@@ -13,7 +13,7 @@ void TPopupBlocker::Setup(std::function<bool()> optionOn) {
     IESniffer.OnWBDocumentComplete = [this](const std::string&, IWebBrowser2* browser) {
         IESnifferWBDocumentComplete(browser);
     };
-    IESniffer.SetActive(true);
+    IESniffer.SetActive(watch);
 }
 
 void TPopupBlocker::IESnifferWBNewWindow2(bool& cancel) {

@@ -13,10 +13,10 @@ namespace tw {
 
 class TPopupBlocker {
 public:
-    // Starts the component: every shell browser window, polled every 2000
-    // ms. optionOn tells, at each event, whether "Block popups in Internet
-    // Explorer" is checked.
-    void Setup(std::function<bool()> optionOn);
+    // Starts the component (unless watch is false): every shell browser
+    // window, polled every 2000 ms. optionOn tells, at each event, whether
+    // "Block popups in Internet Explorer" is checked.
+    void Setup(std::function<bool()> optionOn, bool watch = true);
 
     void IESnifferWBNewWindow2(bool& cancel);
     void IESnifferWBDocumentComplete(IWebBrowser2* browser);
