@@ -54,9 +54,16 @@ start_wine() {  # start_wine PREFIX
   # output pipe open, and ctest would wait for it forever.
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$root/scripts/wine-run.sh" wineboot -i </dev/null >/dev/null 2>&1
-  else
-    "$root/scripts/wine-run.sh" wineboot </dev/null >/dev/null 2>&1
+    # In the session that made the prefix, Wine's service manager never
+    # answers a request to start a service, so the first COM call that
+    # needs the RPC service (the pop-up blocker's look at the shell's
+    # windows) waits for ever. Started once more, the prefix behaves as
+    # every later time.
+    "$(wineserver_bin)" -k 2>/dev/null || true
+    "$(wineserver_bin)" -w 2>/dev/null || true
+    "$(wineserver_bin)" -p
   fi
+  "$root/scripts/wine-run.sh" wineboot </dev/null >/dev/null 2>&1
 }
 
 stop_wine() {

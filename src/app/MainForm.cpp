@@ -228,6 +228,10 @@ void TMainForm::WireSubsystems() {
     quarantine_.OnStatisticsChanged = [this] { ShowStatistics(); };
     repair_.OnStatisticsChanged = [this] { ShowStatistics(); };
     repair_.OnReviewEnded = [this] { StatusBtnClick(); };
+
+    hijack_.Setup(*HijackPage);
+    hijack_.OnHomepageGuardChanged = [this](bool on) { lblHP->SetCaption(on ? "Enabled" : "Disabled"); };
+    popups_.Setup([this] { return settings_.Current().PopupBlocker; }, options_.watchBrowserWindows);
 }
 
 // ---- what the subsystems report
@@ -257,6 +261,7 @@ void TMainForm::FormCreate() {
 
     // The registry monitors of the start page and the Internet zone start
     // here, before the splash, and run to the end of the program.
+    hijack_.StartMonitors(Handle());
 
     {
         TSplashForm splash(options_.splashMilliseconds);
@@ -311,7 +316,9 @@ void TMainForm::LoadDatabase() {
 void TMainForm::Show() {
     if (!shown_) {
         shown_ = true;
+        hijack_.SetApplyingStoredSettings(true);
         settings_.LoadSettings();
+        hijack_.SetApplyingStoredSettings(false);
         // The timer runs at the pace the restored entry shows.
         TComboBox& speed = *SettingsPage->comboSpeed;
         monitor_.comboSpeedChange(speed.ItemIndex(), speed.ItemText(speed.ItemIndex()));
@@ -325,7 +332,7 @@ void TMainForm::FormShow() {
     if (settings_.Current().AutoStartMonitor) monitor_.RunMonitorPass();
     settings_.ReflectStartupEntry();
     settings_.chkStartupClick();
-    if (HijackPage->chkEnableMonitor->Checked()) lblHP->SetCaption("Enabled");
+    if (settings_.Current().HomepageGuard) lblHP->SetCaption("Enabled");
 }
 
 void TMainForm::Closing() { settings_.SaveSettings(); }
@@ -343,7 +350,7 @@ void TMainForm::FormDestroy() {
         if (!settings_.SettingsSaved()) settings_.SaveSettings();
     } catch (...) {
     }
-    // Both registry monitors are asked to stop here.
+    hijack_.StopMonitors();  // steps 1 and 2: asked, not waited for
     try {
         settings_.SaveStatistics();
     } catch (...) {
@@ -357,6 +364,7 @@ const TMainForm::MessageRoute TMainForm::kMessageRoutes[] = {
     {WM_SYSCOMMAND, &TMainForm::WMSysCommand},
     {WM_SIZE, &TMainForm::WMSize},
     {WM_DESTROY, &TMainForm::WMDestroy},
+    {WM_REGMONITORCHANGE, &TMainForm::WMRegMonitorChange},
 };
 
 LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -396,6 +404,11 @@ bool TMainForm::WMSize(WPARAM wParam, LPARAM, LRESULT&) {
         settings_.AppEvents1Restore();
     }
     return false;
+}
+
+bool TMainForm::WMRegMonitorChange(WPARAM, LPARAM, LRESULT&) {
+    hijack_.WMRegMonitorChange();
+    return true;
 }
 
 bool TMainForm::WMDestroy(WPARAM, LPARAM, LRESULT&) {

@@ -10,7 +10,9 @@
 
 #include "app/DetailsPage.h"
 #include "app/StatusPage.h"
+#include "browser/HijackGuard.h"
 #include "browser/HijackPage.h"
+#include "browser/PopupBlocker.h"
 #include "monitor/MemoryMonitor.h"
 #include "monitor/MonitorPage.h"
 #include "quarantine/Quarantine.h"
@@ -33,6 +35,9 @@ struct MainFormOptions {
     std::string updateHost;       // the live update's server
     std::string website;          // the maker's web site
     bool endsProgram = true;      // closing the window ends the message loop
+    // The pop-up blocker watches the shell's browser windows. Tests of the
+    // pages leave the shell alone.
+    bool watchBrowserWindows = true;
 };
 
 class TMainForm : public TForm {
@@ -74,6 +79,8 @@ public:
     const ReferenceDatabase& Database() const { return database_; }
     TQuarantine& Quarantine() { return quarantine_; }
     TRepair& Repair() { return repair_; }
+    THijackGuard& Hijack() { return hijack_; }
+    TPopupBlocker& Popups() { return popups_; }
 
     // The side panel.
     TLabel* lbl_Status = nullptr;
@@ -140,6 +147,7 @@ private:
     bool WMSysCommand(WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool WMSize(WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool WMDestroy(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool WMRegMonitorChange(WPARAM wParam, LPARAM lParam, LRESULT& result);
     struct MessageRoute {
         UINT message;
         bool (TMainForm::*handler)(WPARAM, LPARAM, LRESULT&);
@@ -152,6 +160,8 @@ private:
     TMemoryMonitor monitor_;
     TQuarantine quarantine_;
     TRepair repair_;
+    THijackGuard hijack_;
+    TPopupBlocker popups_;
     std::vector<UniqueBitmap> pictures_;
     bool shown_ = false;
     bool destroyed_ = false;

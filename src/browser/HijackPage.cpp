@@ -9,7 +9,7 @@ void THijackPage::Build() {
         "To protect your homepage from being taken over by third-party software, you can enable the "
         "ability to constantly monitor it and track all changes to it. Just enable the ability to "
         "monitor your homepage and enter your default homepage in the edit field below.",
-        16, 28, w - 32, 56);
+        16, 28, w - 32, 58);
     text18.WordWrap = true;
     text18.Name = "Label18";
     chkEnableMonitor = &AddCheckBox("Enable monitor", 16, 86, 300, 20);
@@ -23,12 +23,14 @@ void THijackPage::Build() {
         "installations in Internet Explorer. This normally does not interact with your usual "
         "browsing, but if you are unable to view a site that requires an ActiveX installation, "
         "remember to enable them again.",
-        16, 164, w - 32, 84);
+        16, 164, w - 32, 70);
     text27.WordWrap = true;
     text27.Name = "Label27";
-    chkDisableActiveX = &AddCheckBox("Disable ActiveX installations in Internet Explorer", 16, 250,
+    // Each box stands as far below its text as "Enable monitor" does; the
+    // texts keep a little room for a wider font.
+    chkDisableActiveX = &AddCheckBox("Disable ActiveX installations in Internet Explorer", 16, 234,
                                      w - 32, 20);
-    chkPopupBlocker = &AddCheckBox("Block popups in Internet Explorer", 16, 274, w - 32, 20);
+    chkPopupBlocker = &AddCheckBox("Block popups in Internet Explorer", 16, 258, w - 32, 20);
 }
 
 }  // namespace tw

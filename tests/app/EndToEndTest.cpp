@@ -2,6 +2,9 @@
 // own: the splash, the update question (answered No), the main window.
 #include "RealProgram.h"
 
+#include "browser/HijackGuard.h"
+#include "browser/RegistryFixture.h"
+
 namespace twtest {
 namespace {
 
@@ -68,6 +71,52 @@ TEST_F(EndToEnd, OptionsSurviveARestart) {
     for (const Want& w : wants)
         EXPECT_EQ(SendMessageA(FindControl(main, w.option), BM_GETCHECK, 0, 0), w.state) << w.option;
     EXPECT_EQ(program.Quit(main), 0u);
+}
+
+// Both guards stored on: the running program holds the start page and the
+// ActiveX policies against changes another program makes.
+TEST_F(EndToEnd, GuardsHoldTheBrowserSettingsWhileTheProgramRuns) {
+    using tw::kStartPageKey;
+    using tw::kZoneKey;
+    ASSERT_TRUE(SetText(kStartPageKey, "Start Page", "http://before.example/"));
+    ASSERT_TRUE(SetNumber(kZoneKey, "1001", 0));
+    ASSERT_TRUE(SetNumber(kZoneKey, "1004", 0));
+    WriteFile(folder.Path("Tarnwick.ini"),
+              "[Settings]\r\nchkEnableMonitor_Checked=True\r\nHomepage_Text=http://home.example/\r\n"
+              "chkDisableActiveX_Checked=True\r\n");
+    Program program(folder);
+    HWND main = program.MainWindow();
+    ASSERT_TRUE(main);
+    auto holds = [] {
+        return GetText(kStartPageKey, "Start Page") == "http://home.example/" && GetNumber(kZoneKey, "1001") == 3 &&
+               GetNumber(kZoneKey, "1004") == 3;
+    };
+    auto becomes = [](const std::function<bool()>& pred) {
+        for (int i = 0; i < 100 && !pred(); ++i) Sleep(50);
+        return pred();
+    };
+    EXPECT_TRUE(becomes(holds)) << "set while loading";
+
+    struct Change { const char* what; std::function<void()> make; };
+    const Change changes[] = {
+        {"start page", [&] { SetText(kStartPageKey, "Start Page", "http://evil.example/"); }},
+        {"signed ActiveX", [&] { SetNumber(kZoneKey, "1001", 0); }},
+        {"unsigned ActiveX", [&] { SetNumber(kZoneKey, "1004", 1); }},
+        {"all at once", [&] {
+             SetNumber(kZoneKey, "1001", 1);
+             SetText(kStartPageKey, "Start Page", "http://evil2.example/");
+             SetNumber(kZoneKey, "1004", 0);
+         }},
+    };
+    for (const Change& c : changes) {
+        c.make();
+        EXPECT_TRUE(becomes(holds)) << c.what;
+    }
+    EXPECT_EQ(program.Quit(main), 0u);
+    // The program has ended: nothing holds the values any more.
+    ASSERT_TRUE(SetNumber(kZoneKey, "1001", 0));
+    Sleep(300);
+    EXPECT_EQ(GetNumber(kZoneKey, "1001"), 0);
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ protected:
         o.updateHost = "127.0.0.1:1";
         o.website = "http://www.tarnwick.example/";
         o.endsProgram = false;
+        o.watchBrowserWindows = false;
         return o;
     }
 

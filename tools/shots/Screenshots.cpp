@@ -89,6 +89,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     options.updateHost = "127.0.0.1:9";
     options.website = "http://www.tarnwick.example/";
     options.endsProgram = false;
+    options.watchBrowserWindows = false;
     tw::TMainForm form(options);
     form.Create();
     form.Show();
@@ -99,7 +100,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const char* names[] = {"0-status", "1-scan", "2-monitor", "3-quarantine", "4-settings",
                            "5-details", "6-scanning", "7-report", "8-hijack"};
     for (int i = 0; i < 9; ++i) {
-        form.Notebook.SetPageIndex(i);
+        if (i == tw::TMainForm::pgHijack)
+            form.HijackBtnClick();  // with its heading
+        else
+            form.Notebook.SetPageIndex(i);
         SaveWindow(form.Handle(), names[i]);
     }
     form.StatusBtnClick();
