@@ -242,6 +242,11 @@ void TMainForm::ShowMonitorState(bool on) {
 // ---- start-up and shutdown
 
 void TMainForm::FormCreate() {
+    // A replace cut short where the system has no MoveFileEx leaves the old
+    // file beside its name; it is put back before anything reads it.
+    for (const char* kept : {"Reference.dat", "Tarnwick.ini", "Quarantine.ini"})
+        RecoverReplacedFile(options_.programDir + kept);
+
     const std::string dataPath = options_.programDir + "Reference.dat";
     if (IsFile(dataPath)) lblLastUpdate->SetCaption(FileDateText(dataPath));
 
