@@ -102,23 +102,34 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The snapshot on one path against its bare loop, taken in turns so that
-// both meet the same machine.
+// The snapshot on one path against its bare loop, taken in turns, each
+// first every other round, so that both meet the same machine.
 void CompareWithFloor(const char* name, DWORD platform, const std::function<size_t()>& bare) {
     tw::ChooseProcessPlatform(platform);
-    const int rounds = 9;
+    const int rounds = 15;
     std::vector<double> ours, floor;
     size_t listed = 0, named = 0;
-    for (int r = 0; r < rounds; ++r) {
-        auto t0 = Clock::now();
+    auto snapshot = [&] {
+        const auto t0 = Clock::now();
         {
             const tw::TProcessList list;
             listed = static_cast<size_t>(list.Count());
         }
         ours.push_back(Ms(t0));
-        t0 = Clock::now();
+    };
+    auto loop = [&] {
+        const auto t0 = Clock::now();
         named = bare();
         floor.push_back(Ms(t0));
+    };
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2) {
+            snapshot();
+            loop();
+        } else {
+            loop();
+            snapshot();
+        }
     }
     tw::ChooseProcessPlatform(std::nullopt);
     const double a = Median(ours), b = Median(floor);
