@@ -97,10 +97,6 @@ size_t BareToolHelp() {
     return named;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // The snapshot on one path against its bare loop, taken in turns, each
 // first every other round, so that both meet the same machine.
@@ -132,8 +128,9 @@ void CompareWithFloor(const char* name, DWORD platform, const std::function<size
         }
     }
     tw::ChooseProcessPlatform(std::nullopt);
-    const double a = Median(ours), b = Median(floor);
-    std::printf("%s: snapshot %7.1f ms (%zu processes), bare calls %7.1f ms (%zu), ratio %.2f (median of %d)\n",
+    // The best of each: what the machine's other work did not slow down.
+    const double a = *std::min_element(ours.begin(), ours.end()), b = *std::min_element(floor.begin(), floor.end());
+    std::printf("%s: snapshot %7.1f ms (%zu processes), bare calls %7.1f ms (%zu), ratio %.2f (best of %d)\n",
                 name, a, listed, b, named, a / b, rounds);
 }
 
