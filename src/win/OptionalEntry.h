@@ -8,19 +8,34 @@
 
 #include <windows.h>
 
+#include <map>
+#include <string>
+
 namespace tw {
 
 inline bool g_pretendOldestSystem = false;
 
 inline void PretendOldestSystem(bool on) { g_pretendOldestSystem = on; }
 
+// The library, loaded on first use and kept for the rest of the run; null
+// when the system has none. A missing library is looked for once only: a
+// picture drawn at every paint must not search the disk each time. Used
+// on the user-interface thread only.
+inline HMODULE OptionalLibrary(const char* library) {
+    static std::map<std::string, HMODULE> known;
+    const auto found = known.find(library);
+    if (found != known.end()) return found->second;
+    HMODULE module = GetModuleHandleA(library);
+    if (!module) module = LoadLibraryA(library);
+    known.emplace(library, module);
+    return module;
+}
+
 // The entry point, or null when the library or the function is missing.
-// A library loaded here stays loaded for the rest of the run.
 template <typename F>
 F OptionalEntry(const char* library, const char* name) {
     if (g_pretendOldestSystem) return nullptr;
-    HMODULE module = GetModuleHandleA(library);
-    if (!module) module = LoadLibraryA(library);
+    HMODULE module = OptionalLibrary(library);
     if (!module) return nullptr;
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
