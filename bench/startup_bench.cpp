@@ -29,23 +29,30 @@ std::string ExeFolder() {
     return s.substr(0, s.find_last_of('\\') + 1);
 }
 
+struct Search {
+    DWORD pid;
+    const char* className;
+    const char* caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM param) {
+    auto* s = reinterpret_cast<Search*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (owner != s->pid || !IsWindowVisible(hwnd)) return TRUE;
+    char cls[64] = {}, text[64] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    GetWindowTextA(hwnd, text, sizeof text);
+    if (lstrcmpA(cls, s->className) || lstrcmpA(text, s->caption)) return TRUE;
+    s->found = hwnd;
+    return FALSE;
+}
+
 // A visible top-level window of the process, of the class and caption given.
 HWND FindShown(DWORD pid, const char* className, const char* caption) {
-    struct Search { DWORD pid; const char* className; const char* caption; HWND found; } search{pid, className, caption, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            char cls[64] = {}, text[64] = {};
-            if (owner != s->pid || !IsWindowVisible(hwnd)) return TRUE;
-            GetClassNameA(hwnd, cls, sizeof cls);
-            GetWindowTextA(hwnd, text, sizeof text);
-            if (lstrcmpA(cls, s->className) || lstrcmpA(text, s->caption)) return TRUE;
-            s->found = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    Search search{pid, className, caption, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
