@@ -1,8 +1,11 @@
 // Prints the time of one memory monitor pass with about a hundred running
 // processes, and how it divides into the snapshot, the lookups and the
-// view. Windows only; scripts/bench.sh runs it under Wine.
+// view; and the snapshot on each of its two paths against its floor, a
+// bare loop of the same system calls over the same processes. Windows
+// only; scripts/bench.sh runs it under Wine.
 #include "app/MainForm.h"
 #include "base/Text.h"
+#include "monitor/EnumProcs.h"
 #include "monitor/ProcessImages.h"
 #include "refdb/Lookup.h"
 #include "ui/Application.h"
@@ -10,9 +13,13 @@
 #include "resource.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +32,107 @@ class NoDialogs : public tw::Dialogs {
 public:
     int Show(HWND, const std::string&, const std::string&, UINT) override { return IDNO; }
 };
+
+// The floor of the process status library's snapshot: the list of
+// identifiers, and for each process one open, its first module with the
+// module count, that module's file name, and the close.
+class BarePsapi {
+public:
+    BarePsapi() {
+        HMODULE psapi = LoadLibraryA("PSAPI.dll");
+        enumProcesses_ = Entry<EnumProcessesFn>(psapi, "EnumProcesses");
+        enumModules_ = Entry<EnumModulesFn>(psapi, "EnumProcessModules");
+        fileName_ = Entry<FileNameFn>(psapi, "GetModuleFileNameExA");
+    }
+    size_t Run() const {
+        std::vector<DWORD> ids(1025);
+        DWORD bytes = 0;
+        enumProcesses_(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &bytes);
+        size_t named = 0;
+        for (size_t i = 0; i < bytes / sizeof(DWORD); ++i) {
+            HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]);
+            if (!h) continue;
+            HMODULE first = nullptr;
+            DWORD needed = 0;
+            char path[262];
+            if (enumModules_(h, &first, sizeof first, &needed) && fileName_(h, first, path, sizeof path) > 0) ++named;
+            CloseHandle(h);
+        }
+        return named;
+    }
+
+private:
+    using EnumProcessesFn = BOOL(WINAPI*)(DWORD*, DWORD, DWORD*);
+    using EnumModulesFn = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, DWORD*);
+    using FileNameFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
+    template <typename F>
+    static F Entry(HMODULE m, const char* name) {
+        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+    }
+    EnumProcessesFn enumProcesses_;
+    EnumModulesFn enumModules_;
+    FileNameFn fileName_;
+};
+
+// The floor of the ToolHelp snapshot: the process records, and for each
+// process one open and its first module record.
+size_t BareToolHelp() {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    size_t named = 0;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL ok = Process32First(snap, &entry); ok; ok = Process32Next(snap, &entry)) {
+        HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID);
+        if (!h) continue;
+        HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, entry.th32ProcessID);
+        MODULEENTRY32 module{};
+        module.dwSize = sizeof module;
+        if (modules != INVALID_HANDLE_VALUE) {
+            if (Module32First(modules, &module)) ++named;
+            CloseHandle(modules);
+        }
+        CloseHandle(h);
+    }
+    CloseHandle(snap);
+    return named;
+}
+
+
+// The snapshot on one path against its bare loop, taken in turns, each
+// first every other round, so that both meet the same machine.
+void CompareWithFloor(const char* name, DWORD platform, const std::function<size_t()>& bare) {
+    tw::ChooseProcessPlatform(platform);
+    const int rounds = 15;
+    std::vector<double> ours, floor;
+    size_t listed = 0, named = 0;
+    auto snapshot = [&] {
+        const auto t0 = Clock::now();
+        {
+            const tw::TProcessList list;
+            listed = static_cast<size_t>(list.Count());
+        }
+        ours.push_back(Ms(t0));
+    };
+    auto loop = [&] {
+        const auto t0 = Clock::now();
+        named = bare();
+        floor.push_back(Ms(t0));
+    };
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2) {
+            snapshot();
+            loop();
+        } else {
+            loop();
+            snapshot();
+        }
+    }
+    tw::ChooseProcessPlatform(std::nullopt);
+    // The best of each: what the machine's other work did not slow down.
+    const double a = *std::min_element(ours.begin(), ours.end()), b = *std::min_element(floor.begin(), floor.end());
+    std::printf("%s: snapshot %7.1f ms (%zu processes), bare calls %7.1f ms (%zu), ratio %.2f (best of %d)\n",
+                name, a, listed, b, named, a / b, rounds);
+}
 
 }  // namespace
 
@@ -99,6 +207,10 @@ int main() {
     std::printf("  lookups:         %8.1f ms\n", lookups / rounds);
     std::printf("  view:            %8.1f ms\n", view / rounds);
     form.Monitor().DisableMonitor();
+
+    const BarePsapi psapi;
+    CompareWithFloor("process status library", VER_PLATFORM_WIN32_NT, [&] { return psapi.Run(); });
+    CompareWithFloor("ToolHelp              ", VER_PLATFORM_WIN32_WINDOWS, BareToolHelp);
 
     for (HANDLE h : started) {
         TerminateProcess(h, 0);

@@ -2,6 +2,7 @@
 // decipher of the same file, and how fast FindSignature answers. Figures,
 // not verdicts: run it (scripts/bench.sh) and read them.
 
+#include "LargeDatabase.h"
 #include "base/FileIo.h"
 #include "refdb/Crypt.h"
 #include "refdb/Lookup.h"
@@ -21,32 +22,6 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-std::string Hex32(std::mt19937& rng) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s(32, '0');
-    for (char& c : s) c = digits[rng() % 16];
-    return s;
-}
-
-std::string MakeDatabaseText(int files, int registry, int cookies, std::vector<std::string>& names) {
-    std::mt19937 rng(12345);
-    std::string text = "[Files]\r\n";
-    for (int i = 0; i < files; ++i) {
-        names.push_back("pest" + std::to_string(rng()) + "_" + std::to_string(i) + ".exe");
-        text += names.back() + "=Generated spyware description number " + std::to_string(i) + "\r\n";
-    }
-    text += "\r\n[Checksums]\r\n";
-    for (const std::string& n : names) text += n + "=" + Hex32(rng) + "," + Hex32(rng) + "\r\n";
-    text += "\r\n[Registry]\r\n";
-    for (int i = 0; i < registry; ++i)
-        text += "{" + Hex32(rng).substr(0, 8) + "-1234-5678-9ABC-" + Hex32(rng).substr(0, 12) +
-                "}=Generated registry signature\r\n";
-    text += "\r\n[Cookies]\r\n";
-    for (int i = 0; i < cookies; ++i)
-        text += "tracker" + std::to_string(i) + ".example=Generated cookie signature\r\n";
-    return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,10 +30,8 @@ int main(int argc, char** argv) {
     const tw::TCipherKey& key = tw::DatabaseKey();
 
     std::vector<std::string> names;
-    const std::string plain = MakeDatabaseText(100000, 20000, 5000, names);
-    std::string enciphered(plain.size(), '\0');
-    tw::EncipherBuffer(plain.data(), plain.size(), enciphered.data(), key, enciphered.size());
-    tw::WriteFileBytes(dir + "Reference.dat", enciphered);
+    const std::string plain = twbench::MakeDatabaseText(twbench::kFiles, twbench::kRegistry, twbench::kCookies, names);
+    twbench::WriteDatabase(dir + "Reference.dat", plain);
     std::printf("database: %zu bytes, 100,000 files with checksums, 20,000 registry keys, "
                 "5,000 cookies\n", plain.size());
 

@@ -15,6 +15,8 @@ unmanaged_windows
 status=0
 echo "== native tests"
 ctest --test-dir "$root/build/native" --output-on-failure -j"$jobs" || status=1
+echo "== the 32-bit product's imports"
+ctest --test-dir "$root/build/i686" --output-on-failure || status=1
 echo "== Windows tests (x86_64 under Wine)"
 ctest --test-dir "$root/build/x86_64" --output-on-failure || status=1
 exit $status

@@ -31,6 +31,7 @@
 #include "base/Locale.h"
 #include "refdb/Crypt.h"
 #include "ui/Application.h"
+#include "ui/Drawing.h"
 #include "update/UpdateForm.h"
 #include "win/Messages.h"
 #include "win/Resources.h"
@@ -253,10 +254,16 @@ void TMainForm::ShowMonitorState(bool on) {
 // ---- start-up and shutdown
 
 void TMainForm::FormCreate() {
+    // A write of a kept file that a kill cut short leaves its half-written
+    // staging file beside it, and where the system has no MoveFileEx
+    // perhaps the old file under another name; the file itself is whole.
+    // Both are settled before anything reads the files.
+    for (const char* kept : {"Reference.dat", "Tarnwick.ini", "Quarantine.ini"}) {
+        RemoveStaleStaging(options_.programDir + kept);
+        RecoverReplacedFile(options_.programDir + kept);
+    }
+
     const std::string dataPath = options_.programDir + "Reference.dat";
-    // An update killed while it put the new database in place left its
-    // staging file; the database itself is the old one, whole.
-    RemoveStaleStaging(dataPath);
     if (IsFile(dataPath)) lblLastUpdate->SetCaption(FileDateText(dataPath));
 
     // The registry monitors of the start page and the Internet zone start
@@ -421,10 +428,7 @@ bool TMainForm::WMDestroy(WPARAM, LPARAM, LRESULT&) {
 
 void TMainForm::PaintBackground(HDC dc, const RECT& client) {
     TContainer::PaintBackground(dc, client);
-    TRIVERTEX v[2] = {{0, 0, 0x0F00, 0x2500, 0x4700, 0xFF00},
-                      {client.right, kHeaderHeight, 0x1B00, 0x3A00, 0x6B00, 0xFF00}};
-    GRADIENT_RECT g{0, 1};
-    GradientFill(dc, v, 2, &g, 1, GRADIENT_FILL_RECT_V);
+    FillVerticalGradient(dc, {0, 0, client.right, kHeaderHeight}, RGB(0x0F, 0x25, 0x47), RGB(0x1B, 0x3A, 0x6B));
     RECT side{0, kHeaderHeight, kSideWidth, client.bottom};
     HBRUSH panel = CreateSolidBrush(clPanelBack);
     FillRect(dc, &side, panel);

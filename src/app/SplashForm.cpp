@@ -1,6 +1,7 @@
 #include "app/SplashForm.h"
 
 #include "ui/Application.h"
+#include "ui/Drawing.h"
 #include "win/Resources.h"
 #include "resource.h"
 
@@ -30,10 +31,7 @@ void TSplashForm::Create(HWND owner) {
 }
 
 void TSplashForm::PaintBackground(HDC dc, const RECT& client) {
-    TRIVERTEX v[2] = {{0, 0, 0x0F00, 0x2500, 0x4700, 0xFF00},
-                      {client.right, client.bottom, 0x2F00, 0x6F00, 0xD000, 0xFF00}};
-    GRADIENT_RECT g{0, 1};
-    GradientFill(dc, v, 2, &g, 1, GRADIENT_FILL_RECT_V);
+    FillVerticalGradient(dc, client, RGB(0x0F, 0x25, 0x47), RGB(0x2F, 0x6F, 0xD0));
     // A light band behind the title, and the shield mark above it.
     RECT band{0, 330, client.right, 332};
     HBRUSH b = CreateSolidBrush(RGB(120, 160, 225));

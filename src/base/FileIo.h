@@ -30,8 +30,16 @@ bool ReplaceFileContents(const std::string& path, std::string_view data);
 inline std::string StagingPathOf(const std::string& path) { return path + ".tmp"; }
 void RemoveStaleStaging(const std::string& path);
 
-// Moves from over to, replacing to in one step; false on failure.
+// Moves from over to, replacing to in one step; false on failure. Where
+// the system cannot replace in one step (Windows 95 family), the old file
+// steps aside under OldCopyName(to) for a moment: MoveReplacingByRenames.
 bool MoveReplacing(const std::string& from, const std::string& to);
+bool MoveReplacingByRenames(const std::string& from, const std::string& to);
+std::string OldCopyName(const std::string& path);
+// After a replace by renames that was cut short: puts the old copy back
+// when nothing is under the name, or removes it when the new file is.
+// Run before anything reads a file that is replaced this way.
+void RecoverReplacedFile(const std::string& path);
 
 bool IsFile(const std::string& path);             // exists and is no folder
 long long FileSizeOf(const std::string& path);    // -1 when it cannot be found

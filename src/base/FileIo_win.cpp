@@ -3,7 +3,9 @@
 
 #include "base/Failure.h"
 #include "base/ErrorText.h"
+#include "win/FileSize.h"
 #include "win/Handle.h"
+#include "win/OptionalEntry.h"
 
 #include <windows.h>
 
@@ -32,11 +34,10 @@ std::string ReadFileBytes(const std::string& path) {
     UniqueHandle file = OpenForReading(path);
     if (!file)
         throw Failure("Cannot open file \"" + path + "\". " + SystemErrorText(GetLastError()));
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size)) throw Failure(InOutErrorText(GetLastError()));
-    if (static_cast<unsigned long long>(size.QuadPart) > std::string().max_size())
-        throw Failure(InOutErrorText(ERROR_NOT_ENOUGH_MEMORY));
-    std::string data(static_cast<size_t>(size.QuadPart), '\0');
+    unsigned long long size = 0;
+    if (!SizeOfOpenFile(file.get(), size)) throw Failure(InOutErrorText(GetLastError()));
+    if (size > std::string().max_size()) throw Failure(InOutErrorText(ERROR_NOT_ENOUGH_MEMORY));
+    std::string data(static_cast<size_t>(size), '\0');
     size_t done = 0;
     while (done < data.size()) {
         const size_t left = data.size() - done;
@@ -82,8 +83,44 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    return MoveFileExA(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+    if (auto moveFileEx = OptionalEntry<MoveFileExFn>("kernel32.dll", "MoveFileExA")) {
+        if (moveFileEx(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
+    }
+    return MoveReplacingByRenames(from, to);
+}
+
+// The Windows 95 family has no MoveFileEx: the old file steps aside under
+// a fixed name, the new one takes its place, and the old copy goes. A kill
+// between the first two renames leaves no file under the name but both
+// whole beside it; RecoverReplacedFile, run at the next start before
+// anything reads the file, puts the old one back. A kill after the second
+// leaves the new file in place and a stale copy, which it removes.
+bool MoveReplacingByRenames(const std::string& from, const std::string& to) {
+    RecoverReplacedFile(to);
+    if (GetFileAttributesA(to.c_str()) == INVALID_FILE_ATTRIBUTES) return MoveFileA(from.c_str(), to.c_str()) != FALSE;
+    const std::string old = OldCopyName(to);
+    if (!MoveFileA(to.c_str(), old.c_str())) return false;
+    if (!MoveFileA(from.c_str(), to.c_str())) {
+        const DWORD error = GetLastError();
+        MoveFileA(old.c_str(), to.c_str());
+        SetLastError(error);
+        return false;
+    }
+    DeleteFileA(old.c_str());  // if it stays, the next recovery removes it
+    return true;
+}
+
+std::string OldCopyName(const std::string& path) { return path + ".old~"; }
+
+void RecoverReplacedFile(const std::string& path) {
+    const std::string old = OldCopyName(path);
+    if (GetFileAttributesA(old.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        MoveFileA(old.c_str(), path.c_str());
+    else
+        DeleteFileA(old.c_str());
 }
 
 bool IsFile(const std::string& path) {

@@ -102,20 +102,20 @@ TModule::TModule(const std::string& fullPath) { SplitPath(fullPath, Path, Name);
 
 bool TProcess::Open() {
     Handle.reset(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ProcessID));
-    return Handle.valid();
+    if (Handle.valid()) return true;
+    // Asked only now, so each process listed is opened once. One that has
+    // ended in the meantime cannot be queried either and is left out.
+    if (CanQueryProcess(ProcessID)) throw Failure("Bad Process ID");
+    return false;
 }
 
 std::unique_ptr<TProcess> TProcess::FromId(DWORD id) {
     std::unique_ptr<TProcess> p(new TProcess);
     p->ProcessID = id;
-    if (!p->Open()) return nullptr;  // ended meanwhile, or not ours to read
-    HMODULE first = nullptr;
-    DWORD needed = 0;
-    char path[kPathBuffer];
-    if (g_enumProcessModules(p->Handle.get(), &first, sizeof first, &needed) &&
-        g_getModuleFileNameEx(p->Handle.get(), first, path, kPathBuffer) > 0)
-        SplitPath(path, p->Path, p->Name);
+    if (!p->Open()) return nullptr;
     p->LoadModules();
+    p->Path = p->FirstModule.Path;
+    p->Name = p->FirstModule.Name;
     return p;
 }
 
@@ -127,23 +127,22 @@ std::unique_ptr<TProcess> TProcess::FromToolHelpRecord(DWORD id, const char* exe
     p->LoadModules();
     // The NT family gives the record only the image's name; its folder is
     // that of the first module, the image itself.
-    if (p->Path.empty() && !p->Modules.empty() && CompareKeys(p->Modules[0].Name, p->Name) == 0)
-        p->Path = p->Modules[0].Path;
+    if (p->Path.empty() && p->moduleCount_ > 0 && CompareKeys(p->FirstModule.Name, p->Name) == 0)
+        p->Path = p->FirstModule.Path;
     return p;
 }
 
 void TProcess::LoadModules() {
-    Modules.clear();
+    moduleCount_ = 0;
+    FirstModule = TModule();
     if (ProcessPlatform() == VER_PLATFORM_WIN32_NT) {
-        std::vector<HMODULE> handles(kMaxModules);
+        // A buffer of one handle: the call still says how many there are.
+        HMODULE first = nullptr;
         DWORD bytes = 0;
-        if (!g_enumProcessModules(Handle.get(), handles.data(), static_cast<DWORD>(handles.size() * sizeof(HMODULE)),
-                                  &bytes))
-            return;
-        const size_t count = std::min<size_t>(bytes / sizeof(HMODULE), handles.size());
+        if (!g_enumProcessModules(Handle.get(), &first, sizeof first, &bytes) || bytes == 0) return;
+        moduleCount_ = std::min<size_t>(bytes / sizeof(HMODULE), kMaxModules);
         char path[kPathBuffer];
-        for (size_t i = 0; i < count; ++i)
-            if (g_getModuleFileNameEx(Handle.get(), handles[i], path, kPathBuffer) > 0) Modules.emplace_back(path);
+        if (g_getModuleFileNameEx(Handle.get(), first, path, kPathBuffer) > 0) FirstModule = TModule(path);
         return;
     }
     if (!LoadToolHelp()) return;
@@ -151,8 +150,9 @@ void TProcess::LoadModules() {
     if (!snap.valid()) return;
     MODULEENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL ok = g_module32First(snap.get(), &entry); ok; ok = g_module32Next(snap.get(), &entry))
-        Modules.emplace_back(entry.szExePath);
+    if (!g_module32First(snap.get(), &entry)) return;
+    moduleCount_ = 1;
+    FirstModule = TModule(entry.szExePath);
 }
 
 bool TProcess::Terminate() const { return TerminateProcessById(ProcessID); }
@@ -176,19 +176,16 @@ void TProcessList::RefreshPsapi() {
     if (!LoadPsapi()) return;
     std::vector<DWORD> ids(kMaxProcesses);
     DWORD bytes = 0;
-    if (!g_enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &bytes))
-        throw Failure("Bad Process ID");  // nothing can be listed
+    if (!g_enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &bytes)) return;
     const size_t count = std::min<size_t>(bytes / sizeof(DWORD), ids.size());
-    for (size_t i = 0; i < count; ++i) {
-        if (!CanQueryProcess(ids[i])) continue;
+    for (size_t i = 0; i < count; ++i)
         if (auto p = TProcess::FromId(ids[i])) processes_.push_back(std::move(p));
-    }
 }
 
 void TProcessList::RefreshToolHelp() {
     if (!LoadToolHelp()) return;
-    UniqueHandle snap(g_createSnapshot(TH32CS_SNAPALL, 0));
-    if (!snap.valid()) throw Failure("Bad Process ID");  // nothing can be listed
+    UniqueHandle snap(g_createSnapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snap.valid()) return;
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL ok = g_process32First(snap.get(), &entry); ok; ok = g_process32Next(snap.get(), &entry))

@@ -1,14 +1,16 @@
 #pragma once
-// Snapshots of the running processes and their modules, and ending a
-// process. On the NT family the process status library is used, elsewhere
-// the ToolHelp32 functions; both end in the same objects. A snapshot is
-// taken for one operation and freed right after: nothing keeps one.
+// Snapshots of the running processes, and ending a process. On the NT
+// family the process status library is used, elsewhere the ToolHelp32
+// functions; both end in the same objects. A snapshot is taken for one
+// operation and freed right after: nothing keeps one.
 //
-// A process that ends while a snapshot is taken, or one that can be asked
-// about but not read, is left out of the snapshot rather than failing it:
-// programs end all the time, and one of them must not abort a scan, a
-// monitor pass or a repair. "Bad Process ID" is kept for a snapshot that
-// cannot list anything at all.
+// Only the image's name and folder and whether a process has modules are
+// used, so a snapshot reads no module's name but the first one (the image
+// itself), and each process is opened once. A process that cannot be
+// opened even for a query (it has ended, or is not ours to see) is left
+// out; one that can be queried but not read fails the snapshot with
+// "Bad Process ID". A system that lists no processes gives an empty
+// snapshot.
 
 #include "win/Handle.h"
 
@@ -23,6 +25,7 @@ namespace tw {
 
 class TModule {
 public:
+    TModule() = default;
     explicit TModule(const std::string& fullPath);
     std::string Name;  // without folder
     std::string Path;  // the folder, with its backslash
@@ -33,12 +36,15 @@ public:
     TProcess(const TProcess&) = delete;
     TProcess& operator=(const TProcess&) = delete;
 
-    // Nothing when the process cannot be opened for query and memory read.
+    // Nothing when the process cannot be opened for a query; throws
+    // "Bad Process ID" when it can be queried but not read.
     static std::unique_ptr<TProcess> FromId(DWORD id);
     static std::unique_ptr<TProcess> FromToolHelpRecord(DWORD id, const char* exeFile);
 
+    // Counts the modules anew, and reads the first one. The ToolHelp path
+    // reads the first module record only, so its count is 0 or 1.
     void LoadModules();
-    size_t ModuleCount() const { return Modules.size(); }
+    size_t ModuleCount() const { return moduleCount_; }
     // Ends the process with exit code 0; false when it cannot be opened
     // for that or the system refuses.
     bool Terminate() const;
@@ -46,13 +52,14 @@ public:
 
     UniqueHandle Handle;  // opened for query and memory read
     DWORD ProcessID = 0;
-    std::vector<TModule> Modules;
+    TModule FirstModule;  // the image, on both families; empty when unreadable
     std::string Name;
     std::string Path;
 
 private:
     TProcess() = default;
     bool Open();
+    size_t moduleCount_ = 0;
 };
 
 class TProcessList {

@@ -1,6 +1,5 @@
 #include "quarantine/Quarantine.h"
 
-#include "base/FileIo.h"
 #include "base/Locale.h"
 #include "ini/BigIniFile.h"
 #include "refdb/Lookup.h"
@@ -30,7 +29,6 @@ void TQuarantine::AddRow(Held held) {
 }
 
 void TQuarantine::LoadQuarantine() {
-    RemoveStaleStaging(store_.IndexPath());  // half a rewrite that a kill cut short
     try {
         const SignatureLookup lookup(database_, PlatformFileProbe(), Application().Pump());
         const auto& keys = database_.FileTable.Keys;

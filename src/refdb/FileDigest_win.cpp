@@ -2,6 +2,7 @@
 #include "refdb/Lookup.h"
 
 #include "base/FileIo.h"
+#include "win/FileSize.h"
 #include "win/Handle.h"
 
 #include <windows.h>
@@ -67,14 +68,13 @@ std::string FileMd5(const std::string& path) {
 
     UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart == 0) return kEmptyMd5;
+    unsigned long long total = 0;
+    if (!file || !SizeOfOpenFile(file.get(), total) || total == 0) return kEmptyMd5;
 
     UniqueHandle mapping(CreateFileMappingA(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
     if (!mapping) return kEmptyMd5;
 
     constexpr unsigned long long kWindow = 16ull << 20;  // a multiple of the 64 KiB granularity
-    const auto total = static_cast<unsigned long long>(size.QuadPart);
     for (unsigned long long offset = 0; offset < total; offset += kWindow) {
         const unsigned long long left = total - offset;
         const SIZE_T length = static_cast<SIZE_T>(left < kWindow ? left : kWindow);

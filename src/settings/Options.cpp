@@ -22,9 +22,6 @@ void TOptions::Setup(HWND owner, const std::string& iniPath, const TOptionContro
     owner_ = owner;
     controls_ = controls;
     storage_.FileName = iniPath;
-    // What a shutdown cut short by a kill left beside the file: the file
-    // itself is still the old one, whole.
-    RemoveStaleStaging(iniPath);
     tray_.Setup(owner_, Application().Icon, "Tarnwall");
     tray_.OnClick = [this] { RxTrayIcon1Click(); };
     if (Application().MainForm == owner_) {

@@ -1,6 +1,8 @@
 #include "ui/Container.h"
 
 #include "ui/Application.h"
+#include "ui/HintWindow.h"
+#include "win/OptionalEntry.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -176,37 +178,38 @@ void TContainer::SetHot(TGraphicControl* control) {
     hot_ = control;
     if (old) old->MouseLeave();
     if (hot_) hot_->MouseEnter();
+    if (hot_ && !hot_->Hint.empty())
+        HintWindow().Activate(hot_->Hint);
+    else if (old && !old->Hint.empty())
+        HintWindow().Cancel();
 }
 
-// ---- hints
+// ---- hints and the mouse leaving
 
-void TContainer::AddHint(TGraphicControl& control, const std::string& hint) {
-    control.Hint = hint;
-    if (!tooltip_) {
-        tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP |
-                                   TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, Handle(), nullptr, Application().Instance, nullptr);
-        SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, 300);
+void TContainer::AddHint(TGraphicControl& control, const std::string& hint) { control.Hint = hint; }
+
+namespace {
+
+constexpr UINT_PTR kMouseLeaveTimer = 0x4D4C;  // far from the small numbers of the forms' timers
+
+// TrackMouseEvent is not on Windows 95, and whether every build of the
+// systems this program is for has it is not certain enough to import it.
+// Without it a timer looks whether the mouse is still over the window.
+bool WatchMouseLeave(HWND hwnd) {
+    using TrackMouseEventFn = BOOL(WINAPI*)(LPTRACKMOUSEEVENT);
+    if (auto track = OptionalEntry<TrackMouseEventFn>("user32.dll", "TrackMouseEvent")) {
+        TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
+        return track(&tme) != FALSE;
     }
-    TTTOOLINFOA ti{};
-    ti.cbSize = sizeof ti;
-    ti.uFlags = TTF_SUBCLASS | TTF_CENTERTIP;
-    ti.hwnd = Handle();
-    ti.uId = reinterpret_cast<UINT_PTR>(&control);
-    ti.rect = control.Bounds();
-    ti.lpszText = const_cast<char*>(control.Hint.c_str());
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    return SetTimer(hwnd, kMouseLeaveTimer, 100, nullptr) != 0;
 }
 
-void TContainer::UpdateHintRect(const TGraphicControl& control) {
-    if (!tooltip_) return;
-    TTTOOLINFOA ti{};
-    ti.cbSize = sizeof ti;
-    ti.hwnd = Handle();
-    ti.uId = reinterpret_cast<UINT_PTR>(&control);
-    ti.rect = control.Bounds();
-    SendMessageA(tooltip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&ti));
+bool MouseOver(HWND hwnd) {
+    POINT p;
+    return GetCursorPos(&p) && WindowFromPoint(p) == hwnd;
 }
+
+}  // namespace
 
 LRESULT TContainer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -226,19 +229,24 @@ LRESULT TContainer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                 captured_->MouseCaptureMoved(PtInRect(&captured_->Bounds(), p) != FALSE);
                 return 0;
             }
-            if (!tracking_) {
-                TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, Handle(), 0};
-                tracking_ = TrackMouseEvent(&tme) != FALSE;
-            }
+            if (!tracking_) tracking_ = WatchMouseLeave(Handle());
             SetHot(ControlAt(p));
             return 0;
         }
+        case WM_TIMER:
+            if (wParam != kMouseLeaveTimer) break;
+            if (!MouseOver(Handle())) {
+                KillTimer(Handle(), kMouseLeaveTimer);
+                return HandleMessage(WM_MOUSELEAVE, 0, 0);
+            }
+            return 0;
         case WM_MOUSELEAVE:
             tracking_ = false;
             if (!captured_) SetHot(nullptr);
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
+            HintWindow().Cancel();  // a click puts the hint away until the mouse comes back
             const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             if (TGraphicControl* g = ControlAt(p)) {
                 captured_ = g;
@@ -294,6 +302,7 @@ LRESULT TContainer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(BackBrush());
         }
         case WM_DESTROY:
+            if (hot_ && !hot_->Hint.empty()) HintWindow().Cancel();
             if (backBrush_) DeleteObject(backBrush_);
             backBrush_ = nullptr;
             break;

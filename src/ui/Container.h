@@ -40,7 +40,6 @@ public:
 
     COLORREF BackColor = clPageBack;
     void InvalidateRect(const RECT& r) const;
-    void UpdateHintRect(const TGraphicControl& control);
 
     // Finds a control by its design name, for tests and screenshots.
     TControl* Find(const std::string& name) const;
@@ -64,7 +63,6 @@ private:
     std::vector<std::unique_ptr<TControl>> controls_;
     TGraphicControl* hot_ = nullptr;
     TGraphicControl* captured_ = nullptr;
-    HWND tooltip_ = nullptr;
     HBRUSH backBrush_ = nullptr;
     COLORREF backBrushColor_ = CLR_INVALID;
     int designW_ = 0, designH_ = 0;

@@ -1,6 +1,7 @@
 #include "ui/Controls.h"
 
 #include "ui/Container.h"
+#include "ui/Drawing.h"
 
 #include <commctrl.h>
 
@@ -16,7 +17,6 @@ void TGraphicControl::SetBounds(int x, int y, int w, int h) {
     Invalidate();
     TControl::SetBounds(x, y, w, h);
     Invalidate();
-    if (parent_ && !Hint.empty()) parent_->UpdateHintRect(*this);
 }
 
 void TGraphicControl::Invalidate() const {
@@ -111,18 +111,6 @@ void TPictureButton::MouseUp() {
 }
 
 void TPictureButton::MouseCaptureMoved(bool inside) { SetState(inside ? Pressed : Held); }
-
-void DrawAlphaBitmap(HDC dc, HBITMAP bitmap, int x, int y, int w, int h, BYTE opacity) {
-    if (!bitmap) return;
-    BITMAP bm{};
-    GetObject(bitmap, sizeof bm, &bm);
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, bitmap);
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
-    AlphaBlend(dc, x, y, w, h, mem, 0, 0, bm.bmWidth, bm.bmHeight, blend);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-}
 
 void TPictureButton::Paint(HDC dc) {
     HBITMAP picture = pictures_[state_] ? pictures_[state_] : pictures_[Normal];

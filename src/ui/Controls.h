@@ -132,9 +132,6 @@ private:
     HBITMAP bitmap_ = nullptr;
 };
 
-// Draws a 32-bit picture with premultiplied alpha at x, y.
-void DrawAlphaBitmap(HDC dc, HBITMAP bitmap, int x, int y, int w, int h, BYTE opacity = 255);
-
 // ---- windowed controls
 
 class TWinControl : public TControl {

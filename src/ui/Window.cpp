@@ -1,6 +1,8 @@
 #include "ui/Window.h"
 
 #include "ui/Application.h"
+#include "ui/HintWindow.h"
+#include "win/OptionalEntry.h"
 
 #include <commctrl.h>
 
@@ -19,8 +21,8 @@ TWindow::~TWindow() {
 }
 
 void TWindow::CreateHandle(DWORD exStyle, const std::string& caption, DWORD style, int x, int y,
-                           int w, int h, HWND parent) {
-    CreateWindowExA(exStyle, kWindowClass, caption.c_str(), style, x, y, w, h, parent, nullptr,
+                           int w, int h, HWND parent, const char* className) {
+    CreateWindowExA(exStyle, className, caption.c_str(), style, x, y, w, h, parent, nullptr,
                     Application().Instance, this);
 }
 
@@ -74,8 +76,12 @@ void InitializeUi(HINSTANCE instance) {
     Application().Instance = instance;
     if (done) return;
     done = true;
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
+    // InitCommonControlsEx came with newer common controls than those of
+    // Windows NT 4.0; there the older call registers the same classes.
+    using InitExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    const INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    const auto initEx = OptionalEntry<InitExFn>("comctl32.dll", "InitCommonControlsEx");
+    if (!initEx || !initEx(&icc)) InitCommonControls();
 
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
@@ -85,6 +91,13 @@ void InitializeUi(HINSTANCE instance) {
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hIcon = Application().Icon;
     wc.lpszClassName = kWindowClass;
+    RegisterClassExA(&wc);
+
+    // The hint pops up over other windows and goes again: what it covered
+    // is kept rather than painted anew.
+    wc.style = CS_SAVEBITS;
+    wc.hIcon = nullptr;
+    wc.lpszClassName = kHintWindowClass;
     RegisterClassExA(&wc);
 }
 

@@ -27,7 +27,7 @@ public:
 
 protected:
     void CreateHandle(DWORD exStyle, const std::string& caption, DWORD style, int x, int y, int w,
-                      int h, HWND parent);
+                      int h, HWND parent, const char* className = kWindowClass);
     virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT Default(UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcA(hwnd_, msg, wParam, lParam);

@@ -97,7 +97,9 @@ TEST_F(ProcessTest, ItemsAndTerminate) {
     for (int i = 0; i < list.Count(); ++i)
         if (tw::UpperCaseAscii(list.Items(i)->FullPath()) == tw::UpperCaseAscii(pests.Exe())) pest = list.Items(i);
     ASSERT_NE(pest, nullptr);
-    EXPECT_GT(pest->ModuleCount(), 0u);
+    // Counted without reading their names: the image and the system's
+    // libraries, more than the first module alone.
+    EXPECT_GT(pest->ModuleCount(), 1u);
     EXPECT_TRUE(pest->Terminate());
     ASSERT_TRUE(pests.AllEnded());
     EXPECT_FALSE(pest->Terminate()) << "an ended process cannot be ended";

@@ -8,6 +8,7 @@
 #include "refdb/Crypt.h"
 #include "refdb/Lookup.h"
 #include "win/Handle.h"
+#include "win/OptionalEntry.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,50 @@ TEST(FileIoWin, ReplaceWhileAnotherProgramReadsTheOldFile) {
     reader.close();
     EXPECT_EQ(twtest::ReadFile(path), replaced ? "new" : "old");
     EXPECT_EQ(Entries(dir), 1u);
+}
+
+// Where MoveFileEx is missing (Windows 95 family) the replace is done by
+// renames; both ways leave the new file whole under the name and nothing
+// else, and keep a file that another program holds open.
+TEST(FileIoWin, ReplaceWithAndWithoutMoveFileEx) {
+    for (bool oldest : {false, true}) {
+        tw::PretendOldestSystem(oldest);
+        twtest::TempDir dir;
+        const std::string path = dir.Path("Tarnwick.ini");
+        EXPECT_TRUE(tw::ReplaceFileContents(path, "first")) << oldest;
+        EXPECT_TRUE(tw::ReplaceFileContents(path, "second")) << oldest;
+        EXPECT_EQ(twtest::ReadFile(path), "second") << oldest;
+        EXPECT_EQ(Entries(dir), 1u) << oldest;
+
+        tw::UniqueHandle reader(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(reader);
+        EXPECT_FALSE(tw::ReplaceFileContents(path, "third")) << oldest;
+        reader.close();
+        EXPECT_EQ(twtest::ReadFile(path), "second") << oldest;
+        EXPECT_EQ(Entries(dir), 1u) << oldest;
+    }
+    tw::PretendOldestSystem(false);
+}
+
+// What a kill between the renames leaves, and what the next start makes
+// of it: the old file or the new one, whole, under the name.
+TEST(FileIoWin, RecoverAReplaceCutShort) {
+    struct Case { const char* name; const char* inPlace; const char* oldCopy; const char* after; };
+    const Case cases[] = {
+        {"killed after the old file stepped aside", nullptr, "old", "old"},
+        {"killed after the new file took its place", "new", "old", "new"},
+        {"nothing cut short", "new", nullptr, "new"},
+    };
+    for (const Case& c : cases) {
+        twtest::TempDir dir;
+        const std::string path = dir.Path("Quarantine.ini");
+        if (c.inPlace) twtest::WriteFile(path, c.inPlace);
+        if (c.oldCopy) twtest::WriteFile(tw::OldCopyName(path), c.oldCopy);
+        tw::RecoverReplacedFile(path);
+        EXPECT_EQ(twtest::ReadFile(path), c.after) << c.name;
+        EXPECT_EQ(Entries(dir), 1u) << c.name;
+    }
 }
 
 TEST(FileIoWin, FailureTexts) {

@@ -5,7 +5,9 @@
 #include "app/MainForm.h"
 #include "app/SplashForm.h"
 #include "ui/Application.h"
+#include "ui/HintWindow.h"
 #include "update/UpdateForm.h"
+#include "win/OptionalEntry.h"
 #include "win/ProgramDir.h"
 #include "resource.h"
 
@@ -27,10 +29,7 @@ void Pump(int milliseconds) {
     } while (GetTickCount() < end);
 }
 
-void SaveWindow(HWND hwnd, const std::string& name) {
-    Pump(300);
-    RECT r;
-    GetWindowRect(hwnd, &r);
+void SaveScreen(const RECT& r, const std::string& name) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);
@@ -56,6 +55,32 @@ void SaveWindow(HWND hwnd, const std::string& name) {
     DeleteDC(mem);
     ReleaseDC(nullptr, screen);
     std::printf("saved %s\n", path.c_str());
+}
+
+void SaveWindow(HWND hwnd, const std::string& name) {
+    Pump(300);
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    SaveScreen(r, name);
+}
+
+// The window with the hint of one of its controls, as the mouse that rests
+// on the control makes it appear.
+void SaveHint(const tw::TContainer& container, const tw::TControl& control, const std::string& name) {
+    SetCursorPos(0, 0);
+    Pump(600);
+    const RECT& c = control.Bounds();
+    POINT at{(c.left + c.right) / 2, (c.top + c.bottom) / 2};
+    ClientToScreen(container.Handle(), &at);
+    SetCursorPos(at.x, at.y);
+    Pump(static_cast<int>(GetDoubleClickTime()) + 500);
+    RECT r, hint;
+    GetWindowRect(GetAncestor(container.Handle(), GA_ROOT), &r);
+    if (HWND h = FindWindowA(tw::kHintWindowClass, nullptr); h && IsWindowVisible(h)) {
+        GetWindowRect(h, &hint);
+        UnionRect(&r, &r, &hint);
+    }
+    SaveScreen(r, name);
 }
 
 // Answers every message box with No, so start-up runs through.
@@ -107,6 +132,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         SaveWindow(form.Handle(), names[i]);
     }
     form.StatusBtnClick();
+    SaveHint(*form.StatusPage, *form.StatusPage->lblEnableDisable, "hint-two-lines");
+    SaveHint(form, *form.btnScan, "hint-toolbar");
+    // Drawn as on Windows NT 4.0, which has no MSIMG32: the gradients and
+    // the toolbar's pictures in code.
+    SetCursorPos(0, 0);
+    tw::PretendOldestSystem(true);
+    InvalidateRect(form.Handle(), nullptr, TRUE);
+    RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    SaveWindow(form.Handle(), "0-status-oldest-system");
+    tw::PretendOldestSystem(false);
     SetWindowPos(form.Handle(), nullptr, 10, 10, 1000, 700, SWP_NOZORDER);
     SaveWindow(form.Handle(), "9-status-large");
     SetWindowPos(form.Handle(), nullptr, 0, 0, 642, 460, SWP_NOMOVE | SWP_NOZORDER);

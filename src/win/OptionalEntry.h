@@ -1,0 +1,43 @@
+#pragma once
+// Functions that not every Windows this program is for exports. The
+// product must load on Windows 98 and NT 4.0, and one static import that
+// the system lacks stops it before the first line runs; so these are
+// reached by name when needed, and every caller has a fallback for a null
+// entry that keeps its feature working. Tests pretend to be on the oldest
+// system to run the fallbacks through the same code.
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+namespace tw {
+
+inline bool g_pretendOldestSystem = false;
+
+inline void PretendOldestSystem(bool on) { g_pretendOldestSystem = on; }
+
+// The library, loaded on first use and kept for the rest of the run; null
+// when the system has none. A missing library is looked for once only: a
+// picture drawn at every paint must not search the disk each time. Used
+// on the user-interface thread only.
+inline HMODULE OptionalLibrary(const char* library) {
+    static std::map<std::string, HMODULE> known;
+    const auto found = known.find(library);
+    if (found != known.end()) return found->second;
+    HMODULE module = GetModuleHandleA(library);
+    if (!module) module = LoadLibraryA(library);
+    known.emplace(library, module);
+    return module;
+}
+
+// The entry point, or null when the library or the function is missing.
+template <typename F>
+F OptionalEntry(const char* library, const char* name) {
+    if (g_pretendOldestSystem) return nullptr;
+    HMODULE module = OptionalLibrary(library);
+    if (!module) return nullptr;
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace tw
