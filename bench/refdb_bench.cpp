@@ -122,22 +122,22 @@ std::string Hex32(std::mt19937& rng) {
 std::string MakeDatabaseText(int files, int registry, int cookies, int otherKill,
                              std::vector<std::string>& names) {
     std::mt19937 rng(12345);
-    std::string text = "[Files]\r\n";
+    std::string text = std::string("[") + tw::kFilesSection + "]\r\n";
     for (int i = 0; i < files; ++i) {
         names.push_back("pest" + std::to_string(rng()) + "_" + std::to_string(i) + ".exe");
         text += names.back() + "=Generated spyware description number " + std::to_string(i) + "\r\n";
     }
-    text += "\r\n[Checksums]\r\n";
+    text += std::string("\r\n[") + tw::kChecksumsSection + "]\r\n";
     for (const std::string& n : names) text += n + "=" + Hex32(rng) + "," + Hex32(rng) + "\r\n";
-    text += "\r\n[Registry]\r\n";
+    text += std::string("\r\n[") + tw::kRegistrySection + "]\r\n";
     for (int i = 0; i < registry; ++i)
         text += "{" + Hex32(rng).substr(0, 8) + "-1234-5678-9ABC-" + Hex32(rng).substr(0, 12) +
                 "}=Generated registry signature\r\n";
-    text += "\r\n[Cookies]\r\n";
+    text += std::string("\r\n[") + tw::kCookiesSection + "]\r\n";
     for (int i = 0; i < cookies; ++i)
         text += "tracker" + std::to_string(i) + ".example=Generated cookie signature\r\n";
     if (otherKill > 0) {
-        text += "\r\n[OtherKill]\r\n";
+        text += std::string("\r\n[") + tw::kOtherKillSection + "]\r\n";
         for (int i = 0; i < otherKill; ++i)
             text += names[rng() % names.size()] + "=Also a process\r\n";
     }
@@ -147,7 +147,7 @@ std::string MakeDatabaseText(int files, int registry, int cookies, int otherKill
 void WriteDatabase(const std::string& dir, const std::string& plain) {
     std::string enciphered(plain.size(), '\0');
     tw::EncipherBuffer(plain.data(), plain.size(), enciphered.data(), tw::DatabaseKey(), enciphered.size());
-    tw::WriteFileBytes(dir + "Reference.dat", enciphered);
+    tw::WriteFileBytes(dir + tw::kReferenceFileName, enciphered);
 }
 
 struct LoadFigures {
@@ -164,7 +164,7 @@ LoadFigures MeasureLoad(const std::string& dir, const tw::MessagePump& pump, tw:
     for (int r = 0; r < rounds; ++r) {
         auto t0 = Clock::now();
         {
-            const std::string data = tw::ReadFileBytes(dir + "Reference.dat");
+            const std::string data = tw::ReadFileBytes(dir + tw::kReferenceFileName);
             std::string out(data.size(), '\0');
             tw::DecipherBuffer(data.data(), data.size(), out.data(), key, out.size());
         }
@@ -223,7 +223,7 @@ int Standard(const std::string& dir) {
     WriteDatabase(dir, plain);
     std::printf("database: %zu bytes, as above plus 2,000 OtherKill names also in Files\n", plain.size());
     PrintLoad("load with ties in ProcessTable:", MeasureLoad(dir, pump, db));
-    tw::RemoveFile(dir + "Reference.dat");
+    tw::RemoveFile(dir + tw::kReferenceFileName);
     return 0;
 }
 
@@ -235,7 +235,7 @@ int Make(int files, const std::string& dir) {
 
 int Peak(const std::string& dir) {
     const tw::MessagePump pump = RealPump();
-    const long long size = tw::FileSizeOf(dir + "Reference.dat");
+    const long long size = tw::FileSizeOf(dir + tw::kReferenceFileName);
     const MemoryFigures before = Memory();
     tw::ReferenceDatabase db;
     tw::LoadReport report;

@@ -1,115 +1,171 @@
 #include "refdb/ReferenceDatabase.h"
 
+#include "base/Failure.h"
 #include "base/FileIo.h"
 #include "base/Locale.h"
 #include "base/Text.h"
 #include "ini/BigIniFile.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace tw {
 
 void ReferenceDatabase::Clear() {
-    for (SignatureTable* t : {&FileTable, &ChecksumTable, &CookieTable, &ProcessTable,
-                              &RegistryTable})
+    for (SignatureTable* t : {&FileTable, &ChecksumTable, &CookieTable, &ProcessTable, &RegistryTable})
         t->Clear();
+}
+
+size_t ReferenceDatabase::SignatureCount() const {
+    return FileTable.Count() + ProcessTable.Count() + RegistryTable.Count() + CookieTable.Count();
+}
+
+std::vector<std::string> TotalsLines(const SignatureTotals& totals) {
+    const auto count = [](size_t n) { return FormatCount(static_cast<long long>(n)); };
+    return {"Total spyware signatures: " + count(totals.spyware),
+            "Total process signatures: " + count(totals.process),
+            "Total registry signatures: " + count(totals.registry),
+            "Total signatures: " + count(totals.all())};
 }
 
 namespace {
 
-void Exchange(SignatureTable& t, size_t a, size_t b) {
-    std::swap(t.Keys[a], t.Keys[b]);
-    std::swap(t.Values[a], t.Values[b]);
+enum Section { kFiles, kChecksums, kOtherKill, kCookies, kRegistry, kSectionCount };
+
+const char* const kSectionNames[kSectionCount] = {kFilesSection, kChecksumsSection, kOtherKillSection,
+                                                  kCookiesSection, kRegistrySection};
+
+int KnownSection(std::string_view name) {
+    for (int i = 0; i < kSectionCount; ++i)
+        if (SameName(name, kSectionNames[i])) return i;
+    return -1;
 }
 
-// The two ranges left after a partition never overlap, so sorting them in
-// either order gives the same table. Recursing into the smaller one and
-// looping over the larger keeps the stack shallow for any input.
-void QuickSort(SignatureTable& t, long lo, long hi) {
-    while (lo < hi) {
-        long i = lo, j = hi;
-        const std::string pivot = t.Keys[static_cast<size_t>((lo + hi) / 2)];
-        do {
-            while (CompareKeys(t.Keys[static_cast<size_t>(i)], pivot) < 0) ++i;
-            while (CompareKeys(t.Keys[static_cast<size_t>(j)], pivot) > 0) --j;
-            if (i <= j) {
-                Exchange(t, static_cast<size_t>(i), static_cast<size_t>(j));
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (j - lo < hi - i) {
-            if (j > lo) QuickSort(t, lo, j);
-            lo = i;
-        } else {
-            if (i < hi) QuickSort(t, i, hi);
-            hi = j;
+// An entry line of one of the five sections: where it lies in the text,
+// how long it is (at most 255) and where its first '=' is.
+struct EntryLine {
+    uint32_t offset;
+    uint8_t length;
+    uint8_t equals;
+    uint8_t section;
+};
+
+// The entry lines of the first occurrence of each of the five sections,
+// in file order, by the cached INI file's rules. Lines holding a CR are
+// closed up in place, so every entry lies in the text as it is read.
+std::vector<EntryLine> ReadSections(std::string& text, const MessagePump& pump) {
+    std::vector<EntryLine> entries;
+    // Room for lines of 24 bytes on average, reserved but not yet touched:
+    // a database of real lines never moves the array while it grows.
+    entries.reserve(text.size() / 24 + 16);
+    bool seen[kSectionCount] = {};
+    int current = -1;
+    TIniLineReader reader(text.data(), text.size());
+    std::string_view line;
+    while (reader.Next(line)) {
+        const std::string_view cut = CutIniLine(line);
+        if (IsIniSectionHeader(cut)) {
+            current = KnownSection(IniSectionName(cut));
+            if (current >= 0 && seen[current]) current = -1;  // a later duplicate
+            if (current >= 0) seen[current] = true;
+            continue;
         }
+        if (current < 0) continue;
+        const size_t equals = cut.find('=');
+        if (equals == std::string_view::npos) continue;
+        entries.push_back({static_cast<uint32_t>(cut.data() - text.data()), static_cast<uint8_t>(cut.size()),
+                           static_cast<uint8_t>(equals), static_cast<uint8_t>(current)});
+        Pump(pump);
+    }
+    return entries;
+}
+
+void UpperCaseKeys(std::string& text, const std::vector<EntryLine>& entries) {
+    for (const EntryLine& e : entries) {
+        if (e.section != kFiles && e.section != kOtherKill && e.section != kRegistry) continue;
+        for (char *c = &text[e.offset], *end = c + e.equals; c < end; ++c) *c = UpperAscii(*c);
     }
 }
 
-void ReplaceByTextAfterEquals(std::vector<std::string>& lines) {
-    for (std::string& line : lines) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos) line.erase(0, eq + 1);
+enum class Part { Key, WholeLine, AfterEquals };
+
+TextSpan SpanOf(const EntryLine& e, Part part) {
+    switch (part) {
+        case Part::Key: return {e.offset, e.equals};
+        case Part::WholeLine: return {e.offset, e.length};
+        case Part::AfterEquals: break;
     }
+    return {e.offset + e.equals + 1u, static_cast<uint32_t>(e.length - e.equals - 1)};
 }
 
-void UpperCaseAll(std::vector<std::string>& keys) {
-    for (std::string& k : keys) UpperCaseAsciiInPlace(k);
+// One column of the entries of the given sections, section by section.
+TextColumn Column(const std::shared_ptr<const std::string>& text, const std::vector<EntryLine>& entries,
+                  Part part, std::initializer_list<Section> sections) {
+    size_t n = 0;
+    for (const EntryLine& e : entries)
+        for (Section s : sections) n += e.section == s;
+    std::vector<TextSpan> spans;
+    spans.reserve(n);
+    for (Section s : sections)
+        for (const EntryLine& e : entries)
+            if (e.section == s) spans.push_back(SpanOf(e, part));
+    return TextColumn(text, std::move(spans));
 }
 
 }  // namespace
 
-void SortTable(SignatureTable& table) {
-    if (table.Count() >= 2) QuickSort(table, 0, static_cast<long>(table.Count()) - 1);
+SignatureTotals FillTables(std::string plainText, ReferenceDatabase& db, const MessagePump& pump) {
+    // The tables refer into the text by 32-bit offsets; the 32-bit program
+    // could not hold a larger database anyway.
+    if (plainText.size() > UINT32_MAX) throw Failure("Out of memory");
+
+    const std::vector<EntryLine> entries = ReadSections(plainText, pump);
+    UpperCaseKeys(plainText, entries);
+    const auto text = std::make_shared<const std::string>(std::move(plainText));
+    const auto column = [&](Part part, std::initializer_list<Section> sections) {
+        return Column(text, entries, part, sections);
+    };
+    db.ChecksumTable.Keys = column(Part::Key, {kChecksums});
+    db.ChecksumTable.Values = column(Part::WholeLine, {kChecksums});
+    db.CookieTable.Keys = column(Part::Key, {kCookies});
+    db.CookieTable.Values = column(Part::AfterEquals, {kCookies});
+    db.FileTable.Keys = column(Part::Key, {kFiles});
+    db.FileTable.Values = column(Part::AfterEquals, {kFiles});
+    db.RegistryTable.Keys = column(Part::Key, {kRegistry});
+    db.RegistryTable.Values = column(Part::AfterEquals, {kRegistry});
+
+    // Every known file is also a process image worth ending. Without
+    // "OtherKill" the process table is the file table entry for entry, and
+    // the same sort makes the same order of it.
+    const bool otherKill =
+        std::any_of(entries.begin(), entries.end(), [](const EntryLine& e) { return e.section == kOtherKill; });
+    if (otherKill) {
+        db.ProcessTable.Keys = column(Part::Key, {kOtherKill, kFiles});
+        db.ProcessTable.Values = column(Part::AfterEquals, {kOtherKill, kFiles});
+        SortTables({&db.FileTable, &db.ProcessTable, &db.RegistryTable, &db.ChecksumTable});
+    } else {
+        SortTables({&db.FileTable, &db.RegistryTable, &db.ChecksumTable});
+        db.ProcessTable = db.FileTable;
+    }
+
+    SignatureTotals totals;
+    totals.spyware = db.FileTable.Count();
+    totals.process = db.ProcessTable.Count();
+    totals.registry = db.RegistryTable.Count();
+    return totals;
 }
 
-SignatureTotals FillTables(const TBigIniFile& ini, ReferenceDatabase& db,
-                           const MessagePump& pump) {
-    SignatureTotals totals;
-
-    ini.ReadSection("Checksums", db.ChecksumTable.Keys, pump);
-    ini.ReadSectionValues("Checksums", db.ChecksumTable.Values);
-
-    ini.ReadSection("Cookies", db.CookieTable.Keys, pump);
-    ini.ReadSectionValues("Cookies", db.CookieTable.Values);
-    ReplaceByTextAfterEquals(db.CookieTable.Values);
-
-    ini.ReadSection("Files", db.FileTable.Keys, pump);
-    UpperCaseAll(db.FileTable.Keys);
-    ini.ReadSectionValues("Files", db.FileTable.Values);
-    totals.spyware = db.FileTable.Count();
-
-    // Every known file is also a process image worth ending.
-    SignatureTable& proc = db.ProcessTable;
-    ini.ReadSection("OtherKill", proc.Keys, pump);
-    proc.Keys.insert(proc.Keys.end(), db.FileTable.Keys.begin(), db.FileTable.Keys.end());
-    UpperCaseAll(proc.Keys);
-    ini.ReadSectionValues("OtherKill", proc.Values);
-    proc.Values.insert(proc.Values.end(), db.FileTable.Values.begin(), db.FileTable.Values.end());
-    totals.process = proc.Count();
-
-    ini.ReadSection("Registry", db.RegistryTable.Keys, pump);
-    UpperCaseAll(db.RegistryTable.Keys);
-    ini.ReadSectionValues("Registry", db.RegistryTable.Values);
-    totals.registry = db.RegistryTable.Count();
-
-    ReplaceByTextAfterEquals(db.FileTable.Values);
-    ReplaceByTextAfterEquals(proc.Values);
-    ReplaceByTextAfterEquals(db.RegistryTable.Values);
-
-    SortTable(db.FileTable);
-    SortTable(proc);
-    SortTable(db.RegistryTable);
-    SortTable(db.ChecksumTable);
-    return totals;
+SignatureTotals LoadReferenceData(std::string enciphered, const TCipherKey& key, ReferenceDatabase& db,
+                                  const MessagePump& pump) {
+    DecipherBuffer(enciphered.data(), enciphered.size(), enciphered.data(), key, enciphered.size());
+    return FillTables(std::move(enciphered), db, pump);
 }
 
 namespace {
 
-// Removes the deciphered copy however the load ends: the plain database
-// must not be left lying in the temporary folder.
+// Removes the reserved temporary file however the load ends.
 class TempFileGuard {
 public:
     explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
@@ -135,23 +191,20 @@ void Fail(LoadReport& report, LoadReport::Outcome outcome, const char* status,
 void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
                            ReferenceDatabase& db, LoadReport& report, const MessagePump& pump) {
     report.details.clear();
-    const std::string dataPath = programDir + "Reference.dat";
+    const std::string dataPath = programDir + kReferenceFileName;
     if (!IsFile(dataPath)) {
         Fail(report, LoadReport::Outcome::FileMissing, "Database NOT loaded. Unable to find file.",
              "The Database REFERENCE.DAT does not exist", "in program directory.");
         return;
     }
 
-    const std::string temp = CreateTempFileName();
-    TempFileGuard removeTemp(temp);
-    if (!DecipherFile(dataPath, temp, key)) {
+    const TempFileGuard removeTemp(CreateTempFileName());
+    std::string text = ReadFileBytes(dataPath);
+    if (!DecipherBuffer(text.data(), text.size(), text.data(), key, text.size())) {
         Fail(report, LoadReport::Outcome::BadFormat, "Database NOT loaded. File format incorrect.",
              "The Database REFERENCE.DAT is not in", "the appropiate format.");
         return;
     }
-
-    TBigIniFile ini(temp);
-    if (ini.ReadFailed()) ReadFileBytes(temp);  // let the platform's text tell why
 
     auto& out = report.details;
     out.push_back("Database loaded at: " + FormatDateTime(NowDateTime()));
@@ -160,12 +213,8 @@ void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
     out.push_back("File location: " + dataPath);
     out.push_back("");
 
-    const SignatureTotals totals = FillTables(ini, db, pump);
-    out.push_back("Total spyware signatures: " + FormatCount(static_cast<long long>(totals.spyware)));
-    out.push_back("Total process signatures: " + FormatCount(static_cast<long long>(totals.process)));
-    out.push_back("Total registry signatures: " +
-                  FormatCount(static_cast<long long>(totals.registry)));
-    out.push_back("Total signatures: " + FormatCount(static_cast<long long>(totals.all())));
+    const SignatureTotals totals = FillTables(std::move(text), db, pump);
+    for (std::string& line : TotalsLines(totals)) out.push_back(std::move(line));
     out.push_back("");
     const long long size = FileSizeOf(dataPath);
     out.push_back("Total size: " + FormatCount(size < 0 ? 0 : size) + " bytes");

@@ -2,7 +2,6 @@
 
 #include "base/Failure.h"
 #include "base/Text.h"
-#include "ini/BigIniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +14,7 @@ using tw::ReferenceDatabase;
 
 ReferenceDatabase Load(const std::string& text) {
     ReferenceDatabase db;
-    tw::FillTables(tw::TBigIniFile::FromText(text), db);
+    tw::FillTables(text, db);
     return db;
 }
 
@@ -37,10 +36,11 @@ TEST(FindSignature, Cases) {
 }
 
 TEST(FindSignature, PumpsBeforeEachProbe) {
-    std::vector<std::string> keys;
-    for (int i = 0; i < 1000; ++i) keys.push_back(std::to_string(1000 + i));
+    std::vector<std::string> list;
+    for (int i = 0; i < 1000; ++i) list.push_back(std::to_string(1000 + i));
+    const tw::TextColumn keys = tw::SignatureTable::FromLists(list, list).Keys;
     int pumps = 0;
-    EXPECT_EQ(tw::FindSignature("1500", {}, [&] { ++pumps; }), -1);
+    EXPECT_EQ(tw::FindSignature("1500", tw::TextColumn(), [&] { ++pumps; }), -1);
     EXPECT_EQ(pumps, 0) << "an empty table answers at once";
     EXPECT_EQ(tw::FindSignature("0", keys, [&] { ++pumps; }), -1);
     EXPECT_GE(pumps, 1);
