@@ -18,8 +18,13 @@ void WriteFileBytes(const std::string& path, std::string_view data);
 
 // Writes data into a new file beside path and puts it in path's place in
 // one step, so a reader sees the old file or the new one, never half of
-// one. On failure the old file is untouched, the new one is removed, and
-// the result is false.
+// one. On failure (a full disk, a folder in the way) the old file is
+// untouched, the new one is removed, and a Failure carries the platform's
+// texts: "Cannot create file "<path>". <system text>" when the new file
+// cannot be made or put in place, the write failure's text otherwise.
+void ReplaceFileBytes(const std::string& path, std::string_view data);
+
+// ReplaceFileBytes for callers that only need to know whether it worked.
 bool ReplaceFileContents(const std::string& path, std::string_view data);
 
 // Moves from over to, replacing to in one step; false on failure.
@@ -46,7 +51,10 @@ private:
     void* handle_;
 };
 
-// The text of an input/output failure for a system error number.
+// The text of an input/output failure for a system error number: "File
+// not found", "File access denied", else, under Windows, "I/O error
+// <number>" as the platform has always said it, and natively the system's
+// own text ("No space left on device").
 std::string InOutErrorText(unsigned long code);
 
 }  // namespace tw

@@ -35,10 +35,19 @@ bool WriteAll(int fd, std::string_view data) {
 std::string ReadFileBytes(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) throw Failure("Cannot open file \"" + path + "\". " + SystemText(errno));
-    std::string data;
-    char block[65536];
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw Failure("Cannot open file \"" + path + "\". " + SystemText(EISDIR));
+    }
+    // Sized once from the file's length and read in place; a file that
+    // grows meanwhile is still read to its end, through a small block.
+    std::string data(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0, '\0');
+    size_t done = 0;
+    char block[4096];
     for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
+        const bool inPlace = done < data.size();
+        const ssize_t n = inPlace ? ::read(fd, &data[done], data.size() - done) : ::read(fd, block, sizeof block);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
@@ -46,9 +55,11 @@ std::string ReadFileBytes(const std::string& path) {
             throw Failure(InOutErrorText(static_cast<unsigned long>(err)));
         }
         if (n == 0) break;
-        data.append(block, static_cast<size_t>(n));
+        if (!inPlace) data.append(block, static_cast<size_t>(n));
+        done += static_cast<size_t>(n);
     }
     ::close(fd);
+    data.resize(done);
     return data;
 }
 
@@ -61,15 +72,32 @@ void WriteFileBytes(const std::string& path, std::string_view data) {
     if (!ok) throw Failure(InOutErrorText(static_cast<unsigned long>(err)));
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view data) {
+void ReplaceFileBytes(const std::string& path, std::string_view data) {
+    const auto cannotCreate = [&](int err) {
+        return Failure("Cannot create file \"" + path + "\". " + SystemText(err));
+    };
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    const bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
+    if (fd < 0) throw cannotCreate(errno);
+    // The new file takes the old one's permissions, or those a new file
+    // would have had.
+    struct stat st;
+    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw Failure(InOutErrorText(static_cast<unsigned long>(err)));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        err = errno;
+        ::unlink(temp.c_str());
+        throw cannotCreate(err);
+    }
 }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
@@ -93,7 +121,7 @@ std::string InOutErrorText(unsigned long code) {
     switch (code) {
         case ENOENT: return "File not found";
         case EACCES: return "File access denied";
-        default: return "I/O error " + std::to_string(code);
+        default: return SystemText(static_cast<int>(code));
     }
 }
 

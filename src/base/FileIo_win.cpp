@@ -64,18 +64,32 @@ void WriteFileBytes(const std::string& path, std::string_view data) {
     if (!WriteAll(file.get(), data)) throw Failure(InOutErrorText(GetLastError()));
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view data) {
+void ReplaceFileBytes(const std::string& path, std::string_view data) {
+    const auto cannotCreate = [&](DWORD err) {
+        return Failure("Cannot create file \"" + path + "\". " + SystemErrorText(err));
+    };
     char temp[MAX_PATH];
-    if (!GetTempFileNameA(FolderOf(path).c_str(), "tw", 0, temp)) return false;
-    bool ok = false;
+    if (!GetTempFileNameA(FolderOf(path).c_str(), "tw", 0, temp)) throw cannotCreate(GetLastError());
+    DWORD err = 0;
     {
         UniqueHandle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-        ok = file && WriteAll(file.get(), data) && FlushFileBuffers(file.get());
+        if (!file) {
+            err = GetLastError();
+            DeleteFileA(temp);
+            throw cannotCreate(err);
+        }
+        if (!WriteAll(file.get(), data) || !FlushFileBuffers(file.get())) err = GetLastError();
     }
-    if (ok && MoveReplacing(temp, path)) return true;
-    DeleteFileA(temp);
-    return false;
+    if (err) {
+        DeleteFileA(temp);
+        throw Failure(InOutErrorText(err));
+    }
+    if (!MoveReplacing(temp, path)) {
+        err = GetLastError();
+        DeleteFileA(temp);
+        throw cannotCreate(err);
+    }
 }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
