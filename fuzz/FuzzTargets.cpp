@@ -69,8 +69,10 @@ void FuzzIni(const uint8_t* data, size_t size) {
             Require(ini.ReadString(section, keys[i], "\x01") == tw::TextAfterEquals(lines[first]));
         }
         if (!keys.empty()) {
+            // A written line is cut after 255 characters like a read one.
             ini.WriteString(section, keys.front(), "changed");
-            Require(ini.ReadString(section, keys.front(), "") == "changed");
+            const std::string written = (keys.front() + "=changed").substr(0, tw::kMaxIniLineLength);
+            Require(ini.ReadString(section, keys.front(), "") == tw::TextAfterEquals(written));
         }
     }
     const std::string value(text.substr(0, 300));
