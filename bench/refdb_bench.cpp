@@ -183,6 +183,31 @@ LoadFigures MeasureLoad(const std::string& dir, const tw::MessagePump& pump, tw:
     return f;
 }
 
+// How one load divides, best of three: the steps LoadReferenceDatabase
+// takes, timed one by one.
+void PrintSteps(const std::string& dir, const tw::MessagePump& pump) {
+    double read = 1e9, decipher = 1e9, fill = 1e9, fillNoPump = 1e9;
+    for (int r = 0; r < 3; ++r) {
+        auto t0 = Clock::now();
+        std::string text = tw::ReadFileBytes(dir + tw::kReferenceFileName);
+        read = std::min(read, Seconds(t0));
+        t0 = Clock::now();
+        tw::DecipherBuffer(text.data(), text.size(), text.data(), tw::DatabaseKey(), text.size());
+        decipher = std::min(decipher, Seconds(t0));
+        std::string copy = text;
+        tw::ReferenceDatabase db;
+        t0 = Clock::now();
+        tw::FillTables(std::move(text), db, pump);
+        fill = std::min(fill, Seconds(t0));
+        db.Clear();
+        t0 = Clock::now();
+        tw::FillTables(std::move(copy), db);
+        fillNoPump = std::min(fillNoPump, Seconds(t0));
+    }
+    std::printf("  steps: read %.1f ms, decipher in place %.1f ms, tables %.1f ms (%.1f ms without the pump)\n",
+                read * 1e3, decipher * 1e3, fill * 1e3, fillNoPump * 1e3);
+}
+
 void PrintLoad(const char* title, const LoadFigures& f) {
     std::printf("%s\n", title);
     std::printf("  read + decipher: %8.1f ms (best of 5)\n", f.bare * 1e3);
@@ -195,6 +220,11 @@ void PrintLoad(const char* title, const LoadFigures& f) {
 int Standard(const std::string& dir) {
     const tw::MessagePump pump = RealPump();
     std::printf("pump: %s\n", PumpName());
+    if (pump) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 1000000; ++i) pump();
+        std::printf("  one pump call: %.1f ns (mean of 1,000,000)\n", Seconds(t0) * 1e3);
+    }
 
     std::vector<std::string> names;
     std::string plain = MakeDatabaseText(100000, 20000, 5000, 0, names);
@@ -203,6 +233,7 @@ int Standard(const std::string& dir) {
                 "5,000 cookies\n", plain.size());
     tw::ReferenceDatabase db;
     PrintLoad("load:", MeasureLoad(dir, pump, db));
+    PrintSteps(dir, pump);
 
     std::mt19937 rng(7);
     std::vector<std::string> probes;

@@ -9,10 +9,15 @@ namespace tw {
 
 int FindSignature(std::string_view key, const TextColumn& keys, const MessagePump& pump) {
     long lo = 0, hi = static_cast<long>(keys.size()) - 1;
+    const uint64_t* prefixes = keys.Prefixes();
+    const uint64_t prefix = KeyPrefix(key);
     while (hi >= lo) {
         Pump(pump);
         const long mid = (lo + hi) / 2;
-        const int c = CompareKeys(key, keys[static_cast<size_t>(mid)]);
+        // The prefixes answer most probes from one small array; the keys
+        // themselves only where the first eight bytes agree.
+        const uint64_t at = prefixes ? prefixes[mid] : prefix;
+        const int c = at != prefix ? (prefix < at ? -1 : 1) : CompareKeys(key, keys[static_cast<size_t>(mid)]);
         if (c > 0)
             lo = mid + 1;
         else if (c < 0)

@@ -89,29 +89,17 @@ void UpperCaseKeys(std::string& text, const std::vector<EntryLine>& entries) {
     }
 }
 
-enum class Part { Key, WholeLine, AfterEquals };
-
-TextSpan SpanOf(const EntryLine& e, Part part) {
-    switch (part) {
-        case Part::Key: return {e.offset, e.equals};
-        case Part::WholeLine: return {e.offset, e.length};
-        case Part::AfterEquals: break;
-    }
-    return {e.offset + e.equals + 1u, static_cast<uint32_t>(e.length - e.equals - 1)};
-}
-
-// One column of the entries of the given sections, section by section.
-TextColumn Column(const std::shared_ptr<const std::string>& text, const std::vector<EntryLine>& entries,
-                  Part part, std::initializer_list<Section> sections) {
+// The entries of the given sections, section by section, each in file order.
+std::vector<SignatureEntry> EntriesOf(const std::vector<EntryLine>& lines, std::initializer_list<Section> sections) {
     size_t n = 0;
-    for (const EntryLine& e : entries)
+    for (const EntryLine& e : lines)
         for (Section s : sections) n += e.section == s;
-    std::vector<TextSpan> spans;
-    spans.reserve(n);
+    std::vector<SignatureEntry> entries;
+    entries.reserve(n);
     for (Section s : sections)
-        for (const EntryLine& e : entries)
-            if (e.section == s) spans.push_back(SpanOf(e, part));
-    return TextColumn(text, std::move(spans));
+        for (const EntryLine& e : lines)
+            if (e.section == s) entries.push_back({e.offset, e.length, e.equals});
+    return entries;
 }
 
 }  // namespace
@@ -121,29 +109,25 @@ SignatureTotals FillTables(std::string plainText, ReferenceDatabase& db, const M
     // could not hold a larger database anyway.
     if (plainText.size() > UINT32_MAX) throw Failure("Out of memory");
 
-    const std::vector<EntryLine> entries = ReadSections(plainText, pump);
-    UpperCaseKeys(plainText, entries);
+    const std::vector<EntryLine> lines = ReadSections(plainText, pump);
+    UpperCaseKeys(plainText, lines);
     const auto text = std::make_shared<const std::string>(std::move(plainText));
-    const auto column = [&](Part part, std::initializer_list<Section> sections) {
-        return Column(text, entries, part, sections);
+    const auto table = [&](std::initializer_list<Section> sections, TextColumn::Part values) {
+        return SignatureTable(text, EntriesOf(lines, sections), values);
     };
-    db.ChecksumTable.Keys = column(Part::Key, {kChecksums});
-    db.ChecksumTable.Values = column(Part::WholeLine, {kChecksums});
-    db.CookieTable.Keys = column(Part::Key, {kCookies});
-    db.CookieTable.Values = column(Part::AfterEquals, {kCookies});
-    db.FileTable.Keys = column(Part::Key, {kFiles});
-    db.FileTable.Values = column(Part::AfterEquals, {kFiles});
-    db.RegistryTable.Keys = column(Part::Key, {kRegistry});
-    db.RegistryTable.Values = column(Part::AfterEquals, {kRegistry});
+    using Part = TextColumn::Part;
+    db.ChecksumTable = table({kChecksums}, Part::WholeLine);
+    db.CookieTable = table({kCookies}, Part::Value);
+    db.FileTable = table({kFiles}, Part::Value);
+    db.RegistryTable = table({kRegistry}, Part::Value);
 
     // Every known file is also a process image worth ending. Without
     // "OtherKill" the process table is the file table entry for entry, and
-    // the same sort makes the same order of it.
+    // the same sort makes the same order of it: the two share one array.
     const bool otherKill =
-        std::any_of(entries.begin(), entries.end(), [](const EntryLine& e) { return e.section == kOtherKill; });
+        std::any_of(lines.begin(), lines.end(), [](const EntryLine& e) { return e.section == kOtherKill; });
     if (otherKill) {
-        db.ProcessTable.Keys = column(Part::Key, {kOtherKill, kFiles});
-        db.ProcessTable.Values = column(Part::AfterEquals, {kOtherKill, kFiles});
+        db.ProcessTable = table({kOtherKill, kFiles}, Part::Value);
         SortTables({&db.FileTable, &db.ProcessTable, &db.RegistryTable, &db.ChecksumTable});
     } else {
         SortTables({&db.FileTable, &db.RegistryTable, &db.ChecksumTable});

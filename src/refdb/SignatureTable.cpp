@@ -10,24 +10,27 @@
 
 namespace tw {
 
+SignatureTable::SignatureTable(std::shared_ptr<const std::string> text, std::vector<SignatureEntry> entries,
+                               TextColumn::Part values) {
+    auto shared = std::make_shared<const std::vector<SignatureEntry>>(std::move(entries));
+    Keys = TextColumn(text, shared, TextColumn::Part::Key);
+    Values = TextColumn(std::move(text), std::move(shared), values);
+}
+
 SignatureTable SignatureTable::FromLists(const std::vector<std::string>& keys,
                                          const std::vector<std::string>& values) {
     if (keys.size() != values.size()) throw std::invalid_argument("keys and values differ in count");
     auto text = std::make_shared<std::string>();
-    std::vector<TextSpan> keySpans, valueSpans;
-    auto add = [&](const std::string& s, std::vector<TextSpan>& spans) {
-        if (text->size() + s.size() > UINT32_MAX) throw std::length_error("signature table too large");
-        spans.push_back({static_cast<uint32_t>(text->size()), static_cast<uint32_t>(s.size())});
-        text->append(s);
-    };
+    std::vector<SignatureEntry> entries;
     for (size_t i = 0; i < keys.size(); ++i) {
-        add(keys[i], keySpans);
-        add(values[i], valueSpans);
+        const size_t length = keys[i].size() + 1 + values[i].size();
+        if (length > UINT16_MAX || text->size() + length > UINT32_MAX)
+            throw std::length_error("signature table text too long");
+        entries.push_back({static_cast<uint32_t>(text->size()), static_cast<uint16_t>(length),
+                           static_cast<uint16_t>(keys[i].size())});
+        text->append(keys[i]).append("=").append(values[i]);
     }
-    SignatureTable t;
-    t.Keys = TextColumn(text, std::move(keySpans));
-    t.Values = TextColumn(std::move(text), std::move(valueSpans));
-    return t;
+    return SignatureTable(std::move(text), std::move(entries));
 }
 
 namespace {
@@ -98,6 +101,12 @@ void QuickSortRanks(uint32_t* rank, uint32_t* order, ptrdiff_t lo, ptrdiff_t hi)
 
 }  // namespace
 
+uint64_t KeyPrefix(std::string_view key) {
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, key.data(), key.size() < 8 ? key.size() : 8);
+    return UpperBigEndian(bytes);
+}
+
 // Sorts tables one after another in the same scratch arrays: fresh memory
 // is what a large sort pays for most, so it is taken once, for the largest.
 class TableSorter {
@@ -128,8 +137,18 @@ public:
             for (size_t i = 0; i < n; ++i) order_[i] = static_cast<uint32_t>(i);
             QuickSortRanks(rank_.data(), order_.data(), 0, static_cast<ptrdiff_t>(n) - 1);
         }
-        Permute(table.Keys.spans_);
-        Permute(table.Values.spans_);
+        // The sorted entries replace the old array in both columns.
+        const std::vector<SignatureEntry>& entries = *table.Keys.entries_;
+        std::vector<SignatureEntry> sorted(n);
+        std::vector<uint64_t> prefixes(n);
+        for (size_t k = 0; k < n; ++k) {
+            sorted[k] = entries[order_[k]];
+            prefixes[k] = records_[k].high;  // of an equal key where the scheme moved ties
+        }
+        auto shared = std::make_shared<const std::vector<SignatureEntry>>(std::move(sorted));
+        table.Keys.entries_ = shared;
+        table.Keys.prefixes_ = std::make_shared<const std::vector<uint64_t>>(std::move(prefixes));
+        table.Values.entries_ = std::move(shared);
     }
 
 private:
@@ -168,16 +187,9 @@ private:
                   [this](const Record& a, const Record& b) { return Less(a, b); });
     }
 
-    void Permute(std::vector<TextSpan>& spans) {
-        spans_.resize(spans.size());
-        for (size_t k = 0; k < spans.size(); ++k) spans_[k] = spans[order_[k]];
-        std::copy(spans_.begin(), spans_.end(), spans.begin());
-    }
-
     const TextColumn* keys_ = nullptr;
     std::vector<Record> records_, other_;
     std::vector<uint32_t> order_, rank_;
-    std::vector<TextSpan> spans_;
 };
 
 void SignatureTable::Sort() { TableSorter().Sort(*this); }

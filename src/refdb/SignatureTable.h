@@ -25,27 +25,43 @@ public:
     operator std::string() const { return std::string(data(), size()); }
 };
 
-// A piece of a column's buffer.
-struct TextSpan {
+// One entry of a table: a line "key=value" of the table's text, by where
+// it lies, how long it is and where the '=' that ends its key stands.
+struct SignatureEntry {
     uint32_t offset;
-    uint32_t length;
+    uint16_t length;
+    uint16_t equals;
 };
 
-// The texts of one column, in table order.
+// The keys, the values or the whole lines of a table's entries, in table
+// order. Keys and Values of a table share one array of entries.
 class TextColumn {
 public:
+    enum class Part : uint8_t { Key, Value, WholeLine };
+
     TextColumn() = default;
-    TextColumn(std::shared_ptr<const std::string> text, std::vector<TextSpan> spans)
-        : text_(std::move(text)), spans_(std::move(spans)) {}
+    TextColumn(std::shared_ptr<const std::string> text, std::shared_ptr<const std::vector<SignatureEntry>> entries,
+               Part part)
+        : text_(std::move(text)), entries_(std::move(entries)), part_(part) {}
 
     SignatureText operator[](size_t i) const {
-        const TextSpan s = spans_[i];
-        return SignatureText(text_->data() + s.offset, s.length);
+        const SignatureEntry& e = (*entries_)[i];
+        const char* line = text_->data() + e.offset;
+        switch (part_) {
+            case Part::Key: return SignatureText(line, e.equals);
+            case Part::WholeLine: return SignatureText(line, e.length);
+            case Part::Value: break;
+        }
+        return SignatureText(line + e.equals + 1, static_cast<size_t>(e.length - e.equals - 1));
     }
     SignatureText front() const { return (*this)[0]; }
     SignatureText back() const { return (*this)[size() - 1]; }
-    size_t size() const { return spans_.size(); }
-    bool empty() const { return spans_.empty(); }
+    size_t size() const { return entries_ ? entries_->size() : 0; }
+    bool empty() const { return size() == 0; }
+
+    // For sorted keys: KeyPrefix of each key, or null. A search compares
+    // these first and reads a key itself only where they are equal.
+    const uint64_t* Prefixes() const { return prefixes_ ? prefixes_->data() : nullptr; }
 
     class const_iterator {
     public:
@@ -63,21 +79,36 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
+    friend class SignatureTable;
     friend class TableSorter;
     std::shared_ptr<const std::string> text_;
-    std::vector<TextSpan> spans_;
+    std::shared_ptr<const std::vector<SignatureEntry>> entries_;
+    std::shared_ptr<const std::vector<uint64_t>> prefixes_;
+    Part part_ = Part::Key;
 };
+
+// The first eight bytes of a key, upper-cased, as a big-endian number
+// (zeros after a shorter key). Two keys whose prefixes differ compare as
+// their prefixes do; equal prefixes leave the comparison to the keys.
+uint64_t KeyPrefix(std::string_view key);
 
 class SignatureTable {
 public:
     TextColumn Keys;
     TextColumn Values;
 
+    // A table over entries of a text: Values are the text after each
+    // line's '=', or the whole lines.
+    SignatureTable() = default;
+    SignatureTable(std::shared_ptr<const std::string> text, std::vector<SignatureEntry> entries,
+                   TextColumn::Part values = TextColumn::Part::Value);
+
     size_t Count() const { return Keys.size(); }
     void Clear() { Keys = {}; Values = {}; }
 
     // A table of its own texts, entry i being keys[i], values[i]; for
-    // tables made by hand (tests, tools). The lists must be equally long.
+    // tables made by hand (tests, tools). The lists must be equally long and
+// no text longer than 65,535 bytes.
     static SignatureTable FromLists(const std::vector<std::string>& keys,
                                     const std::vector<std::string>& values);
 
