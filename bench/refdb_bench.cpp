@@ -35,6 +35,9 @@
 #else
 #include <sys/resource.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -151,7 +154,7 @@ void WriteDatabase(const std::string& dir, const std::string& plain) {
 }
 
 struct LoadFigures {
-    double bare = 1e9, load = 1e9;
+    double bare = 1e9, twoBuffers = 1e9, load = 1e9;
     size_t keys = 0;
 };
 
@@ -162,13 +165,21 @@ LoadFigures MeasureLoad(const std::string& dir, const tw::MessagePump& pump, tw:
     LoadFigures f;
     const int rounds = 5;
     for (int r = 0; r < rounds; ++r) {
+        // The floor: the file read into one buffer and deciphered there.
         auto t0 = Clock::now();
+        {
+            tw::ByteBuffer data = tw::ReadFileBuffer(dir + tw::kReferenceFileName);
+            tw::DecipherBuffer(data.data(), data.size, data.data(), key, data.size);
+        }
+        f.bare = std::min(f.bare, Seconds(t0));
+        // The plain way: a string read, a second string deciphered into.
+        t0 = Clock::now();
         {
             const std::string data = tw::ReadFileBytes(dir + tw::kReferenceFileName);
             std::string out(data.size(), '\0');
             tw::DecipherBuffer(data.data(), data.size(), out.data(), key, out.size());
         }
-        f.bare = std::min(f.bare, Seconds(t0));
+        f.twoBuffers = std::min(f.twoBuffers, Seconds(t0));
 
         db.Clear();
         tw::LoadReport report;
@@ -189,12 +200,12 @@ void PrintSteps(const std::string& dir, const tw::MessagePump& pump) {
     double read = 1e9, decipher = 1e9, fill = 1e9, fillNoPump = 1e9;
     for (int r = 0; r < 3; ++r) {
         auto t0 = Clock::now();
-        std::string text = tw::ReadFileBytes(dir + tw::kReferenceFileName);
+        tw::ByteBuffer text = tw::ReadFileBuffer(dir + tw::kReferenceFileName);
         read = std::min(read, Seconds(t0));
         t0 = Clock::now();
-        tw::DecipherBuffer(text.data(), text.size(), text.data(), tw::DatabaseKey(), text.size());
+        tw::DecipherBuffer(text.data(), text.size, text.data(), tw::DatabaseKey(), text.size);
         decipher = std::min(decipher, Seconds(t0));
-        std::string copy = text;
+        tw::ByteBuffer copy = tw::ByteBuffer::Copy(text.view());
         tw::ReferenceDatabase db;
         t0 = Clock::now();
         tw::FillTables(std::move(text), db, pump);
@@ -210,9 +221,10 @@ void PrintSteps(const std::string& dir, const tw::MessagePump& pump) {
 
 void PrintLoad(const char* title, const LoadFigures& f) {
     std::printf("%s\n", title);
-    std::printf("  read + decipher: %8.1f ms (best of 5)\n", f.bare * 1e3);
-    std::printf("  full load:       %8.1f ms (best of 5)\n", f.load * 1e3);
-    std::printf("  ratio load / read+decipher: %.2f (goal <= 1.5)\n", f.load / f.bare);
+    std::printf("  read + decipher in one buffer:       %8.1f ms (best of 5)\n", f.bare * 1e3);
+    std::printf("  read + decipher into a second buffer: %7.1f ms (best of 5)\n", f.twoBuffers * 1e3);
+    std::printf("  full load:                           %8.1f ms (best of 5)\n", f.load * 1e3);
+    std::printf("  ratio load / read+decipher in one buffer: %.2f (goal <= 1.5)\n", f.load / f.bare);
     std::printf("  signatures loaded per second: %.2f million (%zu keys; goal >= 2)\n",
                 static_cast<double>(f.keys) / f.load / 1e6, f.keys);
 }
@@ -258,9 +270,9 @@ int Standard(const std::string& dir) {
     return 0;
 }
 
-int Make(int files, const std::string& dir) {
+int Make(int files, const std::string& dir, int otherKill = 0) {
     std::vector<std::string> names;
-    WriteDatabase(dir, MakeDatabaseText(files, 20000, 5000, 0, names));
+    WriteDatabase(dir, MakeDatabaseText(files, 20000, 5000, otherKill, names));
     return 0;
 }
 
@@ -293,8 +305,15 @@ std::string Folder(std::string dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // A fixed threshold: every large block comes fresh from the system and
+    // goes back to it, as in the program's one load per run. Left to adapt,
+    // glibc would hand later rounds memory an earlier round had touched.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "make") return Make(std::atoi(args[1].c_str()), Folder(args[2]));
+    if (args.size() == 4 && args[0] == "make") return Make(std::atoi(args[1].c_str()), Folder(args[2]), std::atoi(args[3].c_str()));
     if (args.size() == 2 && args[0] == "peak") return Peak(Folder(args[1]));
     return Standard(Folder(args.empty() ? "." : args[0]));
 }

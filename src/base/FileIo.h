@@ -4,13 +4,27 @@
 // carry the platform's own texts so a user sees what the system said.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace tw {
 
+// Bytes in memory that are not cleared when allocated: a large file read
+// into it once has its pages brought in by the read itself.
+struct ByteBuffer {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+
+    char* data() { return bytes.get(); }
+    const char* data() const { return bytes.get(); }
+    std::string_view view() const { return std::string_view(bytes.get(), size); }
+    static ByteBuffer Copy(std::string_view text);
+};
+
 // The whole file. Throws Failure "Cannot open file "<path>". <system text>".
-std::string ReadFileBytes(const std::string& path);
+ByteBuffer ReadFileBuffer(const std::string& path);
+std::string ReadFileBytes(const std::string& path);  // the same, as a string
 
 // Creates or truncates the file and writes data. Throws Failure
 // "Cannot create file "<path>". <system text>" or a write failure.

@@ -32,7 +32,7 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
+ByteBuffer ReadFileBuffer(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) throw Failure("Cannot open file \"" + path + "\". " + SystemText(errno));
     struct stat st;
@@ -40,14 +40,16 @@ std::string ReadFileBytes(const std::string& path) {
         ::close(fd);
         throw Failure("Cannot open file \"" + path + "\". " + SystemText(EISDIR));
     }
-    // Sized once from the file's length and read in place; a file that
-    // grows meanwhile is still read to its end, through a small block.
-    std::string data(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0, '\0');
-    size_t done = 0;
+    // Sized once from the file's length; a file that grows meanwhile (or
+    // tells no length, as a pipe) is still read to its end.
+    size_t capacity = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    ByteBuffer data{std::unique_ptr<char[]>(new char[capacity ? capacity : 1]), 0};
     char block[4096];
     for (;;) {
-        const bool inPlace = done < data.size();
-        const ssize_t n = inPlace ? ::read(fd, &data[done], data.size() - done) : ::read(fd, block, sizeof block);
+        // Past the expected length, a small block asks whether more comes.
+        const bool inPlace = data.size < capacity;
+        char* at = inPlace ? data.data() + data.size : block;
+        const ssize_t n = ::read(fd, at, inPlace ? capacity - data.size : sizeof block);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
@@ -55,11 +57,16 @@ std::string ReadFileBytes(const std::string& path) {
             throw Failure(InOutErrorText(static_cast<unsigned long>(err)));
         }
         if (n == 0) break;
-        if (!inPlace) data.append(block, static_cast<size_t>(n));
-        done += static_cast<size_t>(n);
+        if (!inPlace) {
+            capacity = capacity * 2 + sizeof block;
+            std::unique_ptr<char[]> larger(new char[capacity]);
+            std::memcpy(larger.get(), data.data(), data.size);
+            std::memcpy(larger.get() + data.size, block, static_cast<size_t>(n));
+            data.bytes = std::move(larger);
+        }
+        data.size += static_cast<size_t>(n);
     }
     ::close(fd);
-    data.resize(done);
     return data;
 }
 

@@ -33,7 +33,7 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
+ByteBuffer ReadFileBuffer(const std::string& path) {
     UniqueHandle file = OpenForReading(path);
     if (!file)
         throw Failure("Cannot open file \"" + path + "\". " + SystemErrorText(GetLastError()));
@@ -41,18 +41,17 @@ std::string ReadFileBytes(const std::string& path) {
     if (!GetFileSizeEx(file.get(), &size)) throw Failure(InOutErrorText(GetLastError()));
     if (static_cast<unsigned long long>(size.QuadPart) > std::string().max_size())
         throw Failure(InOutErrorText(ERROR_NOT_ENOUGH_MEMORY));
-    std::string data(static_cast<size_t>(size.QuadPart), '\0');
-    size_t done = 0;
-    while (done < data.size()) {
-        const size_t left = data.size() - done;
+    const size_t length = static_cast<size_t>(size.QuadPart);
+    ByteBuffer data{std::unique_ptr<char[]>(new char[length ? length : 1]), 0};
+    while (data.size < length) {
+        const size_t left = length - data.size;
         const DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
         DWORD got = 0;
-        if (!ReadFile(file.get(), &data[done], chunk, &got, nullptr))
+        if (!ReadFile(file.get(), data.data() + data.size, chunk, &got, nullptr))
             throw Failure(InOutErrorText(GetLastError()));
         if (got == 0) break;  // the file shrank while we read it
-        done += got;
+        data.size += got;
     }
-    data.resize(done);
     return data;
 }
 

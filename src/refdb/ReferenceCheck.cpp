@@ -161,7 +161,7 @@ CheckReport CheckReferenceText(std::string_view text) {
                 true);
 
     ReferenceDatabase db;
-    report.totals = FillTables(std::string(text), db);
+    report.totals = FillTables(text, db);
     for (int i = 0; i < 5; ++i) {
         SectionSummary summary{kSections[i], false, 0};
         for (const SectionState& s : sections)

@@ -43,95 +43,108 @@ int KnownSection(std::string_view name) {
     return -1;
 }
 
-// An entry line of one of the five sections: where it lies in the text,
-// how long it is (at most 255) and where its first '=' is.
-struct EntryLine {
-    uint32_t offset;
-    uint8_t length;
-    uint8_t equals;
-    uint8_t section;
+// The entry lines of the five sections. The first occurrence of a section
+// is one run of lines, so each section's entries are one run of the array.
+struct SectionEntries {
+    std::vector<SignatureEntry> entries;
+    size_t first[kSectionCount] = {}, count[kSectionCount] = {};
 };
 
-// The entry lines of the first occurrence of each of the five sections,
-// in file order, by the cached INI file's rules. Lines holding a CR are
-// closed up in place, so every entry lies in the text as it is read.
-std::vector<EntryLine> ReadSections(std::string& text, const MessagePump& pump) {
-    std::vector<EntryLine> entries;
+// Reads the entry lines of the first occurrence of each of the five
+// sections, in file order, by the cached INI file's rules. Lines holding a
+// CR are closed up in place, so every entry lies in the text as it is read.
+SectionEntries ReadSections(ByteBuffer& text, const MessagePump& pump) {
+    SectionEntries out;
     // Room for lines of 24 bytes on average, reserved but not yet touched:
     // a database of real lines never moves the array while it grows.
-    entries.reserve(text.size() / 24 + 16);
+    out.entries.reserve(text.size / 24 + 16);
     bool seen[kSectionCount] = {};
     int current = -1;
-    TIniLineReader reader(text.data(), text.size());
+    TIniLineReader reader(text.data(), text.size);
     std::string_view line;
     while (reader.Next(line)) {
         const std::string_view cut = CutIniLine(line);
         if (IsIniSectionHeader(cut)) {
             current = KnownSection(IniSectionName(cut));
             if (current >= 0 && seen[current]) current = -1;  // a later duplicate
-            if (current >= 0) seen[current] = true;
+            if (current >= 0) {
+                seen[current] = true;
+                out.first[current] = out.entries.size();
+            }
             continue;
         }
         if (current < 0) continue;
         const size_t equals = cut.find('=');
         if (equals == std::string_view::npos) continue;
-        entries.push_back({static_cast<uint32_t>(cut.data() - text.data()), static_cast<uint8_t>(cut.size()),
-                           static_cast<uint8_t>(equals), static_cast<uint8_t>(current)});
+        out.entries.push_back({static_cast<uint32_t>(cut.data() - text.data()), static_cast<uint16_t>(cut.size()),
+                               static_cast<uint16_t>(equals)});
+        ++out.count[current];
         Pump(pump);
     }
-    return entries;
+    return out;
 }
 
-void UpperCaseKeys(std::string& text, const std::vector<EntryLine>& entries) {
-    for (const EntryLine& e : entries) {
-        if (e.section != kFiles && e.section != kOtherKill && e.section != kRegistry) continue;
-        for (char *c = &text[e.offset], *end = c + e.equals; c < end; ++c) *c = UpperAscii(*c);
-    }
-}
-
-// The entries of the given sections, section by section, each in file order.
-std::vector<SignatureEntry> EntriesOf(const std::vector<EntryLine>& lines, std::initializer_list<Section> sections) {
-    size_t n = 0;
-    for (const EntryLine& e : lines)
-        for (Section s : sections) n += e.section == s;
-    std::vector<SignatureEntry> entries;
-    entries.reserve(n);
-    for (Section s : sections)
-        for (const EntryLine& e : lines)
-            if (e.section == s) entries.push_back({e.offset, e.length, e.equals});
-    return entries;
+void UpperCaseKeys(ByteBuffer& text, const SectionEntries& sections, Section section) {
+    const SignatureEntry* e = sections.entries.data() + sections.first[section];
+    for (const SignatureEntry* end = e + sections.count[section]; e < end; ++e)
+        for (char *c = text.data() + e->offset, *stop = c + e->equals; c < stop; ++c) *c = UpperAscii(*c);
 }
 
 }  // namespace
 
-SignatureTotals FillTables(std::string plainText, ReferenceDatabase& db, const MessagePump& pump) {
+SignatureTotals FillTables(ByteBuffer plainText, ReferenceDatabase& db, const MessagePump& pump) {
     // The tables refer into the text by 32-bit offsets; the 32-bit program
     // could not hold a larger database anyway.
-    if (plainText.size() > UINT32_MAX) throw Failure("Out of memory");
+    if (plainText.size > UINT32_MAX) throw Failure("Out of memory");
 
-    const std::vector<EntryLine> lines = ReadSections(plainText, pump);
-    UpperCaseKeys(plainText, lines);
-    const auto text = std::make_shared<const std::string>(std::move(plainText));
-    const auto table = [&](std::initializer_list<Section> sections, TextColumn::Part values) {
-        return SignatureTable(text, EntriesOf(lines, sections), values);
+    SectionEntries sections = ReadSections(plainText, pump);
+    for (Section s : {kFiles, kOtherKill, kRegistry}) UpperCaseKeys(plainText, sections, s);
+    std::vector<SignatureEntry>& entries = sections.entries;
+    const auto range = [&](Section s) {
+        return std::make_pair(entries.begin() + static_cast<ptrdiff_t>(sections.first[s]),
+                              entries.begin() + static_cast<ptrdiff_t>(sections.first[s] + sections.count[s]));
+    };
+
+    // Every known file is also a process image worth ending: "OtherKill",
+    // then "Files", taken before "Files" is sorted. Without "OtherKill" the
+    // process table is the file table entry for entry, and the same sort
+    // makes the same order of it, so the two share their entries.
+    std::vector<SignatureEntry> process;
+    if (sections.count[kOtherKill] > 0) {
+        process.reserve(sections.count[kOtherKill] + sections.count[kFiles]);
+        process.insert(process.end(), range(kOtherKill).first, range(kOtherKill).second);
+        process.insert(process.end(), range(kFiles).first, range(kFiles).second);
+    }
+
+    std::vector<uint64_t> prefixes(entries.size());
+    std::vector<uint64_t> processPrefixes(process.size());
+    EntrySorter sorter;
+    for (Section s : {kFiles, kRegistry, kChecksums})
+        sorter.Sort(plainText.data(), entries.data() + sections.first[s], sections.count[s],
+                    prefixes.data() + sections.first[s]);
+    sorter.Sort(plainText.data(), process.data(), process.size(), processPrefixes.data());
+
+    const TableText text(std::move(plainText.bytes));
+    const EntryArray shared = std::make_shared<const std::vector<SignatureEntry>>(std::move(entries));
+    const PrefixArray sharedPrefixes = std::make_shared<const std::vector<uint64_t>>(std::move(prefixes));
+    const auto table = [&](Section s, TextColumn::Part values, bool sorted) {
+        return SignatureTable(text, {shared, sorted ? sharedPrefixes : nullptr, sections.first[s], sections.count[s]},
+                              values);
     };
     using Part = TextColumn::Part;
-    db.ChecksumTable = table({kChecksums}, Part::WholeLine);
-    db.CookieTable = table({kCookies}, Part::Value);
-    db.FileTable = table({kFiles}, Part::Value);
-    db.RegistryTable = table({kRegistry}, Part::Value);
-
-    // Every known file is also a process image worth ending. Without
-    // "OtherKill" the process table is the file table entry for entry, and
-    // the same sort makes the same order of it: the two share one array.
-    const bool otherKill =
-        std::any_of(lines.begin(), lines.end(), [](const EntryLine& e) { return e.section == kOtherKill; });
-    if (otherKill) {
-        db.ProcessTable = table({kOtherKill, kFiles}, Part::Value);
-        SortTables({&db.FileTable, &db.ProcessTable, &db.RegistryTable, &db.ChecksumTable});
-    } else {
-        SortTables({&db.FileTable, &db.RegistryTable, &db.ChecksumTable});
+    db.ChecksumTable = table(kChecksums, Part::WholeLine, true);
+    db.CookieTable = table(kCookies, Part::Value, false);
+    db.FileTable = table(kFiles, Part::Value, true);
+    db.RegistryTable = table(kRegistry, Part::Value, true);
+    if (process.empty()) {
         db.ProcessTable = db.FileTable;
+    } else {
+        const size_t n = process.size();
+        db.ProcessTable = SignatureTable(text,
+                                         {std::make_shared<const std::vector<SignatureEntry>>(std::move(process)),
+                                          std::make_shared<const std::vector<uint64_t>>(std::move(processPrefixes)),
+                                          0, n},
+                                         Part::Value);
     }
 
     SignatureTotals totals;
@@ -141,10 +154,15 @@ SignatureTotals FillTables(std::string plainText, ReferenceDatabase& db, const M
     return totals;
 }
 
-SignatureTotals LoadReferenceData(std::string enciphered, const TCipherKey& key, ReferenceDatabase& db,
+SignatureTotals FillTables(std::string_view plainText, ReferenceDatabase& db, const MessagePump& pump) {
+    return FillTables(ByteBuffer::Copy(plainText), db, pump);
+}
+
+SignatureTotals LoadReferenceData(std::string_view enciphered, const TCipherKey& key, ReferenceDatabase& db,
                                   const MessagePump& pump) {
-    DecipherBuffer(enciphered.data(), enciphered.size(), enciphered.data(), key, enciphered.size());
-    return FillTables(std::move(enciphered), db, pump);
+    ByteBuffer text = ByteBuffer::Copy(enciphered);
+    DecipherBuffer(text.data(), text.size, text.data(), key, text.size);
+    return FillTables(std::move(text), db, pump);
 }
 
 namespace {
@@ -183,8 +201,8 @@ void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
     }
 
     const TempFileGuard removeTemp(CreateTempFileName());
-    std::string text = ReadFileBytes(dataPath);
-    if (!DecipherBuffer(text.data(), text.size(), text.data(), key, text.size())) {
+    ByteBuffer text = ReadFileBuffer(dataPath);
+    if (!DecipherBuffer(text.data(), text.size, text.data(), key, text.size)) {
         Fail(report, LoadReport::Outcome::BadFormat, "Database NOT loaded. File format incorrect.",
              "The Database REFERENCE.DAT is not in", "the appropiate format.");
         return;

@@ -5,6 +5,7 @@
 // the window processes messages, and nothing ever changes them under a
 // lookup.
 
+#include "base/FileIo.h"
 #include "base/MessagePump.h"
 #include "refdb/Crypt.h"
 #include "refdb/SignatureTable.h"
@@ -49,15 +50,17 @@ std::vector<std::string> TotalsLines(const SignatureTotals& totals);
 
 // Fills the five tables from a deciphered database (steps 7 to 16 of the
 // load), by the rules of the cached INI file, letting the window process
-// messages after each entry read. The tables keep the text and refer into
-// it; the text is changed on the way (keys upper-cased where the tables
+// messages after each entry read. The tables keep the buffer and refer
+// into it; it is changed on the way (keys upper-cased where the tables
 // want them so). Returns the totals.
-SignatureTotals FillTables(std::string plainText, ReferenceDatabase& db, const MessagePump& pump = {});
+SignatureTotals FillTables(ByteBuffer plainText, ReferenceDatabase& db, const MessagePump& pump = {});
+// The same over a copy of the text.
+SignatureTotals FillTables(std::string_view plainText, ReferenceDatabase& db, const MessagePump& pump = {});
 
-// Deciphers a whole database where it lies and fills the tables from it:
-// the load without its file, for a database that is still in memory (the
-// live update's download). Returns the totals.
-SignatureTotals LoadReferenceData(std::string enciphered, const TCipherKey& key, ReferenceDatabase& db,
+// Deciphers a whole database and fills the tables from it: the load
+// without its file, for a database that is still in memory (the live
+// update's download). Returns the totals.
+SignatureTotals LoadReferenceData(std::string_view enciphered, const TCipherKey& key, ReferenceDatabase& db,
                                   const MessagePump& pump = {});
 
 // What the load reports to the Status and Details pages.

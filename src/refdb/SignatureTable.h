@@ -1,20 +1,19 @@
 #pragma once
 // A signature table: two parallel columns, Keys and Values, whose texts are
 // pieces of one kept buffer (the deciphered database) rather than a string
-// each. A million-entry database then costs its own size and eight bytes a
-// text, which the 32-bit program can hold, and the load allocates a few
-// arrays instead of a string per line.
+// each. An entry is eight bytes naming a line of that buffer, and the
+// tables of a database are slices of one array of entries: a million-entry
+// database costs little more than its own size, which the 32-bit program
+// can hold, and the load touches a few arrays instead of a string per line.
 
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tw {
-
-class TableSorter;
 
 // One text of a table. A view into the table's buffer that turns into a
 // std::string wherever a copy is wanted (a list view's cell, a report row).
@@ -33,20 +32,37 @@ struct SignatureEntry {
     uint16_t equals;
 };
 
+// What a table's texts lie in: the deciphered database kept whole, the
+// array of entries, and for sorted keys the prefix of each key (KeyPrefix).
+using TableText = std::shared_ptr<const char[]>;
+using EntryArray = std::shared_ptr<const std::vector<SignatureEntry>>;
+using PrefixArray = std::shared_ptr<const std::vector<uint64_t>>;
+
+// entries[first, first + count) of an array, the way a table sees them.
+struct EntrySlice {
+    EntryArray entries;
+    PrefixArray prefixes;  // parallel to entries, or null
+    size_t first = 0, count = 0;
+};
+
+// The first eight bytes of a key, upper-cased, as a big-endian number
+// (zeros after a shorter key). Two keys whose prefixes differ compare as
+// their prefixes do; equal prefixes leave the comparison to the keys.
+uint64_t KeyPrefix(std::string_view key);
+
 // The keys, the values or the whole lines of a table's entries, in table
-// order. Keys and Values of a table share one array of entries.
+// order. Keys and Values of a table share one slice of entries.
 class TextColumn {
 public:
     enum class Part : uint8_t { Key, Value, WholeLine };
 
     TextColumn() = default;
-    TextColumn(std::shared_ptr<const std::string> text, std::shared_ptr<const std::vector<SignatureEntry>> entries,
-               Part part)
-        : text_(std::move(text)), entries_(std::move(entries)), part_(part) {}
+    TextColumn(TableText text, EntrySlice slice, Part part)
+        : text_(std::move(text)), slice_(std::move(slice)), part_(part) {}
 
     SignatureText operator[](size_t i) const {
-        const SignatureEntry& e = (*entries_)[i];
-        const char* line = text_->data() + e.offset;
+        const SignatureEntry& e = (*slice_.entries)[slice_.first + i];
+        const char* line = text_.get() + e.offset;
         switch (part_) {
             case Part::Key: return SignatureText(line, e.equals);
             case Part::WholeLine: return SignatureText(line, e.length);
@@ -56,12 +72,14 @@ public:
     }
     SignatureText front() const { return (*this)[0]; }
     SignatureText back() const { return (*this)[size() - 1]; }
-    size_t size() const { return entries_ ? entries_->size() : 0; }
+    size_t size() const { return slice_.count; }
     bool empty() const { return size() == 0; }
 
     // For sorted keys: KeyPrefix of each key, or null. A search compares
     // these first and reads a key itself only where they are equal.
-    const uint64_t* Prefixes() const { return prefixes_ ? prefixes_->data() : nullptr; }
+    const uint64_t* Prefixes() const {
+        return slice_.prefixes ? slice_.prefixes->data() + slice_.first : nullptr;
+    }
 
     class const_iterator {
     public:
@@ -80,35 +98,27 @@ public:
 
 private:
     friend class SignatureTable;
-    friend class TableSorter;
-    std::shared_ptr<const std::string> text_;
-    std::shared_ptr<const std::vector<SignatureEntry>> entries_;
-    std::shared_ptr<const std::vector<uint64_t>> prefixes_;
+    TableText text_;
+    EntrySlice slice_;
     Part part_ = Part::Key;
 };
-
-// The first eight bytes of a key, upper-cased, as a big-endian number
-// (zeros after a shorter key). Two keys whose prefixes differ compare as
-// their prefixes do; equal prefixes leave the comparison to the keys.
-uint64_t KeyPrefix(std::string_view key);
 
 class SignatureTable {
 public:
     TextColumn Keys;
     TextColumn Values;
 
-    // A table over entries of a text: Values are the text after each
-    // line's '=', or the whole lines.
+    // A table over a slice of entries of a text: Values are the text after
+    // each line's '=', or the whole lines.
     SignatureTable() = default;
-    SignatureTable(std::shared_ptr<const std::string> text, std::vector<SignatureEntry> entries,
-                   TextColumn::Part values = TextColumn::Part::Value);
+    SignatureTable(TableText text, EntrySlice slice, TextColumn::Part values = TextColumn::Part::Value);
 
     size_t Count() const { return Keys.size(); }
     void Clear() { Keys = {}; Values = {}; }
 
     // A table of its own texts, entry i being keys[i], values[i]; for
     // tables made by hand (tests, tools). The lists must be equally long and
-// no text longer than 65,535 bytes.
+    // no text longer than 65,535 bytes.
     static SignatureTable FromLists(const std::vector<std::string>& keys,
                                     const std::vector<std::string>& values);
 
@@ -122,7 +132,33 @@ public:
 // table holds equal keys the result is that of the exact partition scheme;
 // a table without them has only one sorted order, which a faster sort finds.
 void SortTable(SignatureTable& table);
-// The same for several tables in turn, sharing the sort's scratch memory.
-void SortTables(std::initializer_list<SignatureTable*> tables);
+
+// The same sort on entries that are still being built (the loader's),
+// writing each sorted key's prefix. One sorter sorts one table after
+// another in the same scratch memory: fresh memory is what a large sort
+// pays for most, so it is taken once, for the largest.
+class EntrySorter {
+public:
+    void Sort(const char* text, SignatureEntry* entries, size_t count, uint64_t* prefixes);
+
+private:
+    // A key's first twelve bytes, upper-cased, as big-endian numbers (two
+    // keys whose numbers differ compare as their numbers do) and the
+    // entry's place before sorting.
+    struct Record {
+        uint64_t high;  // bytes 0 to 7: the key's KeyPrefix
+        uint32_t low;   // bytes 8 to 11
+        uint32_t index;
+    };
+    bool Less(const Record& a, const Record& b) const;
+    bool Same(const Record& a, const Record& b) const;
+    std::string_view Key(const Record& r) const;
+    void SortRecords(size_t first, size_t last, size_t d);
+
+    const char* text_ = nullptr;
+    const SignatureEntry* entries_ = nullptr;
+    std::vector<Record> records_;
+    std::vector<SignatureEntry> sorted_;
+};
 
 }  // namespace tw

@@ -10,7 +10,7 @@ namespace tw {
 bool IsUsableReferenceData(std::string_view enciphered, const TCipherKey& key) {
     try {
         ReferenceDatabase db;
-        LoadReferenceData(std::string(enciphered), key, db);
+        LoadReferenceData(enciphered, key, db);
         return db.SignatureCount() > 0;
     } catch (const std::exception&) {
         return false;  // what cannot be loaded here would not load at the next start
