@@ -266,6 +266,7 @@ int Standard(const std::string& dir) {
     WriteDatabase(dir, plain);
     std::printf("database: %zu bytes, as above plus 2,000 OtherKill names also in Files\n", plain.size());
     PrintLoad("load with ties in ProcessTable:", MeasureLoad(dir, pump, db));
+    PrintSteps(dir, pump);
     tw::RemoveFile(dir + tw::kReferenceFileName);
     return 0;
 }

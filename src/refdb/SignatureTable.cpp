@@ -68,33 +68,59 @@ constexpr size_t kPrefixLength = 12;
 // keys, equal ranks; a smaller key, a smaller rank) in its high half and
 // the entry in its low half, so every comparison and every exchange is the
 // one the scheme makes on the keys. An item is below the pivot's rank when
-// it is below rank << 32, above it from (rank + 1) << 32 on. The smaller
-// range is sorted first by recursion and the larger one by the loop; the
-// two never overlap, so the order is that of the plain scheme and the
-// stack stays shallow.
-void QuickSortRanks(uint64_t* items, ptrdiff_t lo, ptrdiff_t hi) {
-    while (lo < hi) {
-        ptrdiff_t i = lo, j = hi;
-        const uint64_t rank = items[(lo + hi) / 2] >> 32;
-        const uint64_t below = rank << 32, above = (rank + 1) << 32;
-        do {
-            while (items[i] < below) ++i;
-            while (items[j] >= above) --j;
-            if (i <= j) {
-                std::swap(items[i], items[j]);
-                ++i;
-                --j;
+// it is below rank << 32, above it from (rank + 1) << 32 on.
+//
+// A range the scheme works on always holds the keys of the sorted places
+// it covers. Where no key of those places equals another key anywhere,
+// each place can only take the one entry of its key: the range is copied
+// from the sorted order instead of being worked out, and only ranges with
+// ties are partitioned further.
+class RankQuickSort {
+public:
+    // sorted: the items in sorted order (any order among ties);
+    // tiesUpTo[k]: how many places p in 1..k hold a key equal to p - 1's.
+    RankQuickSort(uint64_t* items, const uint64_t* sorted, const uint32_t* tiesUpTo, ptrdiff_t count)
+        : items_(items), sorted_(sorted), tiesUpTo_(tiesUpTo), last_(count - 1) {}
+
+    // The smaller range is sorted first by recursion and the larger one by
+    // the loop; the two never overlap, so the order is that of the plain
+    // scheme and the stack stays shallow.
+    void Sort(ptrdiff_t lo, ptrdiff_t hi) {
+        while (lo < hi) {
+            // Ties between places lo - 1 and hi + 1, the range's edges included.
+            const uint32_t before = lo > 0 ? tiesUpTo_[lo - 1] : 0;
+            if (tiesUpTo_[hi < last_ ? hi + 1 : last_] == before) {
+                std::copy(sorted_ + lo, sorted_ + hi + 1, items_ + lo);
+                return;
             }
-        } while (i <= j);
-        if (j - lo < hi - i) {
-            if (j > lo) QuickSortRanks(items, lo, j);
-            lo = i;
-        } else {
-            if (i < hi) QuickSortRanks(items, i, hi);
-            hi = j;
+            ptrdiff_t i = lo, j = hi;
+            const uint64_t rank = items_[(lo + hi) / 2] >> 32;
+            const uint64_t below = rank << 32, above = (rank + 1) << 32;
+            do {
+                while (items_[i] < below) ++i;
+                while (items_[j] >= above) --j;
+                if (i <= j) {
+                    std::swap(items_[i], items_[j]);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            if (j - lo < hi - i) {
+                if (j > lo) Sort(lo, j);
+                lo = i;
+            } else {
+                if (i < hi) Sort(i, hi);
+                hi = j;
+            }
         }
     }
-}
+
+private:
+    uint64_t* items_;
+    const uint64_t* sorted_;
+    const uint32_t* tiesUpTo_;
+    ptrdiff_t last_;
+};
 
 }  // namespace
 
@@ -138,15 +164,20 @@ void EntrySorter::Sort(const char* text, SignatureEntry* entries, size_t n, uint
     bool ties = false;
     for (size_t k = 1; k < n && !ties; ++k) ties = Same(records_[k - 1], records_[k]);
     if (ties) {
-        std::vector<uint64_t> items(n);
+        std::vector<uint64_t> items(n), sorted(n);
+        std::vector<uint32_t> tiesUpTo(n);
         uint64_t rank = 0;
         for (size_t k = 0; k < n; ++k) {
-            if (k > 0 && !Same(records_[k - 1], records_[k])) ++rank;
-            items[records_[k].index] = rank << 32 | records_[k].index;
+            const bool tie = k > 0 && Same(records_[k - 1], records_[k]);
+            rank += k > 0 && !tie;
+            tiesUpTo[k] = (k > 0 ? tiesUpTo[k - 1] : 0) + tie;
+            sorted[k] = rank << 32 | records_[k].index;
+            items[records_[k].index] = sorted[k];
         }
-        QuickSortRanks(items.data(), 0, static_cast<ptrdiff_t>(n) - 1);
-        // Position k holds a key equal to the one the fast sort put there,
-        // so its prefix stands.
+        RankQuickSort(items.data(), sorted.data(), tiesUpTo.data(), static_cast<ptrdiff_t>(n))
+            .Sort(0, static_cast<ptrdiff_t>(n) - 1);
+        // Place k holds a key equal to the one the fast sort put there, so
+        // its prefix stands.
         for (size_t k = 0; k < n; ++k) records_[k].index = static_cast<uint32_t>(items[k]);
     }
 

@@ -2,6 +2,7 @@
 
 #include "ReferenceModel.h"
 #include "base/Failure.h"
+#include "base/Text.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,14 @@ TEST(ReferenceDatabase, SortOrdersTiesExactlyAsTheQuicksort) {
         const size_t n = round < 390 ? rng() % 200 : 5000 + rng() % 5000;
         twmodel::Table model;
         for (size_t i = 0; i < n; ++i) {
-            model.keys.push_back(TieProneKey(rng));
+            // Half the rounds tie everywhere; the other half only here and
+            // there, among keys that are otherwise all different.
+            if (round % 2 == 0 || i == 0)
+                model.keys.push_back(TieProneKey(rng));
+            else if (rng() % 50 == 0)
+                model.keys.push_back(tw::UpperCaseAscii(model.keys[rng() % i]));
+            else
+                model.keys.push_back("k" + std::to_string(rng()));
             model.values.push_back(std::to_string(i));
         }
         SignatureTable t = SignatureTable::FromLists(model.keys, model.values);
