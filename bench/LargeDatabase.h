@@ -9,7 +9,10 @@ namespace twbench {
 
 // The plain INI text with the given numbers of Files (each with its
 // checksums), Registry and Cookies entries; names gets the file names.
-std::string MakeDatabaseText(int files, int registry, int cookies, std::vector<std::string>& names);
+// otherKill of the files are also listed in "OtherKill", so the process
+// table holds equal keys.
+std::string MakeDatabaseText(int files, int registry, int cookies, std::vector<std::string>& names,
+                             int otherKill = 0);
 
 // Writes the text enciphered with the program's key, as Reference.dat.
 void WriteDatabase(const std::string& path, const std::string& plain);

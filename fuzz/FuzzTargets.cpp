@@ -1,41 +1,182 @@
 #include "FuzzTargets.h"
 
+#include "ReferenceModel.h"
+#include "base/Locale.h"
+#include "base/Text.h"
 #include "ini/BigIniFile.h"
 #include "refdb/Lookup.h"
 #include "refdb/ReferenceCheck.h"
 #include "refdb/ReferenceDatabase.h"
+#include "settings/Statistics.h"
+#include "settings/StoredValues.h"
+#include "update/UpdateValidation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace twfuzz {
 
-// Parse, look up, change and print again: the paths a file's bytes reach.
-void FuzzIni(const uint8_t* data, size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    tw::TBigIniFile ini = tw::TBigIniFile::FromText(text);
-    const std::string once = ini.Text();
-    for (const std::string& section : ini.ReadSections()) {
-        std::vector<std::string> keys;
-        ini.ReadSection(section, keys);
-        for (const std::string& key : keys) ini.ReadString(section, key, "");
-        if (!keys.empty()) ini.WriteString(section, keys.front(), "changed");
-    }
-    ini.WriteString("Fuzz", "key", text.substr(0, 300));
-    // The rewrite form reads back as itself.
-    const tw::TBigIniFile again = tw::TBigIniFile::FromText(once);
-    if (again.Text() != once) __builtin_trap();
+namespace {
+
+std::string_view Text(const uint8_t* data, size_t size) {
+    return std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
-// The whole load of a deciphered database, and the author's check of it.
+void Require(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+void RequireSame(const tw::SignatureTable& table, const twmodel::Table& model) {
+    Require(table.Count() == model.keys.size() && table.Values.size() == model.values.size());
+    for (size_t i = 0; i < table.Count(); ++i) {
+        Require(table.Keys[i] == model.keys[i]);
+        Require(table.Values[i] == model.values[i]);
+    }
+}
+
+size_t ModelSignatures(const twmodel::Tables& m) {
+    return m.files.keys.size() + m.process.keys.size() + m.registry.keys.size() + m.cookies.keys.size();
+}
+
+const tw::TCipherKey kKey{46877, 12979, 27361};
+
+}  // namespace
+
+// Parse, look up, change and print again: the paths a file's bytes reach.
+void FuzzIni(const uint8_t* data, size_t size) {
+    const std::string_view text = Text(data, size);
+    tw::TBigIniFile ini = tw::TBigIniFile::FromText(text);
+    const std::string once = ini.Text();
+    const std::vector<std::string> sections = ini.ReadSections();
+    // The first section of a name keeps it: no two names left alike.
+    std::vector<std::string> upper;
+    for (const std::string& s : sections) upper.push_back(tw::UpperCaseAscii(s));
+    std::sort(upper.begin(), upper.end());
+    Require(std::adjacent_find(upper.begin(), upper.end()) == upper.end());
+    for (const std::string& section : sections) {
+        std::vector<std::string> keys, lines;
+        ini.ReadSection(section, keys);
+        ini.ReadSectionValues(section, lines);
+        Require(keys.size() == lines.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            Require(lines[i].size() <= tw::kMaxIniLineLength && lines[i].find('=') != std::string::npos);
+            // The first line of a key answers for it.
+            size_t first = 0;
+            while (!tw::SameName(keys[first], keys[i])) ++first;
+            Require(ini.ReadString(section, keys[i], "\x01") == tw::TextAfterEquals(lines[first]));
+        }
+        if (!keys.empty()) {
+            // A written line is cut after 255 characters like a read one.
+            ini.WriteString(section, keys.front(), "changed");
+            const std::string written = (keys.front() + "=changed").substr(0, tw::kMaxIniLineLength);
+            Require(ini.ReadString(section, keys.front(), "") == tw::TextAfterEquals(written));
+        }
+    }
+    const std::string value(text.substr(0, 300));
+    ini.WriteString("Fuzz", "key", value);
+    // The rewrite form reads back as itself.
+    const tw::TBigIniFile again = tw::TBigIniFile::FromText(once);
+    Require(again.Text() == once);
+}
+
+// The whole load of a deciphered database against the model of the
+// straightforward load, and the lookups on what it made.
 void FuzzLoad(const uint8_t* data, size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = Text(data, size);
     tw::ReferenceDatabase db;
-    const tw::SignatureTotals totals = tw::FillTables(tw::TBigIniFile::FromText(text), db);
-    if (totals.process < totals.spyware) __builtin_trap();
-    for (const std::string& key : db.FileTable.Keys)
-        if (tw::FindSignature(key, db.FileTable.Keys) < 0) __builtin_trap();
-    tw::CheckReferenceText(text);
+    const tw::SignatureTotals totals = tw::FillTables(std::string(text), db);
+    const twmodel::Tables model = twmodel::LoadModel(text);
+    RequireSame(db.FileTable, model.files);
+    RequireSame(db.ChecksumTable, model.checksums);
+    RequireSame(db.CookieTable, model.cookies);
+    RequireSame(db.ProcessTable, model.process);
+    RequireSame(db.RegistryTable, model.registry);
+    Require(totals.spyware == model.files.keys.size() && totals.process == model.process.keys.size() &&
+            totals.registry == model.registry.keys.size());
+    for (const tw::SignatureTable* t : {&db.FileTable, &db.ProcessTable, &db.RegistryTable, &db.ChecksumTable})
+        for (const std::string_view key : t->Keys) {
+            const int i = tw::FindSignature(key, t->Keys);
+            Require(i >= 0 && tw::CompareKeys(t->Keys[static_cast<size_t>(i)], key) == 0);
+        }
+}
+
+// Tarnwick.ini as the statistics and the settings read it.
+void FuzzSettings(const uint8_t* data, size_t size) {
+    const std::string_view text = Text(data, size);
+    const tw::TBigIniFile ini = tw::TBigIniFile::FromText(text);
+    for (const char separator : {'.', ','}) {
+        bool lastScanRead = false;
+        const tw::TStatistics stats = tw::ReadStatistics(ini, separator, &lastScanRead);
+        Require(lastScanRead || !stats.HasLastScan());
+        if (stats.HasLastScan()) {
+            Require(tw::IsShowableDateTime(stats.LastScan));
+            const tw::CivilTime t = tw::DecodeDateTime(stats.LastScan);
+            Require(t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour < 24 &&
+                    t.minute < 60 && t.second < 60 && t.millisecond < 1000);
+            Require(!tw::FormatDateTime(stats.LastScan).empty());
+        }
+        // What is written reads back as it was.
+        tw::TBigIniFile copy = tw::TBigIniFile::FromText(text);
+        tw::WriteStatistics(copy, stats, separator);
+        const tw::TStatistics back =
+            tw::ReadStatistics(tw::TBigIniFile::FromText(copy.Text()), separator, nullptr);
+        Require(back.TotalScans == stats.TotalScans && back.ObjectsRemoved == stats.ObjectsRemoved &&
+                back.ObjectsQuarantined == stats.ObjectsQuarantined);
+        Require(back.HasLastScan() == stats.HasLastScan());
+        if (stats.HasLastScan())
+            Require(std::fabs(back.LastScan - stats.LastScan) <= 1e-9 * std::max(1.0, std::fabs(stats.LastScan)));
+    }
+    std::vector<std::string> keys;
+    ini.ReadSection("Settings", keys);
+    for (const std::string& key : keys) {
+        const std::string value = ini.ReadString("Settings", key, "");
+        tw::ParseStoredBool(value);
+        tw::ParseStoredInt(value);
+        const std::string stored = tw::RenderStoredString(value);
+        Require(stored.size() == tw::Trim(value).size() || stored.size() == tw::Trim(value).size() + 2);
+    }
+    // Any eight bytes as a stored date-time: decoding never goes wrong.
+    if (size >= 8) {
+        double raw;
+        std::memcpy(&raw, data, sizeof raw);
+        if (tw::IsShowableDateTime(raw)) Require(!tw::FormatDateTime(raw).empty());
+        tw::DecodeDateTime(raw);
+    }
+}
+
+// Downloaded bytes: taken as they come, and as the enciphered form of the
+// input, which must be accepted exactly when the model loads a signature.
+void FuzzUpdate(const uint8_t* data, size_t size) {
+    const std::string_view text = Text(data, size);
+    tw::IsUsableReferenceData(text, kKey);
+    std::string enciphered(text.size(), '\0');
+    tw::EncipherBuffer(text.data(), text.size(), enciphered.data(), kKey, enciphered.size());
+    const bool usable = tw::IsUsableReferenceData(enciphered, kKey);
+    Require(usable == (ModelSignatures(twmodel::LoadModel(text)) > 0));
+}
+
+// What tarnsig check reports, held to what loads.
+void FuzzCheck(const uint8_t* data, size_t size) {
+    const std::string_view text = Text(data, size);
+    const tw::CheckReport report = tw::CheckReferenceText(text);
+    const std::string printed = tw::FormatCheckReport(report, "db");
+    const twmodel::Tables model = twmodel::LoadModel(text);
+    Require(report.totals.spyware == model.files.keys.size() &&
+            report.totals.process == model.process.keys.size() &&
+            report.totals.registry == model.registry.keys.size());
+    // Nothing that loads nothing passes as clean.
+    if (ModelSignatures(model) == 0) Require(report.Problems() > 0);
+    Require((report.Problems() == 0) == (printed.size() >= 12 && printed.compare(printed.size() - 12, 12, "no problems\n") == 0));
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    for (const tw::CheckFinding& f : report.findings) Require(f.line <= lines);
+    Require(report.sections.size() == 5);
+    Require(report.sections[0].entries == model.files.keys.size());
+    Require(report.sections[1].entries == model.checksums.keys.size());
+    Require(report.sections[3].entries == model.cookies.keys.size());
+    Require(report.sections[4].entries == model.registry.keys.size());
 }
 
 }  // namespace twfuzz

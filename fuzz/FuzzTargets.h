@@ -1,12 +1,18 @@
 #pragma once
 // The fuzzers' bodies, shared with the test that replays every kept input.
+// Each traps (__builtin_trap) when something went wrong that a sanitizer
+// would not see: a table that differs from the model, a value that reads
+// back differently, a verdict that contradicts what loads.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace twfuzz {
 
-void FuzzIni(const uint8_t* data, size_t size);
-void FuzzLoad(const uint8_t* data, size_t size);
+void FuzzIni(const uint8_t* data, size_t size);       // the cached INI file
+void FuzzLoad(const uint8_t* data, size_t size);      // the load of a deciphered database
+void FuzzSettings(const uint8_t* data, size_t size);  // Tarnwick.ini: statistics and stored values
+void FuzzUpdate(const uint8_t* data, size_t size);    // the live update's acceptance check
+void FuzzCheck(const uint8_t* data, size_t size);     // tarnsig check
 
 }  // namespace twfuzz

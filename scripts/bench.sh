@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
 # Prints the benchmark figures: an optimised native build, and the x86_64
-# build under Wine. Figures only; nothing here passes or fails.
+# build under Wine with the program's real message pump. Figures only;
+# nothing here passes or fails. The large database's peak memory is taken
+# in a process of its own, so the making of the file does not count.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+large=${TARNWICK_BENCH_LARGE:-1000000}
 configure bench -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF
 cmake --build "$root/build/bench" -j"$jobs" --target refdb_bench
 work=$(mktemp -d); trap 'rm -rf "$work"; stop_wine' EXIT
 echo "== native (Release)"
 "$root/build/bench/bin/refdb_bench" "$work"
+"$root/build/bench/bin/refdb_bench" make "$large" "$work"
+echo "== native, peak memory of the load at $large files"
+"$root/build/bench/bin/refdb_bench" peak "$work"
 configure x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake"
 cmake --build "$root/build/x86_64" -j"$jobs" --target refdb_bench monitor_bench startup_bench
 trap 'rm -rf "$work"; stop_wine; stop_display' EXIT
 start_display --own
 start_wine "$root/build/x86_64/wineprefix"
 unmanaged_windows
-echo "== x86_64 under Wine"
+echo "== x86_64 under Wine, the application's message pump"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/refdb_bench.exe" "Z:$work"
+"$root/build/bench/bin/refdb_bench" make "$large" "$work"
+echo "== x86_64 under Wine, peak memory of the load at $large files"
+"$root/scripts/wine-run.sh" "$root/build/x86_64/bin/refdb_bench.exe" peak "Z:$work"
+rm -f "$work/Reference.dat"
 echo "== memory monitor pass, x86_64 under Wine"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/monitor_bench.exe"
 echo "== start-up of the real program, x86_64 under Wine"

@@ -258,12 +258,12 @@ void TMainForm::FormCreate() {
     // staging file beside it, and where the system has no MoveFileEx
     // perhaps the old file under another name; the file itself is whole.
     // Both are settled before anything reads the files.
-    for (const char* kept : {"Reference.dat", "Tarnwick.ini", "Quarantine.ini"}) {
+    for (const char* kept : {kReferenceFileName, kSettingsFileName, kQuarantineIndexName}) {
         RemoveStaleStaging(options_.programDir + kept);
         RecoverReplacedFile(options_.programDir + kept);
     }
 
-    const std::string dataPath = options_.programDir + "Reference.dat";
+    const std::string dataPath = options_.programDir + kReferenceFileName;
     if (IsFile(dataPath)) lblLastUpdate->SetCaption(FileDateText(dataPath));
 
     // The registry monitors of the start page and the Internet zone start

@@ -41,6 +41,9 @@ double EncodeDateTime(const CivilTime& t) {
 
 CivilTime DecodeDateTime(double dateTime) {
     CivilTime t{};
+    // Far outside any date (a damaged file's 1e308, a NaN) the conversion
+    // to whole days would be undefined; such a value decodes as day 0.
+    if (!(std::fabs(dateTime) < 1e9)) dateTime = 0;
     double whole = std::trunc(dateTime);
     double frac = std::fabs(dateTime - whole);
     long long ms = std::llround(frac * 86400000.0);
@@ -54,6 +57,16 @@ CivilTime DecodeDateTime(double dateTime) {
     t.second = static_cast<int>(ms / 1000 % 60);
     t.millisecond = static_cast<int>(ms % 1000);
     return t;
+}
+
+bool IsShowableDateTime(double dateTime) {
+    static const double first = static_cast<double>(DaysFromCivil(1601, 1, 1));
+    static const double end = static_cast<double>(DaysFromCivil(30828, 1, 1));
+    // Before day 0 the day is the whole part toward zero: -1.25 is a time
+    // on day -1, so anything above first - 1 lies on a showable day.
+    if (!(dateTime > first - 1 && dateTime < end)) return false;  // NaN too
+    const CivilTime t = DecodeDateTime(dateTime);  // the time may round into the next day
+    return t.year >= 1601 && t.year <= 30827;
 }
 
 }  // namespace tw

@@ -4,22 +4,42 @@
 // carry the platform's own texts so a user sees what the system said.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace tw {
 
+// Bytes in memory that are not cleared when allocated: a large file read
+// into it once has its pages brought in by the read itself.
+struct ByteBuffer {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+
+    char* data() { return bytes.get(); }
+    const char* data() const { return bytes.get(); }
+    std::string_view view() const { return std::string_view(bytes.get(), size); }
+    static ByteBuffer Copy(std::string_view text);
+};
+
 // The whole file. Throws Failure "Cannot open file "<path>". <system text>".
-std::string ReadFileBytes(const std::string& path);
+ByteBuffer ReadFileBuffer(const std::string& path);
+std::string ReadFileBytes(const std::string& path);  // the same, as a string
 
 // Creates or truncates the file and writes data. Throws Failure
 // "Cannot create file "<path>". <system text>" or a write failure.
 void WriteFileBytes(const std::string& path, std::string_view data);
 
-// Writes data into the staging file of path and puts it in path's place in
+// Writes data into a new file beside path and puts it in path's place in
 // one step, so a reader sees the old file or the new one, never half of
-// one. On failure the old file is untouched, the staging file is removed,
-// and the result is false.
+// one. The new bytes are staged under StagingPathOf(path). On failure (a
+// full disk, a folder in the way) the old file is untouched, the staging
+// file is removed, and a Failure carries the platform's texts: "Cannot
+// create file "<path>". <system text>" when the new file cannot be made or
+// put in place, the write failure's text otherwise.
+void ReplaceFileBytes(const std::string& path, std::string_view data);
+
+// ReplaceFileBytes for callers that only need to know whether it worked.
 bool ReplaceFileContents(const std::string& path, std::string_view data);
 
 // Where a replace of path stages its new bytes: beside path, so that the
@@ -62,7 +82,10 @@ private:
     void* handle_;
 };
 
-// The text of an input/output failure for a system error number.
+// The text of an input/output failure for a system error number: "File
+// not found", "File access denied", else, under Windows, "I/O error
+// <number>" as the platform has always said it, and natively the system's
+// own text ("No space left on device").
 std::string InOutErrorText(unsigned long code);
 
 }  // namespace tw

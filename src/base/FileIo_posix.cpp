@@ -32,13 +32,24 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
+ByteBuffer ReadFileBuffer(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) throw Failure("Cannot open file \"" + path + "\". " + SystemText(errno));
-    std::string data;
-    char block[65536];
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw Failure("Cannot open file \"" + path + "\". " + SystemText(EISDIR));
+    }
+    // Sized once from the file's length; a file that grows meanwhile (or
+    // tells no length, as a pipe) is still read to its end.
+    size_t capacity = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    ByteBuffer data{std::unique_ptr<char[]>(new char[capacity ? capacity : 1]), 0};
+    char block[4096];
     for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
+        // Past the expected length, a small block asks whether more comes.
+        const bool inPlace = data.size < capacity;
+        char* at = inPlace ? data.data() + data.size : block;
+        const ssize_t n = ::read(fd, at, inPlace ? capacity - data.size : sizeof block);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
@@ -46,7 +57,14 @@ std::string ReadFileBytes(const std::string& path) {
             throw Failure(InOutErrorText(static_cast<unsigned long>(err)));
         }
         if (n == 0) break;
-        data.append(block, static_cast<size_t>(n));
+        if (!inPlace) {
+            capacity = capacity * 2 + sizeof block;
+            std::unique_ptr<char[]> larger(new char[capacity]);
+            std::memcpy(larger.get(), data.data(), data.size);
+            std::memcpy(larger.get() + data.size, block, static_cast<size_t>(n));
+            data.bytes = std::move(larger);
+        }
+        data.size += static_cast<size_t>(n);
     }
     ::close(fd);
     return data;
@@ -61,15 +79,32 @@ void WriteFileBytes(const std::string& path, std::string_view data) {
     if (!ok) throw Failure(InOutErrorText(static_cast<unsigned long>(err)));
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view data) {
+void ReplaceFileBytes(const std::string& path, std::string_view data) {
+    const auto cannotCreate = [&](int err) {
+        return Failure("Cannot create file \"" + path + "\". " + SystemText(err));
+    };
     const std::string temp = StagingPathOf(path);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    const bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) throw cannotCreate(errno);
+    // The new file takes the old one's permissions, or those a new file
+    // would have had.
+    struct stat st;
+    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw Failure(InOutErrorText(static_cast<unsigned long>(err)));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        err = errno;
+        ::unlink(temp.c_str());
+        throw cannotCreate(err);
+    }
 }
 
 void RemoveStaleStaging(const std::string& path) { ::unlink(StagingPathOf(path).c_str()); }
@@ -95,7 +130,7 @@ std::string InOutErrorText(unsigned long code) {
     switch (code) {
         case ENOENT: return "File not found";
         case EACCES: return "File access denied";
-        default: return "I/O error " + std::to_string(code);
+        default: return SystemText(static_cast<int>(code));
     }
 }
 

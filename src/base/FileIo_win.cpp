@@ -30,25 +30,24 @@ bool WriteAll(HANDLE file, std::string_view data) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
+ByteBuffer ReadFileBuffer(const std::string& path) {
     UniqueHandle file = OpenForReading(path);
     if (!file)
         throw Failure("Cannot open file \"" + path + "\". " + SystemErrorText(GetLastError()));
     unsigned long long size = 0;
     if (!SizeOfOpenFile(file.get(), size)) throw Failure(InOutErrorText(GetLastError()));
     if (size > std::string().max_size()) throw Failure(InOutErrorText(ERROR_NOT_ENOUGH_MEMORY));
-    std::string data(static_cast<size_t>(size), '\0');
-    size_t done = 0;
-    while (done < data.size()) {
-        const size_t left = data.size() - done;
+    const size_t length = static_cast<size_t>(size);
+    ByteBuffer data{std::unique_ptr<char[]>(new char[length ? length : 1]), 0};
+    while (data.size < length) {
+        const size_t left = length - data.size;
         const DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
         DWORD got = 0;
-        if (!ReadFile(file.get(), &data[done], chunk, &got, nullptr))
+        if (!ReadFile(file.get(), data.data() + data.size, chunk, &got, nullptr))
             throw Failure(InOutErrorText(GetLastError()));
         if (got == 0) break;  // the file shrank while we read it
-        done += got;
+        data.size += got;
     }
-    data.resize(done);
     return data;
 }
 
@@ -60,17 +59,31 @@ void WriteFileBytes(const std::string& path, std::string_view data) {
     if (!WriteAll(file.get(), data)) throw Failure(InOutErrorText(GetLastError()));
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view data) {
+void ReplaceFileBytes(const std::string& path, std::string_view data) {
+    const auto cannotCreate = [&](DWORD err) {
+        return Failure("Cannot create file \"" + path + "\". " + SystemErrorText(err));
+    };
     const std::string temp = StagingPathOf(path);
-    bool ok = false;
+    DWORD err = 0;
     {
         UniqueHandle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-        ok = file && WriteAll(file.get(), data) && FlushFileBuffers(file.get());
+        if (!file) {
+            err = GetLastError();
+            DeleteFileA(temp.c_str());
+            throw cannotCreate(err);
+        }
+        if (!WriteAll(file.get(), data) || !FlushFileBuffers(file.get())) err = GetLastError();
     }
-    if (ok && MoveReplacing(temp, path)) return true;
-    DeleteFileA(temp.c_str());
-    return false;
+    if (err) {
+        DeleteFileA(temp.c_str());
+        throw Failure(InOutErrorText(err));
+    }
+    if (!MoveReplacing(temp, path)) {
+        err = GetLastError();
+        DeleteFileA(temp.c_str());
+        throw cannotCreate(err);
+    }
 }
 
 void RemoveStaleStaging(const std::string& path) { DeleteFileA(StagingPathOf(path).c_str()); }

@@ -15,7 +15,13 @@ struct CivilTime {
 };
 
 double EncodeDateTime(const CivilTime& t);
+// A value that is not showable decodes without harm but to no true date.
 CivilTime DecodeDateTime(double dateTime);
+
+// Whether the platform can show the date-time: Windows formats the dates
+// from 1601-01-01 to 30827-12-31 and no others. A stored value outside them
+// is treated as one that is no number at all.
+bool IsShowableDateTime(double dateTime);
 
 double NowDateTime();  // local time
 

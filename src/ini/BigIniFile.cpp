@@ -4,20 +4,9 @@
 #include "base/Text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tw {
-
-namespace {
-
-std::string_view KeyOf(std::string_view line) {
-    return line.substr(0, line.find('='));
-}
-
-bool IsSectionHeader(std::string_view line) {
-    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
-}
-
-}  // namespace
 
 TBigIniFile::TBigIniFile(std::string fileName) : fileName_(std::move(fileName)) {
     if (!IsFile(fileName_)) return;
@@ -38,22 +27,41 @@ TBigIniFile TBigIniFile::FromText(std::string_view text) {
 }
 
 TIniLineReader::TIniLineReader(std::string_view text)
-    : text_(text), end_(std::min(text.find('\x1A'), text.size())) {}
+    : text_(text.data()), writable_(nullptr), end_(text.size()) {
+    if (const void* eof = std::memchr(text.data(), '\x1A', text.size()))
+        end_ = static_cast<size_t>(static_cast<const char*>(eof) - text.data());
+}
 
-bool TIniLineReader::Next(std::string& line) {
+TIniLineReader::TIniLineReader(char* text, size_t size)
+    : TIniLineReader(std::string_view(text, size)) {
+    writable_ = text;
+}
+
+bool TIniLineReader::Next(std::string_view& line) {
     if (pos_ >= end_) return false;
-    size_t lf = text_.find('\n', pos_);
-    if (lf == std::string_view::npos || lf > end_) lf = end_;
-    std::string_view raw = text_.substr(pos_, lf - pos_);
-    pos_ = lf + 1;
-    // A lone CR is dropped; the CR of CR LF is part of the line's end.
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    if (raw.find('\r') == std::string_view::npos) {
-        line.assign(raw);
+    const size_t start = pos_;
+    const void* lf = std::memchr(text_ + start, '\n', end_ - start);
+    const size_t stop = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text_) : end_;
+    pos_ = stop + 1;
+    size_t length = stop - start;
+    // Most lines end in the CR of CR LF and hold no other.
+    if (length > 0 && text_[start + length - 1] == '\r') --length;
+    const char* cr = static_cast<const char*>(std::memchr(text_ + start, '\r', length));
+    if (!cr) {
+        line = std::string_view(text_ + start, length);
+        return true;
+    }
+    const char* from = text_ + start;
+    if (writable_) {
+        char* out = writable_ + (cr - text_);
+        for (const char* p = cr; p < from + length; ++p)
+            if (*p != '\r') *out++ = *p;
+        line = std::string_view(from, static_cast<size_t>(out - from));
     } else {
-        line.clear();
-        for (char c : raw)
-            if (c != '\r') line += c;
+        copy_.clear();
+        for (const char* p = from; p < from + length; ++p)
+            if (*p != '\r') copy_ += *p;
+        line = copy_;
     }
     return true;
 }
@@ -61,43 +69,50 @@ bool TIniLineReader::Next(std::string& line) {
 void TBigIniFile::Parse(std::string_view text) {
     TIniLineReader reader(text);
     Section* current = nullptr;
-    std::string line;
+    std::string_view line;
     while (reader.Next(line)) {
-        const std::string_view cut = std::string_view(line).substr(0, kMaxLineLength);
-
-        if (IsSectionHeader(cut)) {
-            const std::string_view name = cut.substr(1, cut.size() - 2);
+        const std::string_view cut = CutIniLine(line);
+        if (IsIniSectionHeader(cut)) {
+            const std::string_view name = IniSectionName(cut);
             if (FindSection(name)) {
                 current = nullptr;  // a later duplicate: its lines are dropped
                 modified_ = true;
             } else {
-                sections_.push_back(Section{std::string(name), {}});
-                current = &sections_.back();
+                current = &AddSection(name);
             }
             continue;
         }
         if (!current || cut.find('=') == std::string_view::npos) continue;
         Line entry{std::string(cut), {}};
-        if (line.size() > kMaxLineLength) entry.whole = line;
+        if (line.size() > kMaxLineLength) entry.whole = std::string(line);
         current->lines.push_back(std::move(entry));
     }
 }
 
+TBigIniFile::Section& TBigIniFile::AddSection(std::string_view name) {
+    sectionIndex_.emplace(UpperCaseAscii(name), sections_.size());
+    sections_.push_back(Section{std::string(name), {}});
+    return sections_.back();
+}
+
+void TBigIniFile::IndexSections() {
+    sectionIndex_.clear();
+    for (size_t i = 0; i < sections_.size(); ++i) sectionIndex_.emplace(UpperCaseAscii(sections_[i].name), i);
+}
+
 const TBigIniFile::Section* TBigIniFile::FindSection(std::string_view name) const {
-    for (const Section& s : sections_)
-        if (SameName(s.name, name)) return &s;
-    return nullptr;
+    const auto it = sectionIndex_.find(UpperCaseAscii(name));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 TBigIniFile::Section* TBigIniFile::FindSection(std::string_view name) {
-    for (Section& s : sections_)
-        if (SameName(s.name, name)) return &s;
-    return nullptr;
+    const auto it = sectionIndex_.find(UpperCaseAscii(name));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 const TBigIniFile::Line* TBigIniFile::FindLine(const Section& section, std::string_view key) {
     for (const Line& l : section.lines)
-        if (SameName(KeyOf(l.text), key)) return &l;
+        if (SameName(IniKeyOf(l.text), key)) return &l;
     return nullptr;
 }
 
@@ -130,7 +145,7 @@ void TBigIniFile::ReadSection(std::string_view section, std::vector<std::string>
     if (!s) return;
     keys.reserve(keys.size() + s->lines.size());
     for (const Line& l : s->lines) {
-        keys.emplace_back(KeyOf(l.text));
+        keys.emplace_back(IniKeyOf(l.text));
         Pump(pump);
     }
 }
@@ -151,12 +166,9 @@ void TBigIniFile::WriteString(std::string_view section, std::string_view key,
     if (text.size() > kMaxLineLength) text.resize(kMaxLineLength);
 
     Section* s = FindSection(section);
-    if (!s) {
-        sections_.push_back(Section{std::string(section), {}});
-        s = &sections_.back();
-    }
+    if (!s) s = &AddSection(section);
     for (Line& l : s->lines) {
-        if (!SameName(KeyOf(l.text), key)) continue;
+        if (!SameName(IniKeyOf(l.text), key)) continue;
         if (l.Full() == text) return;
         l.text = std::move(text);
         l.whole.clear();
@@ -171,17 +183,17 @@ void TBigIniFile::DeleteKey(std::string_view section, std::string_view key) {
     Section* s = FindSection(section);
     if (!s) return;
     auto it = std::find_if(s->lines.begin(), s->lines.end(),
-                           [&](const Line& l) { return SameName(KeyOf(l.text), key); });
+                           [&](const Line& l) { return SameName(IniKeyOf(l.text), key); });
     if (it == s->lines.end()) return;
     s->lines.erase(it);
     modified_ = true;
 }
 
 void TBigIniFile::EraseSection(std::string_view section) {
-    auto it = std::find_if(sections_.begin(), sections_.end(),
-                           [&](const Section& s) { return SameName(s.name, section); });
-    if (it == sections_.end()) return;
-    sections_.erase(it);
+    const Section* s = FindSection(section);
+    if (!s) return;
+    sections_.erase(sections_.begin() + (s - sections_.data()));
+    IndexSections();
     modified_ = true;
 }
 

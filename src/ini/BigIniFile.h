@@ -22,28 +22,54 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tw {
 
-// The lines of an INI text by the rules above: LF or CR LF ends a line, a
-// lone CR is dropped, 0x1A ends the text. Lines come whole; cutting them
-// is the reader's business.
+// The longest line the rules read; the rest of a longer line is ignored.
+constexpr size_t kMaxIniLineLength = 255;
+
+// The lines of an INI text by the rules above: LF ends a line, every CR is
+// dropped (the CR of CR LF and a CR on its own alike), 0x1A ends the text.
+// Lines come whole; cutting them is the reader's business (CutIniLine).
 class TIniLineReader {
 public:
+    // Over text that stays as it is: a line holding a CR is handed out as
+    // a copy without it, valid until the next call.
     explicit TIniLineReader(std::string_view text);
-    bool Next(std::string& line);
+    // Over text the reader may change: a line holding a CR is closed up in
+    // place, so every line handed out lies in the text itself and stays
+    // valid as long as the text.
+    TIniLineReader(char* text, size_t size);
+
+    bool Next(std::string_view& line);
     size_t TextEnd() const { return end_; }  // the offset of 0x1A, or the text's size
 
 private:
-    std::string_view text_;
+    const char* text_;
+    char* writable_;
     size_t end_;
     size_t pos_ = 0;
+    std::string copy_;
 };
+
+inline std::string_view CutIniLine(std::string_view line) { return line.substr(0, kMaxIniLineLength); }
+
+// A cut line whose first byte is '[' and whose last is ']'.
+inline bool IsIniSectionHeader(std::string_view cut) {
+    return cut.size() >= 2 && cut.front() == '[' && cut.back() == ']';
+}
+inline std::string_view IniSectionName(std::string_view header) {
+    return header.substr(1, header.size() - 2);
+}
+
+// The text before the first '=' (the whole line when it has none).
+inline std::string_view IniKeyOf(std::string_view line) { return line.substr(0, line.find('=')); }
 
 class TBigIniFile {
 public:
-    static constexpr size_t kMaxLineLength = 255;
+    static constexpr size_t kMaxLineLength = kMaxIniLineLength;
 
     // Reads the file when it exists. One that exists but cannot be read is
     // treated as empty and is never written back (ReadFailed()).
@@ -98,10 +124,15 @@ private:
     void Parse(std::string_view text);
     const Section* FindSection(std::string_view name) const;
     Section* FindSection(std::string_view name);
+    Section& AddSection(std::string_view name);
+    void IndexSections();
     static const Line* FindLine(const Section& section, std::string_view key);
 
     std::string fileName_;
     std::vector<Section> sections_;
+    // Upper-cased name -> index in sections_: a file of many sections is
+    // read in linear time, and the first section of a name keeps it.
+    std::unordered_map<std::string, size_t> sectionIndex_;
     bool modified_ = false;
     bool readFailed_ = false;
 };

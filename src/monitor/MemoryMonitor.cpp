@@ -93,7 +93,7 @@ void TMemoryMonitor::Pass() {
             const Row& row = rows_[static_cast<size_t>(view.ItemData(r))];
             if (row.match < 0) continue;
             const bool ended = TerminateImage(row.image);
-            view.SetItemText(r, 1, descriptions[static_cast<size_t>(row.match)] +
+            view.SetItemText(r, 1, std::string(descriptions[static_cast<size_t>(row.match)]) +
                                        (ended ? " - Terminated" : " - Unable to terminate"));
         }
     }

@@ -21,6 +21,8 @@
 
 namespace tw {
 
+constexpr char kQuarantineIndexName[] = "Quarantine.ini";
+
 struct TQuarantineEntry {
     std::string Name;
     std::string Folder;  // "Unknown" when the line holds no value
@@ -33,7 +35,7 @@ public:
 
     std::string FolderPath() const { return dir_ + "Quarantine"; }
     std::string FilePath(const std::string& name) const { return dir_ + "Quarantine\\" + name; }
-    std::string IndexPath() const { return dir_ + "Quarantine.ini"; }
+    std::string IndexPath() const { return dir_ + kQuarantineIndexName; }
 
     // The index's entries in file order. A failure travels up.
     std::vector<TQuarantineEntry> Entries() const;

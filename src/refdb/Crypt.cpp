@@ -16,9 +16,10 @@ bool Transform(const void* source, size_t sourceLength, void* target, TCipherKey
     auto* out = static_cast<unsigned char*>(target);
     uint16_t k = key.StartKey;
     for (size_t i = 0; i < sourceLength; ++i) {
-        const unsigned char c = in[i] ^ static_cast<unsigned char>(k >> 8);
+        const unsigned char byte = in[i];  // read before the write: in place is allowed
+        const unsigned char c = byte ^ static_cast<unsigned char>(k >> 8);
         out[i] = c;
-        const unsigned char plain = Encipher ? in[i] : c;
+        const unsigned char plain = Encipher ? byte : c;
         const auto sum = static_cast<uint16_t>((plain + (k & 0xFF)) & 0xFF);
         k = static_cast<uint16_t>(sum * key.Multiplier + key.Addend);
     }
@@ -44,7 +45,9 @@ bool CipherFile(const std::string& sourcePath, const std::string& targetPath, co
     const bool ok = encipher
         ? EncipherBuffer(source.data(), source.size(), target.data(), key, target.size())
         : DecipherBuffer(source.data(), source.size(), target.data(), key, target.size());
-    WriteFileBytes(targetPath, target);
+    // Through a new file that replaces the target in one step: a full disk
+    // must not leave a target that was a good database cut in half.
+    ReplaceFileBytes(targetPath, target);
     return ok;
 }
 

@@ -20,13 +20,16 @@ struct TCipherKey {
 const TCipherKey& DatabaseKey();
 
 // Both return false and leave the target untouched when the lengths differ.
+// Source and target are either the same buffer (transformed in place, as
+// the loader deciphers) or do not overlap.
 bool EncipherBuffer(const void* source, size_t sourceLength, void* target, const TCipherKey& key,
                     size_t targetLength);
 bool DecipherBuffer(const void* source, size_t sourceLength, void* target, const TCipherKey& key,
                     size_t targetLength);
 
-// Transforms a whole file into another (encipher when true). File failures
-// travel up as Failure with the platform's texts.
+// Transforms a whole file into another (encipher when true). The target is
+// replaced in one step, never left half-written. File failures travel up as
+// Failure with the platform's texts.
 bool CipherFile(const std::string& sourcePath, const std::string& targetPath, const TCipherKey& key,
                 bool encipher);
 bool DecipherFile(const std::string& sourcePath, const std::string& targetPath,

@@ -7,13 +7,17 @@
 
 namespace tw {
 
-int FindSignature(const std::string& key, const std::vector<std::string>& keys,
-                  const MessagePump& pump) {
+int FindSignature(std::string_view key, const TextColumn& keys, const MessagePump& pump) {
     long lo = 0, hi = static_cast<long>(keys.size()) - 1;
+    const uint64_t* prefixes = keys.Prefixes();
+    const uint64_t prefix = KeyPrefix(key);
     while (hi >= lo) {
         Pump(pump);
         const long mid = (lo + hi) / 2;
-        const int c = CompareKeys(key, keys[static_cast<size_t>(mid)]);
+        // The prefixes answer most probes from one small array; the keys
+        // themselves only where the first eight bytes agree.
+        const uint64_t at = prefixes ? prefixes[mid] : prefix;
+        const int c = at != prefix ? (prefix < at ? -1 : 1) : CompareKeys(key, keys[static_cast<size_t>(mid)]);
         if (c > 0)
             lo = mid + 1;
         else if (c < 0)
@@ -24,8 +28,8 @@ int FindSignature(const std::string& key, const std::vector<std::string>& keys,
     return -1;
 }
 
-int SignatureLookup::MatchFile(const std::string& path, const std::string& fileName,
-                               const std::vector<std::string>& keys) const {
+int SignatureLookup::MatchFile(const std::string& path, std::string_view fileName,
+                               const TextColumn& keys) const {
     const int i = FindSignature(fileName, keys);
     if (i < 0) return -1;
     if (!probe_.isFile(path)) return -1;
@@ -43,8 +47,7 @@ int SignatureLookup::FindCookieSignature(const std::string& path) const {
     return -1;
 }
 
-long long FindTextInFile(const std::string& text, const std::string& path,
-                         const MessagePump& pump) {
+long long FindTextInFile(std::string_view text, const std::string& path, const MessagePump& pump) {
     InputFile file(path);
     if (text.empty()) return -1;
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tw {
@@ -27,8 +28,7 @@ std::string FileMd5(const std::string& path);
 FileProbe PlatformFileProbe();
 
 // Binary search of a key in sorted keys, comparing upper-cased forms.
-int FindSignature(const std::string& key, const std::vector<std::string>& keys,
-                  const MessagePump& pump = {});
+int FindSignature(std::string_view key, const TextColumn& keys, const MessagePump& pump = {});
 
 class SignatureLookup {
 public:
@@ -39,14 +39,13 @@ public:
     // and its content's MD5 is listed for that name. The index is one of
     // keys (FileTable's or ProcessTable's). The file is read only after
     // both names were found.
-    int MatchFile(const std::string& path, const std::string& fileName,
-                  const std::vector<std::string>& keys) const;
+    int MatchFile(const std::string& path, std::string_view fileName, const TextColumn& keys) const;
 
     // The first cookie signature, in file order, whose text is in the file.
     // An unreadable file travels up as Failure.
     int FindCookieSignature(const std::string& path) const;
 
-    int FindSignature(const std::string& key, const std::vector<std::string>& keys) const {
+    int FindSignature(std::string_view key, const TextColumn& keys) const {
         return tw::FindSignature(key, keys, pump_);
     }
 
@@ -61,8 +60,7 @@ private:
 // An empty text is never found: a stray "=description" line in the
 // cookie signatures must not mark every cookie. An unreadable file throws
 // Failure.
-long long FindTextInFile(const std::string& text, const std::string& path,
-                         const MessagePump& pump = {});
+long long FindTextInFile(std::string_view text, const std::string& path, const MessagePump& pump = {});
 
 // The MD5 of empty input, which an unreadable file also yields.
 constexpr const char* kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";

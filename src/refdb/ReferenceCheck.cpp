@@ -13,7 +13,8 @@ namespace tw {
 
 namespace {
 
-const char* const kSections[] = {"Files", "Checksums", "OtherKill", "Cookies", "Registry"};
+const char* const kSections[] = {kFilesSection, kChecksumsSection, kOtherKillSection, kCookiesSection,
+                                 kRegistrySection};
 
 int KnownSection(std::string_view name) {
     for (int i = 0; i < 5; ++i)
@@ -44,6 +45,7 @@ struct SectionState {
     size_t firstLine = 0;
     int known = -1;          // index into kSections, or -1
     bool duplicate = false;
+    size_t entries = 0;
     std::map<std::string, size_t> keys;  // normalised key -> first line
 };
 
@@ -69,33 +71,31 @@ CheckReport CheckReferenceText(std::string_view text) {
             true);
 
     std::vector<SectionState> sections;
+    std::map<std::string, size_t> firstOfName;  // upper-cased name -> index in sections
     SectionState* current = nullptr;
     std::map<std::string, size_t> checksumNames;  // upper-cased -> line
     std::set<std::string> fileAndProcessNames;
     size_t lineNo = 0;
-    std::string line;
-    while (reader.Next(line)) {
+    std::string_view whole;
+    while (reader.Next(whole)) {
         ++lineNo;
         const std::string section = current ? current->name : std::string();
-
-        if (line.size() > TBigIniFile::kMaxLineLength) {
-            add(lineNo, section, std::to_string(line.size()) + " characters; the last " +
-                                     std::to_string(line.size() - TBigIniFile::kMaxLineLength) +
-                                     " will be cut",
+        const std::string_view line = CutIniLine(whole);
+        if (whole.size() > line.size())
+            add(lineNo, section, std::to_string(whole.size()) + " characters; the last " +
+                                     std::to_string(whole.size() - line.size()) + " will be cut",
                 true);
-            line.resize(TBigIniFile::kMaxLineLength);
-        }
 
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            const std::string name = line.substr(1, line.size() - 2);
-            SectionState state{name, lineNo, KnownSection(name), false, {}};
-            for (const SectionState& s : sections) {
-                if (!SameName(s.name, name) || s.duplicate) continue;
+        if (IsIniSectionHeader(line)) {
+            const std::string name(IniSectionName(line));
+            SectionState state{name, lineNo, KnownSection(name), false, 0, {}};
+            const auto [first, fresh] = firstOfName.emplace(UpperCaseAscii(name), sections.size());
+            if (!fresh) {
                 state.duplicate = true;
                 add(lineNo, name, "duplicate section (first at line " +
-                                      std::to_string(s.firstLine) + "); its entries are ignored",
+                                      std::to_string(sections[first->second].firstLine) +
+                                      "); its entries are ignored",
                     true);
-                break;
             }
             if (!state.duplicate && state.known < 0) {
                 if (KnownSection(Trim(name)) >= 0)
@@ -121,8 +121,9 @@ CheckReport CheckReferenceText(std::string_view text) {
             add(lineNo, current->name, "no \"=\"; ignored", true);
             continue;
         }
-        const std::string key = line.substr(0, eq);
-        const std::string value = line.substr(eq + 1);
+        ++current->entries;
+        const std::string key(line.substr(0, eq));
+        const std::string_view value = line.substr(eq + 1);
         const std::string& name = current->name;
         const bool isCookie = current->known == 3;
 
@@ -155,22 +156,25 @@ CheckReport CheckReferenceText(std::string_view text) {
 
     for (const auto& [checksumName, line] : checksumNames)
         if (!fileAndProcessNames.count(checksumName))
-            add(line, "Checksums", Quote(checksumName) + " is in neither [Files] nor [OtherKill]",
+            add(line, kChecksumsSection,
+                Quote(checksumName) + " is in neither [" + kFilesSection + "] nor [" + kOtherKillSection + "]",
                 true);
 
-    const TBigIniFile ini = TBigIniFile::FromText(text);
     ReferenceDatabase db;
-    report.totals = FillTables(ini, db);
-    for (const char* name : kSections) {
-        SectionSummary summary{name, ini.SectionExists(name), 0};
-        std::vector<std::string> lines;
-        ini.ReadSectionValues(name, lines);
-        summary.entries = lines.size();
+    report.totals = FillTables(text, db);
+    for (int i = 0; i < 5; ++i) {
+        SectionSummary summary{kSections[i], false, 0};
+        for (const SectionState& s : sections)
+            if (s.known == i && !s.duplicate) summary = {kSections[i], true, s.entries};
         report.sections.push_back(summary);
     }
-    for (const std::string& name : db.FileTable.Keys)
+    for (const std::string_view name : db.FileTable.Keys)
         if (FindSignature(name, db.ChecksumTable.Keys) < 0)
-            add(0, "Files", Quote(name) + " has no checksum; it is never detected", false);
+            add(0, kFilesSection, Quote(name) + " has no checksum; it is never detected", false);
+    if (db.SignatureCount() == 0)
+        add(0, "", text.empty() ? "empty file: the program will load nothing from it"
+                                : "no signatures: the program will load nothing from this database",
+            true);
     return report;
 }
 
@@ -188,11 +192,7 @@ std::string FormatCheckReport(const CheckReport& report, const std::string& file
                (s.present ? FormatCount(static_cast<long long>(s.entries)) + " entries"
                           : std::string("missing")) +
                "\n";
-    const auto count = [](size_t n) { return FormatCount(static_cast<long long>(n)); };
-    out += "Total spyware signatures: " + count(report.totals.spyware) + "\n";
-    out += "Total process signatures: " + count(report.totals.process) + "\n";
-    out += "Total registry signatures: " + count(report.totals.registry) + "\n";
-    out += "Total signatures: " + count(report.totals.all()) + "\n";
+    for (const std::string& line : TotalsLines(report.totals)) out += line + "\n";
     const size_t problems = report.Problems();
     out += problems == 0 ? std::string("no problems\n")
                          : std::to_string(problems) + (problems == 1 ? " problem\n" : " problems\n");

@@ -1,115 +1,173 @@
 #include "refdb/ReferenceDatabase.h"
 
+#include "base/Failure.h"
 #include "base/FileIo.h"
 #include "base/Locale.h"
 #include "base/Text.h"
 #include "ini/BigIniFile.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace tw {
 
 void ReferenceDatabase::Clear() {
-    for (SignatureTable* t : {&FileTable, &ChecksumTable, &CookieTable, &ProcessTable,
-                              &RegistryTable})
+    for (SignatureTable* t : {&FileTable, &ChecksumTable, &CookieTable, &ProcessTable, &RegistryTable})
         t->Clear();
+}
+
+size_t ReferenceDatabase::SignatureCount() const {
+    return FileTable.Count() + ProcessTable.Count() + RegistryTable.Count() + CookieTable.Count();
+}
+
+std::vector<std::string> TotalsLines(const SignatureTotals& totals) {
+    const auto count = [](size_t n) { return FormatCount(static_cast<long long>(n)); };
+    return {"Total spyware signatures: " + count(totals.spyware),
+            "Total process signatures: " + count(totals.process),
+            "Total registry signatures: " + count(totals.registry),
+            "Total signatures: " + count(totals.all())};
 }
 
 namespace {
 
-void Exchange(SignatureTable& t, size_t a, size_t b) {
-    std::swap(t.Keys[a], t.Keys[b]);
-    std::swap(t.Values[a], t.Values[b]);
+enum Section { kFiles, kChecksums, kOtherKill, kCookies, kRegistry, kSectionCount };
+
+const char* const kSectionNames[kSectionCount] = {kFilesSection, kChecksumsSection, kOtherKillSection,
+                                                  kCookiesSection, kRegistrySection};
+
+int KnownSection(std::string_view name) {
+    for (int i = 0; i < kSectionCount; ++i)
+        if (SameName(name, kSectionNames[i])) return i;
+    return -1;
 }
 
-// The two ranges left after a partition never overlap, so sorting them in
-// either order gives the same table. Recursing into the smaller one and
-// looping over the larger keeps the stack shallow for any input.
-void QuickSort(SignatureTable& t, long lo, long hi) {
-    while (lo < hi) {
-        long i = lo, j = hi;
-        const std::string pivot = t.Keys[static_cast<size_t>((lo + hi) / 2)];
-        do {
-            while (CompareKeys(t.Keys[static_cast<size_t>(i)], pivot) < 0) ++i;
-            while (CompareKeys(t.Keys[static_cast<size_t>(j)], pivot) > 0) --j;
-            if (i <= j) {
-                Exchange(t, static_cast<size_t>(i), static_cast<size_t>(j));
-                ++i;
-                --j;
+// The entry lines of the five sections. The first occurrence of a section
+// is one run of lines, so each section's entries are one run of the array.
+struct SectionEntries {
+    std::vector<SignatureEntry> entries;
+    size_t first[kSectionCount] = {}, count[kSectionCount] = {};
+};
+
+// Reads the entry lines of the first occurrence of each of the five
+// sections, in file order, by the cached INI file's rules. Lines holding a
+// CR are closed up in place, so every entry lies in the text as it is read.
+SectionEntries ReadSections(ByteBuffer& text, const MessagePump& pump) {
+    SectionEntries out;
+    // Room for lines of 24 bytes on average, reserved but not yet touched:
+    // a database of real lines never moves the array while it grows.
+    out.entries.reserve(text.size / 24 + 16);
+    bool seen[kSectionCount] = {};
+    int current = -1;
+    TIniLineReader reader(text.data(), text.size);
+    std::string_view line;
+    while (reader.Next(line)) {
+        const std::string_view cut = CutIniLine(line);
+        if (IsIniSectionHeader(cut)) {
+            current = KnownSection(IniSectionName(cut));
+            if (current >= 0 && seen[current]) current = -1;  // a later duplicate
+            if (current >= 0) {
+                seen[current] = true;
+                out.first[current] = out.entries.size();
             }
-        } while (i <= j);
-        if (j - lo < hi - i) {
-            if (j > lo) QuickSort(t, lo, j);
-            lo = i;
-        } else {
-            if (i < hi) QuickSort(t, i, hi);
-            hi = j;
+            continue;
         }
+        if (current < 0) continue;
+        const size_t equals = cut.find('=');
+        if (equals == std::string_view::npos) continue;
+        out.entries.push_back({static_cast<uint32_t>(cut.data() - text.data()), static_cast<uint16_t>(cut.size()),
+                               static_cast<uint16_t>(equals)});
+        ++out.count[current];
+        Pump(pump);
     }
+    return out;
 }
 
-void ReplaceByTextAfterEquals(std::vector<std::string>& lines) {
-    for (std::string& line : lines) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos) line.erase(0, eq + 1);
-    }
-}
-
-void UpperCaseAll(std::vector<std::string>& keys) {
-    for (std::string& k : keys) UpperCaseAsciiInPlace(k);
+void UpperCaseKeys(ByteBuffer& text, const SectionEntries& sections, Section section) {
+    const SignatureEntry* e = sections.entries.data() + sections.first[section];
+    for (const SignatureEntry* end = e + sections.count[section]; e < end; ++e)
+        for (char *c = text.data() + e->offset, *stop = c + e->equals; c < stop; ++c) *c = UpperAscii(*c);
 }
 
 }  // namespace
 
-void SortTable(SignatureTable& table) {
-    if (table.Count() >= 2) QuickSort(table, 0, static_cast<long>(table.Count()) - 1);
+SignatureTotals FillTables(ByteBuffer plainText, ReferenceDatabase& db, const MessagePump& pump) {
+    // The tables refer into the text by 32-bit offsets; the 32-bit program
+    // could not hold a larger database anyway.
+    if (plainText.size > UINT32_MAX) throw Failure("Out of memory");
+
+    SectionEntries sections = ReadSections(plainText, pump);
+    for (Section s : {kFiles, kOtherKill, kRegistry}) UpperCaseKeys(plainText, sections, s);
+    std::vector<SignatureEntry>& entries = sections.entries;
+    const auto range = [&](Section s) {
+        return std::make_pair(entries.begin() + static_cast<ptrdiff_t>(sections.first[s]),
+                              entries.begin() + static_cast<ptrdiff_t>(sections.first[s] + sections.count[s]));
+    };
+
+    // Every known file is also a process image worth ending: "OtherKill",
+    // then "Files", taken before "Files" is sorted. Without "OtherKill" the
+    // process table is the file table entry for entry, and the same sort
+    // makes the same order of it, so the two share their entries.
+    std::vector<SignatureEntry> process;
+    if (sections.count[kOtherKill] > 0) {
+        process.reserve(sections.count[kOtherKill] + sections.count[kFiles]);
+        process.insert(process.end(), range(kOtherKill).first, range(kOtherKill).second);
+        process.insert(process.end(), range(kFiles).first, range(kFiles).second);
+    }
+
+    std::vector<uint64_t> prefixes(entries.size());
+    std::vector<uint64_t> processPrefixes(process.size());
+    EntrySorter sorter;
+    for (Section s : {kFiles, kRegistry, kChecksums})
+        sorter.Sort(plainText.data(), entries.data() + sections.first[s], sections.count[s],
+                    prefixes.data() + sections.first[s]);
+    sorter.Sort(plainText.data(), process.data(), process.size(), processPrefixes.data());
+
+    const TableText text(std::move(plainText.bytes));
+    const EntryArray shared = std::make_shared<const std::vector<SignatureEntry>>(std::move(entries));
+    const PrefixArray sharedPrefixes = std::make_shared<const std::vector<uint64_t>>(std::move(prefixes));
+    const auto table = [&](Section s, TextColumn::Part values, bool sorted) {
+        return SignatureTable(text, {shared, sorted ? sharedPrefixes : nullptr, sections.first[s], sections.count[s]},
+                              values);
+    };
+    using Part = TextColumn::Part;
+    db.ChecksumTable = table(kChecksums, Part::WholeLine, true);
+    db.CookieTable = table(kCookies, Part::Value, false);
+    db.FileTable = table(kFiles, Part::Value, true);
+    db.RegistryTable = table(kRegistry, Part::Value, true);
+    if (process.empty()) {
+        db.ProcessTable = db.FileTable;
+    } else {
+        const size_t n = process.size();
+        db.ProcessTable = SignatureTable(text,
+                                         {std::make_shared<const std::vector<SignatureEntry>>(std::move(process)),
+                                          std::make_shared<const std::vector<uint64_t>>(std::move(processPrefixes)),
+                                          0, n},
+                                         Part::Value);
+    }
+
+    SignatureTotals totals;
+    totals.spyware = db.FileTable.Count();
+    totals.process = db.ProcessTable.Count();
+    totals.registry = db.RegistryTable.Count();
+    return totals;
 }
 
-SignatureTotals FillTables(const TBigIniFile& ini, ReferenceDatabase& db,
-                           const MessagePump& pump) {
-    SignatureTotals totals;
+SignatureTotals FillTables(std::string_view plainText, ReferenceDatabase& db, const MessagePump& pump) {
+    return FillTables(ByteBuffer::Copy(plainText), db, pump);
+}
 
-    ini.ReadSection("Checksums", db.ChecksumTable.Keys, pump);
-    ini.ReadSectionValues("Checksums", db.ChecksumTable.Values);
-
-    ini.ReadSection("Cookies", db.CookieTable.Keys, pump);
-    ini.ReadSectionValues("Cookies", db.CookieTable.Values);
-    ReplaceByTextAfterEquals(db.CookieTable.Values);
-
-    ini.ReadSection("Files", db.FileTable.Keys, pump);
-    UpperCaseAll(db.FileTable.Keys);
-    ini.ReadSectionValues("Files", db.FileTable.Values);
-    totals.spyware = db.FileTable.Count();
-
-    // Every known file is also a process image worth ending.
-    SignatureTable& proc = db.ProcessTable;
-    ini.ReadSection("OtherKill", proc.Keys, pump);
-    proc.Keys.insert(proc.Keys.end(), db.FileTable.Keys.begin(), db.FileTable.Keys.end());
-    UpperCaseAll(proc.Keys);
-    ini.ReadSectionValues("OtherKill", proc.Values);
-    proc.Values.insert(proc.Values.end(), db.FileTable.Values.begin(), db.FileTable.Values.end());
-    totals.process = proc.Count();
-
-    ini.ReadSection("Registry", db.RegistryTable.Keys, pump);
-    UpperCaseAll(db.RegistryTable.Keys);
-    ini.ReadSectionValues("Registry", db.RegistryTable.Values);
-    totals.registry = db.RegistryTable.Count();
-
-    ReplaceByTextAfterEquals(db.FileTable.Values);
-    ReplaceByTextAfterEquals(proc.Values);
-    ReplaceByTextAfterEquals(db.RegistryTable.Values);
-
-    SortTable(db.FileTable);
-    SortTable(proc);
-    SortTable(db.RegistryTable);
-    SortTable(db.ChecksumTable);
-    return totals;
+SignatureTotals LoadReferenceData(std::string_view enciphered, const TCipherKey& key, ReferenceDatabase& db,
+                                  const MessagePump& pump) {
+    ByteBuffer text = ByteBuffer::Copy(enciphered);
+    DecipherBuffer(text.data(), text.size, text.data(), key, text.size);
+    return FillTables(std::move(text), db, pump);
 }
 
 namespace {
 
-// Removes the deciphered copy however the load ends: the plain database
-// must not be left lying in the temporary folder.
+// Removes the reserved temporary file however the load ends.
 class TempFileGuard {
 public:
     explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
@@ -135,23 +193,20 @@ void Fail(LoadReport& report, LoadReport::Outcome outcome, const char* status,
 void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
                            ReferenceDatabase& db, LoadReport& report, const MessagePump& pump) {
     report.details.clear();
-    const std::string dataPath = programDir + "Reference.dat";
+    const std::string dataPath = programDir + kReferenceFileName;
     if (!IsFile(dataPath)) {
         Fail(report, LoadReport::Outcome::FileMissing, "Database NOT loaded. Unable to find file.",
              "The Database REFERENCE.DAT does not exist", "in program directory.");
         return;
     }
 
-    const std::string temp = CreateTempFileName();
-    TempFileGuard removeTemp(temp);
-    if (!DecipherFile(dataPath, temp, key)) {
+    const TempFileGuard removeTemp(CreateTempFileName());
+    ByteBuffer text = ReadFileBuffer(dataPath);
+    if (!DecipherBuffer(text.data(), text.size, text.data(), key, text.size)) {
         Fail(report, LoadReport::Outcome::BadFormat, "Database NOT loaded. File format incorrect.",
              "The Database REFERENCE.DAT is not in", "the appropiate format.");
         return;
     }
-
-    TBigIniFile ini(temp);
-    if (ini.ReadFailed()) ReadFileBytes(temp);  // let the platform's text tell why
 
     auto& out = report.details;
     out.push_back("Database loaded at: " + FormatDateTime(NowDateTime()));
@@ -160,12 +215,8 @@ void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
     out.push_back("File location: " + dataPath);
     out.push_back("");
 
-    const SignatureTotals totals = FillTables(ini, db, pump);
-    out.push_back("Total spyware signatures: " + FormatCount(static_cast<long long>(totals.spyware)));
-    out.push_back("Total process signatures: " + FormatCount(static_cast<long long>(totals.process)));
-    out.push_back("Total registry signatures: " +
-                  FormatCount(static_cast<long long>(totals.registry)));
-    out.push_back("Total signatures: " + FormatCount(static_cast<long long>(totals.all())));
+    const SignatureTotals totals = FillTables(std::move(text), db, pump);
+    for (std::string& line : TotalsLines(totals)) out.push_back(std::move(line));
     out.push_back("");
     const long long size = FileSizeOf(dataPath);
     out.push_back("Total size: " + FormatCount(size < 0 ? 0 : size) + " bytes");

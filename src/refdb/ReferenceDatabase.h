@@ -5,8 +5,10 @@
 // the window processes messages, and nothing ever changes them under a
 // lookup.
 
+#include "base/FileIo.h"
 #include "base/MessagePump.h"
 #include "refdb/Crypt.h"
+#include "refdb/SignatureTable.h"
 
 #include <string>
 #include <string_view>
@@ -14,16 +16,13 @@
 
 namespace tw {
 
-class TBigIniFile;
-
-// Two parallel lists: entry i is Keys[i], Values[i].
-struct SignatureTable {
-    std::vector<std::string> Keys;
-    std::vector<std::string> Values;
-
-    size_t Count() const { return Keys.size(); }
-    void Clear() { Keys.clear(); Values.clear(); }
-};
+// The database beside the executable, and the five sections the load reads.
+inline constexpr char kReferenceFileName[] = "Reference.dat";
+inline constexpr char kFilesSection[] = "Files";
+inline constexpr char kChecksumsSection[] = "Checksums";
+inline constexpr char kOtherKillSection[] = "OtherKill";
+inline constexpr char kCookiesSection[] = "Cookies";
+inline constexpr char kRegistrySection[] = "Registry";
 
 struct ReferenceDatabase {
     SignatureTable FileTable;      // "Files": upper-cased names, descriptions; sorted
@@ -33,22 +32,36 @@ struct ReferenceDatabase {
     SignatureTable RegistryTable;  // "Registry": upper-cased key names; sorted
 
     void Clear();
+
+    // Entries a lookup can find something by: files, processes, registry
+    // keys and cookies. A database without any identifies nothing.
+    size_t SignatureCount() const;
 };
 
-// The quicksort of the tables, keys and values moving together. Its order
-// for equal keys is part of what the lookups return, so it must stay this
-// exact partition scheme.
-void SortTable(SignatureTable& table);
-
-// Fills the five tables from a parsed database (steps 7 to 16 of the load),
-// letting the window process messages after each key read. Returns the
-// four totals the Details page shows.
+// The four totals the Details page shows.
 struct SignatureTotals {
     size_t spyware = 0, process = 0, registry = 0;
     size_t all() const { return spyware + process + registry; }
 };
-SignatureTotals FillTables(const TBigIniFile& ini, ReferenceDatabase& db,
-                           const MessagePump& pump = {});
+
+// "Total spyware signatures: 1,234" and the three lines after it, with the
+// locale's thousands separator.
+std::vector<std::string> TotalsLines(const SignatureTotals& totals);
+
+// Fills the five tables from a deciphered database (steps 7 to 16 of the
+// load), by the rules of the cached INI file, letting the window process
+// messages after each entry read. The tables keep the buffer and refer
+// into it; it is changed on the way (keys upper-cased where the tables
+// want them so). Returns the totals.
+SignatureTotals FillTables(ByteBuffer plainText, ReferenceDatabase& db, const MessagePump& pump = {});
+// The same over a copy of the text.
+SignatureTotals FillTables(std::string_view plainText, ReferenceDatabase& db, const MessagePump& pump = {});
+
+// Deciphers a whole database and fills the tables from it: the load
+// without its file, for a database that is still in memory (the live
+// update's download). Returns the totals.
+SignatureTotals LoadReferenceData(std::string_view enciphered, const TCipherKey& key, ReferenceDatabase& db,
+                                  const MessagePump& pump = {});
 
 // What the load reports to the Status and Details pages.
 struct LoadReport {
@@ -60,9 +73,12 @@ struct LoadReport {
     std::vector<std::string> details;                          // DetailsMemo lines
 };
 
-// Deciphers programDir + "Reference.dat" into a temporary file, fills the
-// tables and writes the report. The temporary file is removed in every
-// case. A failure after the file was found travels up as Failure; the
+// Reads and deciphers programDir + kReferenceFileName in memory, fills the
+// tables and writes the report. The deciphered text never reaches the
+// disk; the temporary file the load has always reserved is still made,
+// stays empty and is removed in every case, so a temporary folder that
+// refuses it ends the load as it always did ("GetTempFileName API
+// failed."). A failure after the file was found travels up as Failure; the
 // report then keeps the lines written so far.
 void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
                            ReferenceDatabase& db, LoadReport& report,

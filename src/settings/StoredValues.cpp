@@ -1,5 +1,6 @@
 #include "settings/StoredValues.h"
 
+#include "base/Locale.h"
 #include "base/Text.h"
 
 #include <cerrno>
@@ -90,6 +91,7 @@ std::optional<double> ParseDateTimeNumber(std::string_view text, char decimalSep
     const double value = std::strtod(t.c_str(), &end);
     if (end != t.c_str() + t.size() || errno == ERANGE) return std::nullopt;
     if (t.find_first_of("xXpPnNiI") != std::string::npos) return std::nullopt;  // hex, nan, inf
+    if (!IsShowableDateTime(value)) return std::nullopt;  // 1e19, -693960: no date to show
     return value;
 }
 

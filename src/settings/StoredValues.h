@@ -23,6 +23,8 @@ int32_t ParseStatCounter(std::string_view text);  // decimal or "0x" hexadecimal
 // The date-time number in general form: up to 15 significant digits, the
 // given decimal separator.
 std::string RenderDateTimeNumber(double value, char decimalSeparator);
+// Nothing when the text is no number in that form, or names no date the
+// platform can show.
 std::optional<double> ParseDateTimeNumber(std::string_view text, char decimalSeparator);
 
 }  // namespace tw

@@ -1,6 +1,7 @@
 #include "update/UpdateForm.h"
 
 #include "refdb/Crypt.h"
+#include "refdb/ReferenceDatabase.h"
 #include "ui/Application.h"
 #include "win/Resources.h"
 #include "update/Download.h"
@@ -43,7 +44,7 @@ void TUpdateForm::btnUpdateClick() {
     // old file, so a failure leaves it byte for byte.
     TReferenceDownload download;
     bool replaced = false;
-    if (download.Start(SourceUrl(), programDir_ + "Reference.dat", DatabaseKey())) {
+    if (download.Start(SourceUrl(), programDir_ + kReferenceFileName, DatabaseKey())) {
         download_ = &download;
         replaced = WaitForDownload(download);
         download_ = nullptr;

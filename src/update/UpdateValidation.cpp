@@ -1,20 +1,20 @@
 #include "update/UpdateValidation.h"
 
-#include "ini/BigIniFile.h"
+#include "refdb/ReferenceDatabase.h"
 
+#include <exception>
 #include <string>
 
 namespace tw {
 
 bool IsUsableReferenceData(std::string_view enciphered, const TCipherKey& key) {
-    if (enciphered.empty()) return false;
-    std::string plain(enciphered.size(), '\0');
-    if (!DecipherBuffer(enciphered.data(), enciphered.size(), plain.data(), key, plain.size()))
-        return false;
-    const TBigIniFile ini = TBigIniFile::FromText(plain);
-    for (const char* section : {"Files", "Checksums", "OtherKill", "Cookies", "Registry"})
-        if (ini.SectionExists(section)) return true;
-    return false;
+    try {
+        ReferenceDatabase db;
+        LoadReferenceData(enciphered, key, db);
+        return db.SignatureCount() > 0;
+    } catch (const std::exception&) {
+        return false;  // what cannot be loaded here would not load at the next start
+    }
 }
 
 }  // namespace tw

@@ -1,9 +1,9 @@
 #pragma once
 // What a downloaded database must be before it may take Reference.dat's
 // place. The cipher has no header and no check value, so the only sign of
-// a good file is what it deciphers to: an error page, a file enciphered
-// with another key or a file never enciphered at all deciphers to noise,
-// and noise holds none of the sections the loader reads.
+// a good file is what it loads to: an error page, a file enciphered with
+// another key, a file never enciphered at all or one whose sections hold
+// no entry loads no signature, and the program would start with nothing.
 
 #include "refdb/Crypt.h"
 
@@ -11,9 +11,9 @@
 
 namespace tw {
 
-// True when enciphered deciphers with key into text that has at least one
-// of the sections Files, Checksums, OtherKill, Cookies or Registry (in any
-// letter case, as the loader compares them). Empty data is never usable.
+// True when enciphered, deciphered with key and read by the program's own
+// loader, gives at least one signature a lookup can find (a file, process,
+// registry key or cookie). Empty data is never usable.
 bool IsUsableReferenceData(std::string_view enciphered, const TCipherKey& key);
 
 }  // namespace tw

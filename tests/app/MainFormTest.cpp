@@ -171,7 +171,8 @@ TEST_F(MainFormTest, SampleDatabase) {
     EXPECT_EQ(lines[3], "File location: " + program.Dir() + "Reference.dat");
     EXPECT_EQ(lines[5], "Total spyware signatures: 1");
     EXPECT_EQ(lines[8], "Total signatures: 4");
-    EXPECT_EQ(f.Database().FileTable.Keys, (std::vector<std::string>{"TESTPEST.EXE"}));
+    ASSERT_EQ(f.Database().FileTable.Count(), 1u);
+    EXPECT_EQ(f.Database().FileTable.Keys[0], "TESTPEST.EXE");
 }
 
 TEST_F(MainFormTest, StartupOrder) {

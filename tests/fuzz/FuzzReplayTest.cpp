@@ -28,5 +28,8 @@ void Replay(const char* target, void (*body)(const uint8_t*, size_t)) {
 
 TEST(FuzzReplay, Ini) { Replay("fuzz_ini", twfuzz::FuzzIni); }
 TEST(FuzzReplay, Load) { Replay("fuzz_load", twfuzz::FuzzLoad); }
+TEST(FuzzReplay, Settings) { Replay("fuzz_settings", twfuzz::FuzzSettings); }
+TEST(FuzzReplay, Update) { Replay("fuzz_update", twfuzz::FuzzUpdate); }
+TEST(FuzzReplay, Check) { Replay("fuzz_check", twfuzz::FuzzCheck); }
 
 }  // namespace

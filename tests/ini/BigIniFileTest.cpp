@@ -77,6 +77,22 @@ TEST(BigIniFile, ReadSectionPumpsAfterEachKey) {
     EXPECT_EQ(pumps, 3);
 }
 
+// 160,000 sections (a 2.4 MB file) once took half a minute, each header
+// compared with every earlier one. The first of a name still wins.
+TEST(BigIniFile, ManySections) {
+    std::string text;
+    for (int i = 0; i < 160000; ++i)
+        text += "[Section" + std::to_string(i % 80000) + "]\nk=" + std::to_string(i) + "\n";
+    TBigIniFile ini = TBigIniFile::FromText(text);
+    EXPECT_EQ(ini.ReadSections().size(), 80000u);
+    EXPECT_EQ(ini.ReadString("SECTION79999", "k", ""), "79999");
+    EXPECT_EQ(ini.ReadString("section0", "k", ""), "0");
+    ini.EraseSection("Section0");
+    ini.WriteString("Section0", "k", "new");
+    EXPECT_EQ(ini.ReadString("Section0", "k", ""), "new");
+    EXPECT_EQ(ini.ReadString("Section1", "k", ""), "1") << "erasing keeps the others found";
+}
+
 TEST(BigIniFile, WritingRules) {
     TBigIniFile ini = TBigIniFile::FromText("[A]\nx=1\ny=2\n[B]\nz=3\n");
     ini.WriteString("a", "x", "1");

@@ -2,7 +2,6 @@
 
 #include "base/Failure.h"
 #include "base/Text.h"
-#include "ini/BigIniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +14,30 @@ using tw::ReferenceDatabase;
 
 ReferenceDatabase Load(const std::string& text) {
     ReferenceDatabase db;
-    tw::FillTables(tw::TBigIniFile::FromText(text), db);
+    tw::FillTables(text, db);
     return db;
 }
 
 TEST(FindSignature, Cases) {
-    const ReferenceDatabase db = Load("[Files]\nnotepad.exe=N\nabc.exe=A\n\xE9t\xE9.exe=E\nzz.exe=Z\n");
-    struct Case { const char* key; bool found; };
+    using namespace std::string_literals;
+    const ReferenceDatabase db =
+        Load("[Files]\nnotepad.exe=N\nabc.exe=A\n\xE9t\xE9.exe=E\nzz.exe=Z\nab\0=nul\nnotepad=N2\n"s);
+    struct Case { std::string key; bool found; };
     const Case cases[] = {
         {"notepad.exe", true}, {"NOTEPAD.EXE", true}, {"NOTEPAD.EX", false}, {"NOTEPAD.EXEE", false},
         {"\xE9T\xE9.exe", true}, {"\xC9T\xC9.EXE", false},  // only ASCII letters change case
         {"", false}, {"zz.exe", true}, {"aaa", false},
+        // Equal first eight bytes, or a zero byte against a shorter key:
+        // the keys themselves decide.
+        {"notepad", true}, {"notepad.", false}, {"AB\0"s, true}, {"ab", false}, {"ab\0\0"s, false},
     };
+    std::vector<std::string> keys;
+    for (const std::string_view k : db.FileTable.Keys) keys.emplace_back(k);
     for (const Case& c : cases) {
         const int i = tw::FindSignature(c.key, db.FileTable.Keys);
         EXPECT_EQ(i >= 0, c.found) << c.key;
+        // Unsorted, without prefixes, the search reads every key it probes.
+        EXPECT_EQ(i, tw::FindSignature(c.key, tw::SignatureTable::FromLists(keys, keys).Keys)) << c.key;
         if (i >= 0) {
             EXPECT_EQ(tw::CompareKeys(db.FileTable.Keys[static_cast<size_t>(i)], c.key), 0);
         }
@@ -37,10 +45,11 @@ TEST(FindSignature, Cases) {
 }
 
 TEST(FindSignature, PumpsBeforeEachProbe) {
-    std::vector<std::string> keys;
-    for (int i = 0; i < 1000; ++i) keys.push_back(std::to_string(1000 + i));
+    std::vector<std::string> list;
+    for (int i = 0; i < 1000; ++i) list.push_back(std::to_string(1000 + i));
+    const tw::TextColumn keys = tw::SignatureTable::FromLists(list, list).Keys;
     int pumps = 0;
-    EXPECT_EQ(tw::FindSignature("1500", {}, [&] { ++pumps; }), -1);
+    EXPECT_EQ(tw::FindSignature("1500", tw::TextColumn(), [&] { ++pumps; }), -1);
     EXPECT_EQ(pumps, 0) << "an empty table answers at once";
     EXPECT_EQ(tw::FindSignature("0", keys, [&] { ++pumps; }), -1);
     EXPECT_GE(pumps, 1);

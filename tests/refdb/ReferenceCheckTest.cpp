@@ -70,4 +70,30 @@ TEST(ReferenceCheck, CleanDatabaseHasNoProblems) {
     EXPECT_NE(printed.find("Total signatures: 4\nno problems\n"), std::string::npos) << printed;
 }
 
+// A database from which nothing loads is a problem however tidy it looks.
+TEST(ReferenceCheck, NothingLoadsIsAProblem) {
+    struct Case { const char* name; std::string text; const char* piece; };
+    const Case cases[] = {
+        {"empty file", "", "empty file: the program will load nothing"},
+        {"sections without entries", "[Files]\r\n[Registry]\r\n", "no signatures"},
+        {"checksums alone", "[Checksums]\r\na.exe=0123456789abcdef0123456789abcdef\r\n", "no signatures"},
+    };
+    for (const Case& c : cases) {
+        const tw::CheckReport report = tw::CheckReferenceText(c.text);
+        const std::string printed = tw::FormatCheckReport(report, "db");
+        EXPECT_GE(report.Problems(), 1u) << c.name;
+        EXPECT_NE(printed.find(c.piece), std::string::npos) << c.name << "\n" << printed;
+        EXPECT_EQ(printed.find("no problems"), std::string::npos) << c.name;
+    }
+}
+
+// Each header is checked against the earlier ones by name, not one by one.
+TEST(ReferenceCheck, ManySections) {
+    std::string text = "[Files]\na.exe=A\n";
+    for (int i = 0; i < 50000; ++i) text += "[s" + std::to_string(i % 25000) + "]\nk=v\n";
+    const tw::CheckReport report = tw::CheckReferenceText(text);
+    EXPECT_EQ(report.Problems(), 25000u) << "the second 25,000 are duplicates";
+    EXPECT_EQ(report.totals.spyware, 1u);
+}
+
 }  // namespace

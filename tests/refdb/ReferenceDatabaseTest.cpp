@@ -1,10 +1,13 @@
 #include "refdb/ReferenceDatabase.h"
 
+#include "ReferenceModel.h"
 #include "base/Failure.h"
-#include "ini/BigIniFile.h"
+#include "base/Text.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -16,9 +19,15 @@ const tw::TCipherKey kKey{46877, 12979, 27361};
 
 ReferenceDatabase Load(const std::string& text, tw::SignatureTotals* totals = nullptr) {
     ReferenceDatabase db;
-    const tw::SignatureTotals t = tw::FillTables(tw::TBigIniFile::FromText(text), db);
+    const tw::SignatureTotals t = tw::FillTables(text, db);
     if (totals) *totals = t;
     return db;
+}
+
+Lines Strings(const tw::TextColumn& column) {
+    Lines out;
+    for (const std::string_view text : column) out.emplace_back(text);
+    return out;
 }
 
 TEST(ReferenceDatabase, SectionAndEntryRules) {
@@ -34,12 +43,15 @@ TEST(ReferenceDatabase, SectionAndEntryRules) {
         {"300 characters lose the last 45", "[Files]\na.exe=" + std::string(294, 'd') + "\n",
          {"A.EXE"}, {std::string(249, 'd')}},
         {"0x1A ends the text", "[Files]\na.exe=A\x1A\nb.exe=B\n", {"A.EXE"}, {"A"}},
+        {"every CR dropped", "[Files]\r\na\r.exe=A\rB\r\r\nb.exe=B\r", {"A.EXE", "B.EXE"}, {"AB", "B"}},
+        {"a CR counts no character of the 255", "[Files]\na.exe=" + std::string(248, 'd') + "\r\rZ!\n",
+         {"A.EXE"}, {std::string(248, 'd') + "Z"}},
         {"upper-casing leaves other bytes", "[Files]\n\xE9t\xE9.exe=E\n", {"\xE9T\xE9.EXE"}, {"E"}},
     };
     for (const Case& c : cases) {
         const ReferenceDatabase db = Load(c.text);
-        EXPECT_EQ(db.FileTable.Keys, c.keys) << c.name;
-        EXPECT_EQ(db.FileTable.Values, c.values) << c.name;
+        EXPECT_EQ(Strings(db.FileTable.Keys), c.keys) << c.name;
+        EXPECT_EQ(Strings(db.FileTable.Values), c.values) << c.name;
     }
 }
 
@@ -63,12 +75,12 @@ TEST(ReferenceDatabase, TablesAndTotals) {
     EXPECT_EQ(db.ProcessTable.Keys[1], "F0.DLL");
     EXPECT_EQ(db.ProcessTable.Keys.back(), "ZZ.EXE");
     EXPECT_EQ(db.ProcessTable.Values.back(), "Z");
-    EXPECT_EQ(db.RegistryTable.Keys, (Lines{"{R0}", "{R1}", "{R2}", "{R3}"}));
+    EXPECT_EQ(Strings(db.RegistryTable.Keys), (Lines{"{R0}", "{R1}", "{R2}", "{R3}"}));
     // Checksums keep their case and their whole lines; cookies keep file order.
-    EXPECT_EQ(db.ChecksumTable.Keys, (Lines{"A.EXE", "b.exe", "c.exe"}));
-    EXPECT_EQ(db.ChecksumTable.Values, (Lines{"A.EXE=2", "b.exe=1", "c.exe=3"}));
-    EXPECT_EQ(db.CookieTable.Keys, (Lines{"zeta", "alpha"}));
-    EXPECT_EQ(db.CookieTable.Values, (Lines{"Last cookie", "First=cookie"}));
+    EXPECT_EQ(Strings(db.ChecksumTable.Keys), (Lines{"A.EXE", "b.exe", "c.exe"}));
+    EXPECT_EQ(Strings(db.ChecksumTable.Values), (Lines{"A.EXE=2", "b.exe=1", "c.exe=3"}));
+    EXPECT_EQ(Strings(db.CookieTable.Keys), (Lines{"zeta", "alpha"}));
+    EXPECT_EQ(Strings(db.CookieTable.Values), (Lines{"Last cookie", "First=cookie"}));
 }
 
 TEST(ReferenceDatabase, MissingSectionsLoadEmpty) {
@@ -84,25 +96,95 @@ TEST(ReferenceDatabase, MissingSectionsLoadEmpty) {
 // Pins the partition scheme: equal keys end in the order this exact
 // quicksort leaves them, which a stable sort would not (2, 1, 3, 4).
 TEST(ReferenceDatabase, SortKeepsItsOrderForEqualKeys) {
-    SignatureTable t{{"X", "A", "X", "X"}, {"1", "2", "3", "4"}};
+    SignatureTable t = SignatureTable::FromLists({"X", "A", "X", "X"}, {"1", "2", "3", "4"});
     tw::SortTable(t);
-    EXPECT_EQ(t.Keys, (Lines{"A", "X", "X", "X"}));
-    EXPECT_EQ(t.Values, (Lines{"2", "4", "3", "1"}));
+    EXPECT_EQ(Strings(t.Keys), (Lines{"A", "X", "X", "X"}));
+    EXPECT_EQ(Strings(t.Values), (Lines{"2", "4", "3", "1"}));
 
-    SignatureTable one{{"b"}, {"1"}};
+    SignatureTable one = SignatureTable::FromLists({"b"}, {"1"});
     tw::SortTable(one);
-    EXPECT_EQ(one.Keys, (Lines{"b"}));
+    EXPECT_EQ(Strings(one.Keys), (Lines{"b"}));
 }
 
 TEST(ReferenceDatabase, SortHandlesLargeAndSortedInput) {
-    SignatureTable t;
-    for (int i = 0; i < 100000; ++i) {
-        t.Keys.push_back(std::to_string(1000000 + (i % 2 ? i : 100000 - i)));
-        t.Values.push_back(t.Keys.back());
-    }
+    Lines keys;
+    for (int i = 0; i < 100000; ++i) keys.push_back(std::to_string(1000000 + (i % 2 ? i : 100000 - i)));
+    SignatureTable t = SignatureTable::FromLists(keys, keys);
     tw::SortTable(t);
     for (size_t i = 1; i < t.Count(); ++i) ASSERT_LE(t.Keys[i - 1], t.Keys[i]);
     for (size_t i = 0; i < t.Count(); ++i) ASSERT_EQ(t.Keys[i], t.Values[i]);
+}
+
+// A key from few bytes, so that many keys tie: letters in both cases (they
+// tie once upper-cased), a zero byte, a byte above 0x7F, and lengths on
+// both sides of the twelve bytes the fast sort looks at first.
+std::string TieProneKey(std::mt19937& rng) {
+    static const char bytes[] = {'a', 'A', 'b', 'B', '\0', '\xE9', '~'};
+    const size_t length = rng() % 3 == 0 ? rng() % 4 : 6 + rng() % 12;
+    std::string key(length, 'a');
+    for (char& c : key) c = bytes[rng() % 2 ? rng() % 2 : rng() % sizeof bytes];
+    return key;
+}
+
+// The fast sort against a plain transcription of the partition scheme:
+// equal keys must end in the very order the scheme leaves them.
+TEST(ReferenceDatabase, SortOrdersTiesExactlyAsTheQuicksort) {
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 400; ++round) {
+        const size_t n = round < 390 ? rng() % 200 : 5000 + rng() % 5000;
+        twmodel::Table model;
+        for (size_t i = 0; i < n; ++i) {
+            // Half the rounds tie everywhere; the other half only here and
+            // there, among keys that are otherwise all different.
+            if (round % 2 == 0 || i == 0)
+                model.keys.push_back(TieProneKey(rng));
+            else if (rng() % 50 == 0)
+                model.keys.push_back(tw::UpperCaseAscii(model.keys[rng() % i]));
+            else
+                model.keys.push_back("k" + std::to_string(rng()));
+            model.values.push_back(std::to_string(i));
+        }
+        SignatureTable t = SignatureTable::FromLists(model.keys, model.values);
+        tw::SortTable(t);
+        twmodel::ExactQuickSort(model);
+        ASSERT_EQ(Strings(t.Keys), model.keys) << "round " << round;
+        ASSERT_EQ(Strings(t.Values), model.values) << "round " << round;
+    }
+}
+
+// The whole fast load against the straightforward one (every line a
+// string, read through the cached INI file, sorted by the plain scheme),
+// on random databases with duplicate sections, long lines, stray CRs and
+// names that tie.
+TEST(ReferenceDatabase, LoadMatchesTheStraightforwardLoad) {
+    const char* const headers[] = {"[Files]", "[files]", "[OtherKill]", "[Checksums]", "[Cookies]",
+                                   "[REGISTRY]", "[Other]", "[ Files ]", "[Files"};
+    std::mt19937 rng(77);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int lines = static_cast<int>(rng() % 120);
+        for (int i = 0; i < lines; ++i) {
+            switch (rng() % 8) {
+                case 0: text += headers[rng() % 9]; break;
+                case 1: text += TieProneKey(rng) + "=" + std::string(rng() % 300, 'v'); break;
+                case 2: text += "no equals"; break;
+                case 3: text += TieProneKey(rng) + "\r=x\r"; break;
+                default: text += TieProneKey(rng) + "=d" + std::to_string(i) + "=more"; break;
+            }
+            text += rng() % 4 ? "\r\n" : "\n";
+        }
+        ReferenceDatabase db;
+        tw::FillTables(text, db);
+        const twmodel::Tables model = twmodel::LoadModel(text);
+        const std::pair<const SignatureTable*, const twmodel::Table*> pairs[] = {
+            {&db.FileTable, &model.files},       {&db.ChecksumTable, &model.checksums},
+            {&db.CookieTable, &model.cookies},   {&db.ProcessTable, &model.process},
+            {&db.RegistryTable, &model.registry}};
+        for (const auto& [table, want] : pairs) {
+            ASSERT_EQ(Strings(table->Keys), want->keys) << "round " << round;
+            ASSERT_EQ(Strings(table->Values), want->values) << "round " << round;
+        }
+    }
 }
 
 class LoadFromFile : public ::testing::Test {
@@ -113,7 +195,7 @@ protected:
     void WriteDatabase(const std::string& plain, const tw::TCipherKey& key) {
         std::string data(plain.size(), '\0');
         tw::EncipherBuffer(plain.data(), plain.size(), data.data(), key, data.size());
-        twtest::WriteFile(program.Path("Reference.dat"), data);
+        twtest::WriteFile(program.Path(tw::kReferenceFileName), data);
     }
     size_t TempFiles() const { return twtest::Entries(temp); }
 
@@ -150,7 +232,21 @@ TEST_F(LoadFromFile, LoadsAndRemovesTheDecipheredCopy) {
                            "Total spyware signatures: 2", "Total process signatures: 2",
                            "Total registry signatures: 1", "Total signatures: 5", "",
                            "Total size: " + std::to_string(plain.size()) + " bytes"}));
-    EXPECT_EQ(db.FileTable.Keys, (Lines{"A.EXE", "B.EXE"}));
+    EXPECT_EQ(Strings(db.FileTable.Keys), (Lines{"A.EXE", "B.EXE"}));
+    EXPECT_EQ(TempFiles(), 0u);
+}
+
+// The temporary file is still reserved, but the plain text never lands in
+// it: looked at from the middle of the load, it is there and empty.
+TEST_F(LoadFromFile, TheDecipheredTextNeverReachesTheDisk) {
+    WriteDatabase("[Files]\r\na.exe=A\r\n", kKey);
+    std::vector<uintmax_t> sizes;
+    tw::LoadReferenceDatabase(program.Dir(), kKey, db, report, [&] {
+        for (const auto& entry : twtest::fs::directory_iterator(temp.FsPath()))
+            sizes.push_back(twtest::fs::file_size(entry.path()));
+    });
+    EXPECT_EQ(sizes, (std::vector<uintmax_t>{0}));
+    EXPECT_EQ(db.FileTable.Count(), 1u);
     EXPECT_EQ(TempFiles(), 0u);
 }
 

@@ -1,5 +1,6 @@
 #include "settings/StoredValues.h"
 
+#include "base/Locale.h"
 #include "ini/BigIniFile.h"
 #include "settings/Statistics.h"
 
@@ -54,13 +55,50 @@ TEST(StoredValues, DateTimeNumbers) {
     const Case cases[] = {{"46371.25", '.', true, 46371.25}, {"46371,25", ',', true, 46371.25},
                           {"46371.25", ',', false, 0},       {"-1", '.', true, -1},
                           {"soon", '.', false, 0},           {"", '.', false, 0},
-                          {"0x10", '.', false, 0},           {"nan", '.', false, 0}};
+                          {"0x10", '.', false, 0},           {"nan", '.', false, 0},
+                          // Dates no platform formats read as no number at all.
+                          {"1e19", '.', false, 0},           {"1e308", '.', false, 0},
+                          {"-1e15", '.', false, 0},          {"-693960", '.', false, 0},
+                          {"1e400", '.', false, 0},          {"-109205.5", '.', true, -109205.5},
+                          {"-109206", '.', false, 0},        {"10565736.99", '.', true, 10565736.99},
+                          {"10565737", '.', false, 0}};
     for (const Case& c : cases) {
         const auto v = tw::ParseDateTimeNumber(c.text, c.sep);
         EXPECT_EQ(v.has_value(), c.ok) << c.text;
         if (v && c.ok) {
             EXPECT_DOUBLE_EQ(*v, c.want) << c.text;
         }
+    }
+}
+
+// The first and the last day Windows formats: 1601-01-01 and 30827-12-31.
+TEST(StoredValues, ShowableDates) {
+    struct Case { double value; bool showable; };
+    const Case cases[] = {{-109205, true},          {-109205.999, true}, {-109206, false},
+                          {-109205.99999999999, false},  // its time rounds into 1600
+                          {10565736.999, true},     {10565737, false},   {0, true},
+                          {-1, true},               {1e19, false},       {-693960, false}};
+    for (const Case& c : cases) EXPECT_EQ(tw::IsShowableDateTime(c.value), c.showable) << c.value;
+    const tw::CivilTime first = tw::DecodeDateTime(-109205);
+    EXPECT_EQ(first.year * 10000 + first.month * 100 + first.day, 16010101);
+    const tw::CivilTime last = tw::DecodeDateTime(10565736.5);
+    EXPECT_EQ(last.year * 10000 + last.month * 100 + last.day, 308271231);
+}
+
+// An extreme LastScan is handled as a LastScan that is no number: never
+// scanned, the counters read, and "-1" written back.
+TEST(Statistics, ExtremeLastScanReadsAsNever) {
+    for (const char* value : {"1e19", "1e308", "-1e15", "-693960"}) {
+        bool lastRead = true;
+        const tw::TStatistics s = tw::ReadStatistics(
+            tw::TBigIniFile::FromText(std::string("[General]\nTotalScans=3\nLastScan=") + value + "\n"), '.',
+            &lastRead);
+        EXPECT_FALSE(lastRead) << value;
+        EXPECT_FALSE(s.HasLastScan()) << value;
+        EXPECT_EQ(s.TotalScans, 3) << value;
+        tw::TBigIniFile ini = tw::TBigIniFile::FromText("");
+        tw::WriteStatistics(ini, s, '.');
+        EXPECT_EQ(ini.ReadString("General", "LastScan", ""), "-1") << value;
     }
 }
 

@@ -44,6 +44,31 @@ run check bad.dat > badcheck.txt; check "problems exit 1" test $? -eq 1
 check "line without =" grep -q 'bad.dat:3: problem: \[Files\] no "="' badcheck.txt
 check "no digest" grep -q 'bad.dat:5: problem: \[Checksums\] no 32-digit' badcheck.txt
 
+# Nothing loads from these: the check says so and fails.
+: > empty.dat
+run check empty.dat > emptycheck.txt; check "empty database exits 1" test $? -eq 1
+check "empty database: nothing loads" grep -q 'will load nothing' emptycheck.txt
+printf '[Files]\r\n[Registry]\r\nno entry here\r\n' > none.ini
+run encipher none.ini none.dat
+run check none.dat > nonecheck.txt; check "zero signatures exit 1" test $? -eq 1
+check "zero signatures: nothing loads" grep -q 'no signatures: the program will load nothing' nonecheck.txt
+
+# Encipher replaces its target whole or not at all.
+cp data.dat keep.dat
+mkdir folder.dat
+run encipher plain.ini folder.dat 2>folder.txt; check "a folder as target fails" test $? -eq 2
+check "a folder as target is named" grep -q 'Cannot create file "folder.dat"' folder.txt
+run check folder.dat 2>foldercheck.txt; check "a folder to check fails" test $? -eq 2
+if [ -z "$sample" ]; then  # natively: the system's words, and a disk that fills
+  check "a folder to check says why" grep -q 'Is a directory' foldercheck.txt
+  head -c 300000 /dev/zero | tr '\0' 'x' > big.ini
+  (trap '' XFSZ; ulimit -f 64; "${tool[@]}" encipher big.ini keep.dat 2>full.txt); status=$?
+  check "a full disk fails" test "$status" -eq 2
+  check "a full disk says so" grep -q 'File too large' full.txt
+  check "a full disk keeps the old database" cmp data.dat keep.dat
+  check "a full disk leaves no temporary file" test -z "$(ls keep.dat.* 2>/dev/null)"
+fi
+
 run dump data.dat > dump.txt
 printf 'FileTable\t0\tA.EXE\tAy\nFileTable\t1\tB.EXE\tBee\nChecksumTable\t0\ta.exe\ta.exe=0123456789abcdef0123456789abcdef\nChecksumTable\t1\tk.exe\tk.exe=fedcba9876543210fedcba9876543210\nCookieTable\t0\tz\tZed\nProcessTable\t0\tA.EXE\tAy\nProcessTable\t1\tB.EXE\tBee\nProcessTable\t2\tK.EXE\tKay\nRegistryTable\t0\t{R}\tReg\n' > want.txt
 check "dump is exact" cmp want.txt dump.txt

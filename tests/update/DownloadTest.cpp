@@ -174,13 +174,6 @@ TEST(Download, ReplacesOnlyWithAProvenWholeUsableDatabase) {
 
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        if (std::string(c.name) == "a database whose only section holds no entry" &&
-            tw::IsUsableReferenceData(emptySection, kKey)) {
-            // The acceptance rule decides this one: a database must load
-            // with at least one signature.
-            std::printf("not yet refused by IsUsableReferenceData: %s\n", c.name);
-            continue;
-        }
         twtest::TempDir dir;
         const std::string target = dir.Path("Reference.dat");
         twtest::WriteFile(target, kOld);

@@ -1,7 +1,6 @@
 // MD5 through CryptoAPI on real files, and MatchFile with the real probe.
 #include "refdb/Lookup.h"
 
-#include "ini/BigIniFile.h"
 #include "win/Handle.h"
 #include "TestSupport.h"
 
@@ -46,7 +45,7 @@ TEST(MatchFile, RealFilesAndDigests) {
     twtest::WriteFile(dir.Path("PEST2.EXE"), "abcd");
     twtest::fs::create_directories(dir.Path("folder.exe"));
     tw::ReferenceDatabase db;
-    tw::FillTables(tw::TBigIniFile::FromText(
+    tw::FillTables(std::string(
                        "[Files]\npest.exe=Pest\npest2.exe=Pest 2\nfolder.exe=Folder\n[Checksums]\n"
                        "pest.exe=900150983CD24FB0D6963F7D28E17F72\npest2.exe=900150983cd24fb0d6963f7d28e17f72\n"
                        "folder.exe=" + std::string(tw::kEmptyMd5) + "\n"),

@@ -4,7 +4,6 @@
 
 #include "base/Failure.h"
 #include "base/FileIo.h"
-#include "ini/BigIniFile.h"
 #include "refdb/Crypt.h"
 #include "refdb/ReferenceCheck.h"
 #include "refdb/ReferenceDatabase.h"
@@ -24,10 +23,12 @@ namespace {
 const char kUsage[] =
     "usage: tarnsig [--key MULTIPLIER:ADDEND:STARTKEY] VERB ARGS\n"
     "\n"
-    "  encipher IN OUT   encipher a plain signature file into a database\n"
+    "  encipher IN OUT   encipher a plain signature file into a database; OUT is\n"
+    "                    replaced whole or, on any failure, left as it was\n"
     "  decipher IN OUT   decipher a database into its plain text\n"
     "  check FILE        report what in a database will not load as written;\n"
-    "                    exit status 1 when there is any such problem\n"
+    "                    exit status 1 when there is any such problem, among\n"
+    "                    them a database from which nothing loads\n"
     "  dump FILE         the five tables as the program holds them after loading:\n"
     "                    table, index, key and value, tab-separated\n"
     "\n"
@@ -105,9 +106,8 @@ int main(int argc, char** argv) {
             return report.Problems() == 0 ? 0 : 1;
         }
         if (verb == "dump" && args.size() == 2) {
-            const tw::TBigIniFile ini = tw::TBigIniFile::FromText(Decipher(args[1], key));
             tw::ReferenceDatabase db;
-            tw::FillTables(ini, db);
+            tw::LoadReferenceData(tw::ReadFileBytes(args[1]), key, db);
             WriteOut(tw::DumpTables(db));
             return 0;
         }
