@@ -8,54 +8,59 @@
 namespace tw {
 
 TCookieMatcher::TCookieMatcher(const std::vector<std::string>& texts) : textCount_(texts.size()) {
-    // The trie, with each node's children as a list while it grows.
-    std::vector<int32_t> firstChild(1, -1), nextSibling(1, -1), own(1, kNone);
-    std::vector<unsigned char> byteOf(1, 0);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const std::string& text = texts[i];
-        if (text.empty()) continue;
-        int32_t node = 0;
-        for (const char ch : text) {
-            const auto c = static_cast<unsigned char>(ch);
-            int32_t child = firstChild[static_cast<size_t>(node)];
-            while (child >= 0 && byteOf[static_cast<size_t>(child)] != c)
-                child = nextSibling[static_cast<size_t>(child)];
-            if (child < 0) {
-                child = static_cast<int32_t>(byteOf.size());
-                byteOf.push_back(c);
-                firstChild.push_back(-1);
-                nextSibling.push_back(firstChild[static_cast<size_t>(node)]);
-                own.push_back(kNone);
-                firstChild[static_cast<size_t>(node)] = child;
-            }
-            node = child;
+    // The texts in byte order (a prefix first, equal texts in table order),
+    // so the trie grows depth first: a text shares the path of the one
+    // before it up to their common prefix, and each node's children are
+    // made in byte order.
+    std::vector<int32_t> order;
+    size_t bytes = 0;
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (!texts[i].empty()) {
+            order.push_back(static_cast<int32_t>(i));
+            bytes += texts[i].size();
         }
-        // Of duplicate texts the first in table order counts.
-        int32_t& mark = own[static_cast<size_t>(node)];
-        mark = std::min(mark, static_cast<int32_t>(i));
-        smallest_ = std::min(smallest_, static_cast<int32_t>(i));
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return texts[static_cast<size_t>(a)] < texts[static_cast<size_t>(b)];
+    });
+    std::vector<int32_t> parent(1, -1), own(1, kNone);
+    std::vector<unsigned char> byteOf(1, 0);
+    parent.reserve(bytes + 1);
+    own.reserve(bytes + 1);
+    byteOf.reserve(bytes + 1);
+    std::vector<int32_t> path(1, 0);  // the nodes of the text before
+    const std::string* previous = nullptr;
+    for (const int32_t index : order) {
+        const std::string& text = texts[static_cast<size_t>(index)];
+        size_t common = 0;
+        if (previous)
+            while (common < text.size() && common < previous->size() && text[common] == (*previous)[common]) ++common;
+        path.resize(common + 1);
+        for (size_t k = common; k < text.size(); ++k) {
+            parent.push_back(path.back());
+            byteOf.push_back(static_cast<unsigned char>(text[k]));
+            own.push_back(kNone);
+            path.push_back(static_cast<int32_t>(byteOf.size() - 1));
+        }
+        // Of equal texts the first in table order counts.
+        int32_t& mark = own[static_cast<size_t>(path.back())];
+        mark = std::min(mark, index);
+        smallest_ = std::min(smallest_, index);
+        previous = &text;
     }
 
-    // Packed: each node's edges side by side, sorted by byte.
+    // Packed: each node's edges side by side, in the byte order they were
+    // made in.
     const size_t nodes = byteOf.size();
     edgeStart_.assign(nodes + 1, 0);
-    for (size_t n = 0; n < nodes; ++n)
-        for (int32_t c = firstChild[n]; c >= 0; c = nextSibling[static_cast<size_t>(c)]) ++edgeStart_[n + 1];
+    for (size_t n = 1; n < nodes; ++n) ++edgeStart_[static_cast<size_t>(parent[n]) + 1];
     std::partial_sum(edgeStart_.begin(), edgeStart_.end(), edgeStart_.begin());
     edgeByte_.resize(nodes - 1);
     edgeNode_.resize(nodes - 1);
-    std::vector<std::pair<unsigned char, int32_t>> children;
-    for (size_t n = 0; n < nodes; ++n) {
-        children.clear();
-        for (int32_t c = firstChild[n]; c >= 0; c = nextSibling[static_cast<size_t>(c)])
-            children.push_back({byteOf[static_cast<size_t>(c)], c});
-        std::sort(children.begin(), children.end());
-        size_t at = edgeStart_[n];
-        for (const auto& [c, child] : children) {
-            edgeByte_[at] = c;
-            edgeNode_[at] = child;
-            ++at;
-        }
+    std::vector<uint32_t> next(edgeStart_.begin(), edgeStart_.end() - 1);
+    for (size_t n = 1; n < nodes; ++n) {
+        const uint32_t at = next[static_cast<size_t>(parent[n])]++;
+        edgeByte_[at] = byteOf[n];
+        edgeNode_[at] = static_cast<int32_t>(n);
     }
     for (uint32_t e = edgeStart_[0]; e < edgeStart_[1]; ++e) rootNext_[edgeByte_[e]] = edgeNode_[e];
 
