@@ -3,11 +3,11 @@
 #include "base/FileIo.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace tw {
 
-TCookieMatcher::TCookieMatcher(const std::vector<std::string>& texts) : textCount_(texts.size()) {
+TCookieMatcher::TCookieMatcher(const std::vector<std::string>& texts, size_t denseEntries)
+    : textCount_(texts.size()) {
     // The texts in byte order (a prefix first, equal texts in table order),
     // so the trie grows depth first: a text shares the path of the one
     // before it up to their common prefix, and each node's children are
@@ -48,59 +48,77 @@ TCookieMatcher::TCookieMatcher(const std::vector<std::string>& texts) : textCoun
         previous = &text;
     }
 
-    // Packed: each node's edges side by side, in the byte order they were
-    // made in.
+    // Renumbered breadth first: a node's children become neighbours, and
+    // every node comes after the nodes its failure link can lead to.
     const size_t nodes = byteOf.size();
-    edgeStart_.assign(nodes + 1, 0);
-    for (size_t n = 1; n < nodes; ++n) ++edgeStart_[static_cast<size_t>(parent[n]) + 1];
-    std::partial_sum(edgeStart_.begin(), edgeStart_.end(), edgeStart_.begin());
-    edgeByte_.resize(nodes - 1);
-    edgeNode_.resize(nodes - 1);
-    std::vector<uint32_t> next(edgeStart_.begin(), edgeStart_.end() - 1);
-    for (size_t n = 1; n < nodes; ++n) {
-        const uint32_t at = next[static_cast<size_t>(parent[n])]++;
-        edgeByte_[at] = byteOf[n];
-        edgeNode_[at] = static_cast<int32_t>(n);
+    std::vector<int32_t> childCount(nodes, 0), firstOld(nodes, -1), nextOld(nodes, -1);
+    for (size_t n = nodes - 1; n >= 1; --n) {  // backwards, so each list ends up in byte order
+        const auto p = static_cast<size_t>(parent[n]);
+        ++childCount[p];
+        nextOld[n] = firstOld[p];
+        firstOld[p] = static_cast<int32_t>(n);
     }
-    for (uint32_t e = edgeStart_[0]; e < edgeStart_[1]; ++e) rootNext_[edgeByte_[e]] = edgeNode_[e];
+    std::vector<int32_t> byBreadth;  // old numbers in the new order
+    byBreadth.reserve(nodes);
+    byBreadth.push_back(0);
+    for (size_t head = 0; head < byBreadth.size(); ++head)
+        for (int32_t c = firstOld[static_cast<size_t>(byBreadth[head])]; c >= 0; c = nextOld[static_cast<size_t>(c)])
+            byBreadth.push_back(c);
+    byte_.resize(nodes);
+    childStart_.resize(nodes + 1);
+    std::vector<int32_t> ownNew(nodes);
+    int32_t start = 1;
+    for (size_t n = 0; n < nodes; ++n) {
+        const auto old = static_cast<size_t>(byBreadth[n]);
+        byte_[n] = byteOf[old];
+        ownNew[n] = own[old];
+        childStart_[n] = start;
+        start += childCount[old];
+    }
+    childStart_[nodes] = start;
+
+    for (size_t n = 1; n < nodes; ++n)
+        if (!class_[byte_[n]]) class_[byte_[n]] = static_cast<uint16_t>(classes_++);
+    dense_ = static_cast<int32_t>(std::min(nodes, std::max<size_t>(1, denseEntries / classes_)));
+    rows_.assign(static_cast<size_t>(dense_) * classes_, 0);
 
     // Failure links breadth first: a node falls back to the longest proper
     // suffix of its text that is also in the trie, and best_ carries the
     // smallest index of any text that ends at the node or at such a suffix.
+    // A node's row is its own moves, the rest taken from its failure
+    // link's row, which is complete already.
     fail_.assign(nodes, 0);
     best_.assign(nodes, kNone);
-    std::vector<int32_t> queue;
-    queue.reserve(nodes);
-    queue.push_back(0);
-    for (size_t head = 0; head < queue.size(); ++head) {
-        const int32_t u = queue[head];
-        for (uint32_t e = edgeStart_[static_cast<size_t>(u)]; e < edgeStart_[static_cast<size_t>(u) + 1]; ++e) {
-            const unsigned char c = edgeByte_[e];
-            const int32_t v = edgeNode_[e];
-            const int32_t f = u == 0 ? 0 : Next(fail_[static_cast<size_t>(u)], c);
+    for (size_t u = 0; u < nodes; ++u) {
+        if (static_cast<int32_t>(u) < dense_) {
+            int32_t* row = &rows_[u * classes_];
+            if (u != 0) std::copy_n(&rows_[static_cast<size_t>(fail_[u]) * classes_], classes_, row);
+            for (int32_t v = childStart_[u]; v < childStart_[u + 1]; ++v) row[class_[byte_[static_cast<size_t>(v)]]] = v;
+        }
+        for (int32_t v = childStart_[u]; v < childStart_[u + 1]; ++v) {
+            const int32_t f = u == 0 ? 0 : Next(fail_[u], byte_[static_cast<size_t>(v)]);
             fail_[static_cast<size_t>(v)] = f;
-            best_[static_cast<size_t>(v)] = std::min(own[static_cast<size_t>(v)], best_[static_cast<size_t>(f)]);
-            queue.push_back(v);
+            best_[static_cast<size_t>(v)] = std::min(ownNew[static_cast<size_t>(v)], best_[static_cast<size_t>(f)]);
         }
     }
 }
 
 int32_t TCookieMatcher::Child(int32_t node, unsigned char c) const {
-    const uint32_t first = edgeStart_[static_cast<size_t>(node)];
-    const uint32_t last = edgeStart_[static_cast<size_t>(node) + 1];
+    const int32_t first = childStart_[static_cast<size_t>(node)];
+    const int32_t last = childStart_[static_cast<size_t>(node) + 1];
     if (last - first <= 8) {
-        for (uint32_t e = first; e < last; ++e)
-            if (edgeByte_[e] == c) return edgeNode_[e];
+        for (int32_t v = first; v < last; ++v)
+            if (byte_[static_cast<size_t>(v)] == c) return v;
         return -1;
     }
-    const auto begin = edgeByte_.begin() + first, end = edgeByte_.begin() + last;
+    const auto begin = byte_.begin() + first, end = byte_.begin() + last;
     const auto it = std::lower_bound(begin, end, c);
-    return it != end && *it == c ? edgeNode_[static_cast<size_t>(it - edgeByte_.begin())] : -1;
+    return it != end && *it == c ? static_cast<int32_t>(it - byte_.begin()) : -1;
 }
 
 int32_t TCookieMatcher::Next(int32_t node, unsigned char c) const {
     for (;;) {
-        if (node == 0) return rootNext_[c];
+        if (node < dense_) return rows_[static_cast<size_t>(node) * classes_ + class_[c]];
         const int32_t next = Child(node, c);
         if (next >= 0) return next;
         node = fail_[static_cast<size_t>(node)];

@@ -18,9 +18,16 @@ namespace tw {
 class TCookieMatcher {
 public:
     TCookieMatcher() = default;
+    // The shallowest nodes have a full row of moves, one per byte class,
+    // within this many entries (a megabyte): the walk spends most of its
+    // bytes near the root, and a row saves the search and the failure
+    // links there.
+    static constexpr size_t kDenseEntries = size_t{1} << 18;
+
     // texts in table order; an empty text is never found, as with
-    // FindTextInFile.
-    explicit TCookieMatcher(const std::vector<std::string>& texts);
+    // FindTextInFile. denseEntries bounds the rows (the root has one
+    // always); the tests vary it.
+    explicit TCookieMatcher(const std::vector<std::string>& texts, size_t denseEntries = kDenseEntries);
 
     // The index of the first text in table order that occurs in the file,
     // or -1. Reads 1024-byte blocks and lets the window process messages
@@ -35,6 +42,7 @@ public:
 
 private:
     static constexpr int32_t kNone = INT32_MAX;
+
     int32_t Child(int32_t node, unsigned char c) const;
     // The move from node on byte c, falling back along the failure links.
     int32_t Next(int32_t node, unsigned char c) const;
@@ -43,13 +51,19 @@ private:
     void Feed(const char* bytes, size_t count, int32_t& node, int32_t& found) const;
 
     size_t textCount_ = 0;
-    int32_t smallest_ = kNone;       // the smallest index any text can give
-    int32_t rootNext_[256] = {};      // the root's moves, dense; 0 is the root
-    std::vector<uint32_t> edgeStart_;  // node's edges: edgeStart_[n] .. edgeStart_[n + 1]
-    std::vector<unsigned char> edgeByte_;  // sorted per node
-    std::vector<int32_t> edgeNode_;
+    int32_t smallest_ = kNone;  // the smallest index any text can give
+    // Nodes are numbered breadth first, so a node's children are the nodes
+    // childStart_[n] .. childStart_[n + 1] - 1, in byte order.
+    std::vector<unsigned char> byte_;  // the byte leading into each node
+    std::vector<int32_t> childStart_;
     std::vector<int32_t> fail_;
     std::vector<int32_t> best_;  // smallest text index ending here or at a suffix; kNone
+    // Bytes that occur in some text have a class of their own; all other
+    // bytes share class 0, which always leads back to the root.
+    uint16_t class_[256] = {};
+    size_t classes_ = 1;
+    int32_t dense_ = 0;            // nodes 0 .. dense_ - 1 have a row
+    std::vector<int32_t> rows_;    // dense_ rows of classes_ moves
 };
 
 }  // namespace tw

@@ -23,6 +23,8 @@ TEST(CookieMatcher, Cases) {
     twtest::TempDir dir;
     std::string boundary(1021, '.');
     boundary += "needle";  // crosses from the first 1024-byte block into the second
+    std::string everyByte;
+    for (int b = 255; b >= 0; --b) everyByte += static_cast<char>(b);
     struct Case { const char* name; std::vector<std::string> texts; std::string content; int want; };
     const Case cases[] = {
         {"first in table order, not in file order", {"zero", "one", "two", "three", "four", "five"},
@@ -38,15 +40,18 @@ TEST(CookieMatcher, Cases) {
         {"case counts", {"ABC"}, "abc", -1},
         {"longer than the file", {"abcd"}, "abc", -1},
         {"empty file", {"a"}, "", -1},
+        {"every byte value in the texts", {"absent", everyByte}, "." + everyByte, 1},
         {"binary bytes", {std::string("\xFF\x00", 2), std::string("\x1A", 1)}, std::string("\x00\x1A\xFF\x00", 4), 0},
     };
     int n = 0;
     for (const Case& c : cases) {
         const std::string path = dir.Path("c" + std::to_string(n++));
         twtest::WriteFile(path, c.content);
-        const tw::TCookieMatcher matcher(c.texts);
-        EXPECT_EQ(matcher.FindInFile(path), c.want) << c.name;
-        EXPECT_EQ(matcher.FindInText(c.content), c.want) << c.name;
+        for (size_t rows : {size_t{0}, tw::TCookieMatcher::kDenseEntries}) {
+            const tw::TCookieMatcher matcher(c.texts, rows);
+            EXPECT_EQ(matcher.FindInFile(path), c.want) << c.name << ", rows for " << rows;
+            EXPECT_EQ(matcher.FindInText(c.content), c.want) << c.name << ", rows for " << rows;
+        }
         EXPECT_EQ(PlainSearch(c.texts, path), c.want) << c.name << " (the plain search)";
     }
 }
@@ -88,9 +93,12 @@ TEST(CookieMatcher, AnswersAsThePlainSearchOnRandomInputs) {
         const std::string content = text(length, letters + static_cast<int>(random() % 2));
         twtest::WriteFile(path, content);
         const int want = PlainSearch(texts, path);
-        const tw::TCookieMatcher matcher(texts);
-        ASSERT_EQ(matcher.FindInFile(path), want) << "round " << round;
-        ASSERT_EQ(matcher.FindInText(content), want) << "round " << round;
+        // Rows for the root alone, for some of the nodes, for all of them.
+        for (size_t rows : {size_t{0}, size_t{64}, tw::TCookieMatcher::kDenseEntries}) {
+            const tw::TCookieMatcher matcher(texts, rows);
+            ASSERT_EQ(matcher.FindInFile(path), want) << "round " << round << ", rows for " << rows;
+            ASSERT_EQ(matcher.FindInText(content), want) << "round " << round << ", rows for " << rows;
+        }
         matched += want >= 0;
     }
     EXPECT_GT(matched, 100) << "the inputs exercise matches";
