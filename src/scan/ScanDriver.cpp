@@ -86,9 +86,15 @@ const TCookieMatcher& TScanDriver::CookieMatcher() {
 
 void TScanDriver::ProcessMessages() {
     // Nothing is painted between two looks, so the labels are brought up
-    // to date only when a look is due.
+    // to date only when a look is due, and then ten times a second: a
+    // person reads them no faster, and a page painted at every look would
+    // cost the walk as much as the walk itself.
     if (!Application().LookIsDue()) return;
-    ShowProgress();
+    const DWORD now = GetTickCount();
+    if (now - progressShownAt_ >= kProgressIntervalMs) {
+        ShowProgress();
+        progressShownAt_ = now;
+    }
     Application().ProcessMessages();
 }
 

@@ -16,8 +16,8 @@
 // there Stop, the monitor's timer, the tray icon and the two links that
 // stay enabled can run. Stop only sets flags and the button; the phases
 // test them. The counters are held here and drawn onto their labels when
-// the window is about to look at its queue, since nothing is painted in
-// between; a finding is drawn at once.
+// the window is about to look at its queue (nothing is painted in
+// between), at most ten times a second; a finding is drawn at once.
 
 #include "refdb/CookieMatcher.h"
 #include "refdb/ReferenceDatabase.h"
@@ -175,6 +175,8 @@ private:
     TScanCounters counters_;
     std::vector<TReportRow> rows_;
     std::string currentItem_;  // drawn into lblCurrentFile with the counters
+    static constexpr DWORD kProgressIntervalMs = 100;
+    DWORD progressShownAt_ = 0;
     TRegistryWalk registryWalk_;
     std::unique_ptr<SignatureLookup> lookup_;
     std::unique_ptr<TCookieMatcher> cookieMatcher_;
