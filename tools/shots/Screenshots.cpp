@@ -61,6 +61,13 @@ void SaveWindow(HWND hwnd, const std::string& name) {
     std::printf("saved %s\n", path.c_str());
 }
 
+HWND g_scanning = nullptr;
+
+void CALLBACK ShotDuringTheScan(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    SaveWindow(g_scanning, "6-scanning");
+}
+
 // A smart scan that finds one thing of every kind: the test pest running,
 // a cookie holding the test text, the reserved key under the classes. The
 // Scanning page is taken while the registry is walked and when the scan
@@ -91,13 +98,9 @@ void ScanShots(tw::TMainForm& form) {
     tw::TScanDriver& scan = form.Scan();
     // Taken a second into the registry walk, from a timer that ticks where
     // the scan lets messages through.
-    static HWND shown = form.Handle();
+    g_scanning = form.Handle();
     scan.OnPhase = [](tw::ScanPhase phase) {
-        if (phase != tw::ScanPhase::Registry) return;
-        SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR id, DWORD) {
-            KillTimer(nullptr, id);
-            SaveWindow(shown, "6-scanning");
-        });
+        if (phase == tw::ScanPhase::Registry) SetTimer(nullptr, 0, 1000, ShotDuringTheScan);
     };
     form.ScanBtnClick();
     SaveWindow(form.Handle(), "1-scan");
