@@ -35,8 +35,13 @@ int CALLBACK BrowseCallback(HWND dialog, UINT msg, LPARAM lParam, LPARAM data) {
     switch (msg) {
         case BFFM_INITIALIZED: {
             const auto* selected = reinterpret_cast<const std::string*>(data);
-            if (!selected->empty())
+            // Asked again once the browser runs its own loop: some shells
+            // (Wine's among them) are still filling the tree here and now
+            // and then drop the first request. The text outlives the loop.
+            if (!selected->empty()) {
                 SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(selected->c_str()));
+                PostMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(selected->c_str()));
+            }
             break;
         }
         case BFFM_SELCHANGED: {

@@ -333,13 +333,19 @@ TEST_F(ScanTest, FolderCheckWithoutAFolderWarns) {
 // The shell's own browser: opened on the folder confirmed before, showing
 // its path, with no new-folder button.
 TEST_F(ScanTest, TheRealFolderBrowser) {
+    // Looked at from a timer while the browser runs its own loop, and
+    // answered once it shows the path expected (or, with none expected,
+    // after a few ticks): it fills itself in after it appears.
     struct Seen {
+        std::string expect;
         std::vector<std::string> texts;
-        bool found = false;
+        int ticks = 0;
         int answer = IDOK;
+        bool Shows(const std::string& path) const {
+            return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return tw::SameName(t, path); });
+        }
     };
     static Seen seen;
-    seen = Seen{};
     auto look = [](HWND, UINT, UINT_PTR id, DWORD) {
         HWND dialog = nullptr;
         EnumThreadWindows(GetCurrentThreadId(), [](HWND hwnd, LPARAM p) -> BOOL {
@@ -350,36 +356,38 @@ TEST_F(ScanTest, TheRealFolderBrowser) {
             return FALSE;
         }, reinterpret_cast<LPARAM>(&dialog));
         if (!dialog) return;
-        KillTimer(nullptr, id);
-        seen.found = true;
+        ++seen.ticks;
+        seen.texts.clear();
         EnumChildWindows(dialog, [](HWND child, LPARAM) -> BOOL {
             char text[MAX_PATH] = "";
             GetWindowTextA(child, text, sizeof text);
             seen.texts.push_back(text);
             return TRUE;
         }, 0);
+        const bool ready = seen.expect.empty() ? seen.ticks >= 5 : seen.Shows(seen.expect);
+        if (!ready && seen.ticks < 50) return;
+        KillTimer(nullptr, id);
         PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(seen.answer), 0);
     };
 
     // The first time nothing is selected; cancelled, nothing changes.
+    seen = Seen{};
     seen.answer = IDCANCEL;
     SetTimer(nullptr, 0, 100, look);
     form->ScanNowPage->lblSelect->Click();
-    ASSERT_TRUE(seen.found) << "no browser";
+    ASSERT_GT(seen.ticks, 0) << "no browser";
     EXPECT_TRUE(form->Scan().ScanFolder.empty());
-    const auto shows = [](const std::string& path) {
-        return std::any_of(seen.texts.begin(), seen.texts.end(), [&](const std::string& t) { return tw::SameName(t, path); });
-    };
-    EXPECT_FALSE(shows(program.Dir().substr(0, program.Dir().size() - 1)));
+    EXPECT_FALSE(seen.Shows(program.Dir().substr(0, program.Dir().size() - 1)));
 
     const std::string folder = Folder(program.Path("Chosen"));
     const std::string chosen = folder.substr(0, folder.size() - 1);
     form->Scan().FolderDialog.Folder = chosen;  // as if confirmed before
     seen = Seen{};
+    seen.expect = chosen;
     SetTimer(nullptr, 0, 100, look);
     form->ScanNowPage->lblSelect->Click();
-    ASSERT_TRUE(seen.found);
-    EXPECT_TRUE(shows(chosen)) << "the status line shows the selected folder's path";
+    ASSERT_GT(seen.ticks, 0) << "no browser";
+    EXPECT_TRUE(seen.Shows(chosen)) << "the status line shows the selected folder's path";
     for (const std::string& t : seen.texts) EXPECT_EQ(t.find("New Folder"), std::string::npos) << t;
     EXPECT_TRUE(tw::SameName(form->Scan().ScanFolder, chosen)) << form->Scan().ScanFolder;
 }

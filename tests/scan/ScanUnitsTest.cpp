@@ -183,7 +183,7 @@ TEST(VersionInfo, SystemFilesAreNotReported) {
 
 class RegistryWalkTest : public ::testing::Test {
 protected:
-    RegistryWalkTest() : key(HKEY_CURRENT_USER, "Software\\Tarnwick Tests\\RegistryWalk") {}
+    RegistryWalkTest() : key(HKEY_CURRENT_USER, "Software\\Tarnwick Registry Walk Test") {}
     void SetUp() override {
         for (const char* path : {"A\\A1\\A1a", "A\\A2", "B"}) ASSERT_TRUE(key.Add(path));
     }
