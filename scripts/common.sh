@@ -63,7 +63,23 @@ start_wine() {  # start_wine PREFIX
     "$(wineserver_bin)" -w 2>/dev/null || true
     "$(wineserver_bin)" -p
   fi
+  network_z_drive
   "$root/scripts/wine-run.sh" wineboot </dev/null >/dev/null 2>&1
+}
+
+# Wine maps the whole Linux file system as z:. Marked as a network drive,
+# a complete scan run by a test or a benchmark walks c: alone. Wine reads
+# the drive types when its services start, so they are started again once
+# after the first marking.
+network_z_drive() {
+  local key='HKLM\Software\Wine\Drives'
+  if "$root/scripts/wine-run.sh" reg query "$key" /v z: </dev/null 2>/dev/null | grep -qi network; then
+    return
+  fi
+  "$root/scripts/wine-run.sh" reg add "$key" /v z: /d network /f </dev/null >/dev/null 2>&1
+  "$(wineserver_bin)" -k 2>/dev/null || true
+  "$(wineserver_bin)" -w 2>/dev/null || true
+  "$(wineserver_bin)" -p
 }
 
 stop_wine() {

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
+#include <shlwapi.h>
 #endif
 
 namespace twtest {
@@ -77,5 +79,96 @@ inline const char* TempVariable() {
     return "TMPDIR";
 #endif
 }
+
+#ifdef _WIN32
+// Runs a Linux command under Wine (Wine starts Linux programs too); the
+// program is named by its Linux path, the arguments are Windows paths,
+// handed on as Linux paths. False when it cannot be started; Wine does not
+// wait for a Linux program to end, so the caller waits for its effect.
+inline bool RunUnix(const char* program, const std::vector<std::string>& options,
+                    const std::vector<std::string>& paths) {
+    using ToUnix = char* (*)(const wchar_t*);
+    using ToDos = wchar_t* (*)(const char*);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")));
+    auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")));
+    if (!toUnix || !toDos) return false;
+    // Named by its Windows path: a bare "/bin/..." would be looked for on
+    // the current drive.
+    wchar_t* dos = toDos(program);
+    if (!dos) return false;
+    const std::wstring exe = dos;
+    HeapFree(GetProcessHeap(), 0, dos);
+    std::wstring command = L"\"" + exe + L"\"";
+    for (const std::string& o : options) command += L" " + std::wstring(o.begin(), o.end());
+    for (const std::string& path : paths) {
+        const std::wstring wide(path.begin(), path.end());
+        char* name = toUnix(wide.c_str());
+        if (!name) return false;
+        const std::string unix = name;
+        HeapFree(GetProcessHeap(), 0, name);
+        command += L" \"" + std::wstring(unix.begin(), unix.end()) + L"\"";
+    }
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+
+// Waits up to five seconds for done to hold.
+template <typename Done>
+bool WaitUntil(Done done) {
+    for (int i = 0; i < 250; ++i) {
+        if (done()) return true;
+        Sleep(20);
+    }
+    return done();
+}
+
+// A Linux symbolic link made under Wine: Wine lists it as a folder with
+// the reparse-point attribute, as Windows lists a junction (Wine 8 makes
+// neither junctions nor Windows symbolic links itself). Both paths are
+// Windows paths; false when it cannot be made. The owner removes it
+// (RemoveUnixSymlink) before its folder.
+inline bool MakeUnixSymlink(const std::string& link, const std::string& target) {
+    return RunUnix("/bin/ln", {"-s"}, {target, link}) && WaitUntil([&] {
+               const DWORD attributes = GetFileAttributesA(link.c_str());
+               return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+           });
+}
+
+inline bool RemoveUnixSymlink(const std::string& link) {
+    return RunUnix("/bin/rm", {"-f"}, {link}) &&
+           WaitUntil([&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
+// A registry key of the test's own, deleted with everything below it at
+// the end.
+class TestKey {
+public:
+    TestKey(HKEY root, std::string path) : root_(root), path_(std::move(path)) { SHDeleteKeyA(root_, path_.c_str()); }
+    ~TestKey() { SHDeleteKeyA(root_, path_.c_str()); }
+    TestKey(const TestKey&) = delete;
+    TestKey& operator=(const TestKey&) = delete;
+    // Makes the key at path\relative (the key itself when empty).
+    bool Add(const std::string& relative = {}) const {
+        HKEY key = nullptr;
+        const std::string full = relative.empty() ? path_ : path_ + "\\" + relative;
+        if (RegCreateKeyExA(root_, full.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        return true;
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    HKEY root_;
+    std::string path_;
+};
+#endif
 
 }  // namespace twtest

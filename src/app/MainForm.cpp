@@ -29,6 +29,7 @@
 #include "app/SplashForm.h"
 #include "base/FileIo.h"
 #include "base/Locale.h"
+#include "monitor/ProcessImages.h"
 #include "refdb/Crypt.h"
 #include "ui/Application.h"
 #include "ui/Drawing.h"
@@ -67,6 +68,7 @@ std::string FileDateText(const std::string& path) {
 TMainForm::TMainForm(MainFormOptions options)
     : options_(std::move(options)),
       monitor_(database_, [this] { return settings_.Current().AutoTerminate; }),
+      scan_(database_, options_.programDir, [this] { return settings_.Current(); }, settings_.Stats, *this),
       quarantine_(options_.programDir, database_, settings_.Stats),
       repair_(quarantine_, settings_.Stats, TerminateByPath) {}
 
@@ -225,10 +227,17 @@ void TMainForm::WireSubsystems() {
     TComboBox& speed = *SettingsPage->comboSpeed;
     speed.OnChange = [this, &speed] { monitor_.comboSpeedChange(speed.ItemIndex(), speed.ItemText(speed.ItemIndex())); };
 
+    scan_.Setup(Handle(), *ScanNowPage, *ScanningPage, *ReportPage);
+    scan_.ListImages = [](std::vector<std::string>& images) { ListRunningImages(images); };
+
     quarantine_.Setup(*QuarantinePage);
     quarantine_.OnStatisticsChanged = [this] { ShowStatistics(); };
     repair_.OnStatisticsChanged = [this] { ShowStatistics(); };
-    repair_.OnReviewEnded = [this] { StatusBtnClick(); };
+    repair_.OnReviewEnded = [this] { scan_.EndReview(); };
+    ReportPage->btnRepair->OnClick = [this] {
+        repair_.btnRepairClick(Handle(), scan_.Rows(), settings_.Current().QuarantineBeforeRemoval);
+    };
+    ReportPage->btnCancel->OnClick = [this] { repair_.btnCancelClick(Handle()); };
 
     hijack_.Setup(*HijackPage);
     hijack_.OnHomepageGuardChanged = [this](bool on) { lblHP->SetCaption(on ? "Enabled" : "Disabled"); };
@@ -249,6 +258,32 @@ void TMainForm::ShowMonitorState(bool on) {
     StatusPage->lblAMStatus->SetColor(on ? clGreen : clRed);
     StatusPage->lblAMStatus->SetCaption(on ? "Loaded" : "Not loaded");
     StatusPage->lblEnableDisable->SetCaption(on ? "Disable" : "Enable");
+}
+
+// ---- what the scan asks
+
+void TMainForm::ShowPage(Page page) {
+    switch (page) {
+        case Page::Scanning: ShowPage(pgScanning, "Scanning..."); break;
+        case Page::Report: ShowPage(pgReport, "Report"); break;
+        case Page::Status: StatusBtnClick(); break;
+    }
+}
+
+void TMainForm::SettleMonitorTimer() {
+    if (!monitor_.IsOn())
+        monitor_.ProcessTimer.Stop();
+    else if (!monitor_.ProcessTimer.Enabled())
+        monitor_.ProcessTimer.Start();
+}
+
+void TMainForm::DisableNavigation() { SetNavigationEnabled(false); }
+void TMainForm::EnableNavigation() { SetNavigationEnabled(true); }
+
+void TMainForm::SetNavigationEnabled(bool enabled) {
+    for (TLabel* link : PageLinks()) link->SetEnabled(enabled);
+    for (TPictureButton* button : {btnScan, btnSettings, btnQuarantine, btnUpdate, btnInfo})
+        button->SetEnabled(enabled);
 }
 
 // ---- start-up and shutdown
@@ -318,6 +353,7 @@ void TMainForm::LoadDatabase() {
         throw;
     }
     publish();
+    scan_.DatabaseChanged();
 }
 
 void TMainForm::Show() {
@@ -347,6 +383,9 @@ void TMainForm::Closing() { settings_.SaveSettings(); }
 void TMainForm::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    // A scan still running (the close came through its message pump)
+    // unwinds as soon as this returns.
+    scan_.Abandon();
     monitor_.ProcessTimer.Stop();
     if (Application().MainForm == Handle()) {
         Application().MainForm = nullptr;
@@ -362,7 +401,9 @@ void TMainForm::FormDestroy() {
         settings_.SaveStatistics();
     } catch (...) {
     }
-    database_.Clear();
+    // A scan below this handler on the stack still holds the tables; they
+    // go with the window object.
+    if (scan_.State() != ScanState::Scanning && scan_.State() != ScanState::Stopping) database_.Clear();
 }
 
 const TMainForm::MessageRoute TMainForm::kMessageRoutes[] = {

@@ -19,6 +19,7 @@
 #include "quarantine/QuarantinePage.h"
 #include "quarantine/Repair.h"
 #include "refdb/ReferenceDatabase.h"
+#include "scan/ScanDriver.h"
 #include "scan/ScanPages.h"
 #include "settings/Options.h"
 #include "settings/SettingsPage.h"
@@ -40,7 +41,7 @@ struct MainFormOptions {
     bool watchBrowserWindows = true;
 };
 
-class TMainForm : public TForm {
+class TMainForm : public TForm, private TScanHost {
 public:
     enum PageIndex { pgStatus, pgScanNow, pgActiveMonitoring, pgQuarantine, pgSettings, pgDetails,
                      pgScanning, pgReport, pgHijack };
@@ -72,9 +73,16 @@ public:
     void lbl_StatusMouseLeave(TLabel& link);
     void FormResize();
 
+    // The side panel's eight page links and the toolbar, off while a scan
+    // runs and its report is reviewed; "Visit Website" and "Help Contents"
+    // stay.
+    void DisableNavigation() override;
+    void EnableNavigation() override;
+
     // The subsystems and the state the window owns, for the tests and the
     // screenshots to drive and read.
     TMemoryMonitor& Monitor() { return monitor_; }
+    TScanDriver& Scan() { return scan_; }
     TOptions& Options() { return settings_; }
     const ReferenceDatabase& Database() const { return database_; }
     TQuarantine& Quarantine() { return quarantine_; }
@@ -139,6 +147,11 @@ private:
     // What the subsystems report, shown on the Status page.
     void ShowStatistics();
     void ShowMonitorState(bool on);
+    // TScanHost: what the scan asks of the window.
+    void StatisticsChanged() override { ShowStatistics(); }
+    void ShowPage(Page page) override;
+    void SettleMonitorTimer() override;
+    void SetNavigationEnabled(bool enabled);
 
     // The window's messages, one handler each; a handler that returns
     // false lets the message go on to the default handling.
@@ -158,6 +171,7 @@ private:
     ReferenceDatabase database_;
     TOptions settings_;
     TMemoryMonitor monitor_;
+    TScanDriver scan_;
     TQuarantine quarantine_;
     TRepair repair_;
     THijackGuard hijack_;

@@ -29,4 +29,11 @@ std::string_view TextAfterEquals(std::string_view line);
 
 std::string Trim(std::string_view text);  // blanks and control characters
 
+// The last component of a path: the text after its last backslash, slash
+// or colon, or the whole path when it has none.
+inline std::string_view FileNamePart(std::string_view path) {
+    const size_t cut = path.find_last_of("\\/:");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 }  // namespace tw

@@ -1,17 +1,13 @@
 #include "monitor/MemoryMonitor.h"
 
 #include "monitor/SpeedEntries.h"
+#include "base/Text.h"
 #include "refdb/Lookup.h"
 #include "ui/Application.h"
 
 namespace tw {
 
 namespace {
-
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/:");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Redraws the view however the pass ends.
 class ViewUpdate {
@@ -71,7 +67,7 @@ void TMemoryMonitor::Pass() {
         for (TRunningImage& image : RunningImages()) rows.push_back({std::move(image), -1});
         const SignatureLookup lookup(database_, PlatformFileProbe(), Application().Pump());
         for (Row& row : rows) {
-            row.match = lookup.MatchFile(row.image.Path, FileNameOf(row.image.Path), keys);
+            row.match = lookup.MatchFile(row.image.Path, std::string(FileNamePart(row.image.Path)), keys);
             if (switchedOffDuringPass_) return;
         }
 
@@ -93,7 +89,7 @@ void TMemoryMonitor::Pass() {
             const Row& row = rows_[static_cast<size_t>(view.ItemData(r))];
             if (row.match < 0) continue;
             const bool ended = TerminateImage(row.image);
-            view.SetItemText(r, 1, std::string(descriptions[static_cast<size_t>(row.match)]) +
+            view.SetItemText(r, 1, descriptions[static_cast<size_t>(row.match)] +
                                        (ended ? " - Terminated" : " - Unable to terminate"));
         }
     }

@@ -5,7 +5,7 @@
 namespace tw {
 
 TRowKind KindOfRow(const TReportRow& row) {
-    if (row.Location == "Memory") return TRowKind::Process;
+    if (row.Location == kMemoryLocation) return TRowKind::Process;
     if (IsAbsoluteFolder(row.Location)) return TRowKind::File;
     return TRowKind::RegistryKey;
 }

@@ -24,6 +24,9 @@ public:
     operator std::string() const { return std::string(data(), size()); }
 };
 
+// A description with something appended, as the report and the views show it.
+inline std::string operator+(SignatureText text, const char* tail) { return std::string(text) + tail; }
+
 // One entry of a table: a line "key=value" of the table's text, by where
 // it lies, how long it is and where the '=' that ends its key stands.
 struct SignatureEntry {

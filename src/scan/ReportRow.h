@@ -1,8 +1,12 @@
 #pragma once
-// One finding of a scan, as the report shows it and Repair reads it. The
-// Location alone tells Repair the kind: "Memory" is a running process, a
-// folder is a file (cookie files too), anything else a registry key whose
-// Location is a root name, a backslash and the parent key's path.
+// One finding of a scan, as the report lists it and Repair later acts on
+// it. Repair tells the kinds apart by Location alone:
+//   process       the image's full path    "Memory"
+//   cookie file   the file's name          the cookie folder, no trailing backslash
+//   file          the file's name          its folder, no trailing backslash ("C:" in a root)
+//   registry key  the key's own name       a root's name, a backslash, the parent key's path
+// The report's list view is a picture of these rows; nothing reads a row
+// back out of it.
 
 #include <string>
 
@@ -13,5 +17,8 @@ struct TReportRow {
     std::string Location;
     std::string Description;
 };
+
+// The Location of a process row.
+constexpr char kMemoryLocation[] = "Memory";
 
 }  // namespace tw

@@ -27,18 +27,25 @@ void TScanningPage::Build() {
     AddHeading("Please wait...", 8, 6, 300);
     lblCurrentFile = &AddText("", 16, 32, w - 32);
     lblCurrentFile->Anchors = akLeft | akTop | akRight;
+    lblCurrentFile->PathEllipsis = true;
     AddHeading("Current report", 8, 62, 300);
-    struct Row { const char* caption; TLabel** value; };
-    const Row rows[] = {{"Running processes", &lblRP},      {"Object(s) scanned", &lblOS},
-                        {"Object(s) recognized", &lblOR},   {"New object(s)", &lblNO},
-                        {"File(s) identified", &lblFI},     {"Processes identified", &lblPI},
-                        {"Registry key(s) identified", &lblRI}};
+    struct Row { const char* caption; TLabel** value; TLabel** label; };
+    const Row rows[] = {{"Running processes", &lblRP, nullptr},
+                        {"Object(s) scanned", &lblOS, nullptr},
+                        {"Object(s) recognized", &lblOR, nullptr},
+                        {"New object(s)", &lblNO, &Label25},
+                        {"File(s) identified", &lblFI, nullptr},
+                        {"Processes identified", &lblPI, nullptr},
+                        {"Registry key(s) identified", &lblRI, nullptr}};
     int y = 88;
     for (const Row& r : rows) {
-        AddText(r.caption, 28, y, 220);
+        TLabel& caption = AddText(r.caption, 28, y, 220);
+        if (r.label) *r.label = &caption;
         *r.value = &AddText("0", 260, y, 120);
         y += 20;
     }
+    lblNO->SetColor(clNavy);
+    Label25->SetColor(clNavy);
     imgOK = &Add<TImage>(16, h - 42, 32, 32, akLeft | akBottom);
     imgOK->SetIcon(LoadIconResource(Application().Instance, IDI_TICK, 32));
     imgOK->SetVisible(false);
@@ -50,6 +57,12 @@ void TReportPage::Build() {
     AddHeading("Scan report", 8, 6, 300);
     Report = &AddListView(8, 32, w - 16, h - 80, akAll);
     Report->SetColumns({{"Filename", 100}, {"Location", 150}, {"Description", 219}});
+    // At the window's design size the list is a few pixels narrower than
+    // the three columns; the last one gives them up rather than bring a
+    // scroll bar for a sliver.
+    RECT inside;
+    GetClientRect(Report->Handle(), &inside);
+    if (inside.right - 250 < 219 && inside.right > 250) Report->SetColumnWidth(2, inside.right - 250);
     btnRepair = &AddButton("Repair", w - 196, h - 38, 88, 26, akRight | akBottom);
     btnCancel = &AddButton("Cancel", w - 100, h - 38, 88, 26, akRight | akBottom);
 }

@@ -25,6 +25,7 @@ public:
     TLabel* lblOS = nullptr;
     TLabel* lblOR = nullptr;
     TLabel* lblNO = nullptr;
+    TLabel* Label25 = nullptr;  // "New object(s)", beside lblNO
     TLabel* lblFI = nullptr;
     TLabel* lblPI = nullptr;
     TLabel* lblRI = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/Application.h"
 
+#include "win/ShellFolders.h"
+
 #include <commctrl.h>
 #include <shellapi.h>
 
@@ -7,6 +9,11 @@ namespace tw {
 
 int Dialogs::Show(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
     return MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+}
+
+std::optional<std::string> Dialogs::BrowseForFolder(HWND owner, const std::string& title,
+                                                    const std::string& selected) {
+    return tw::BrowseForFolder(owner, title, selected);
 }
 
 void Shell::Open(HWND owner, const std::string& target, const std::string& directory) {

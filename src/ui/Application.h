@@ -6,18 +6,23 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tw {
 
 class TForm;
 
-// Message boxes. Tests answer questions through a subclass instead of a
-// box that would wait for a user.
+// Message boxes and the folder browser. Tests answer them through a
+// subclass instead of a box that would wait for a user.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
     virtual int Show(HWND owner, const std::string& text, const std::string& caption, UINT flags);
+    // The shell's folder browser opened on selected; the chosen folder, or
+    // nothing when cancelled.
+    virtual std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
+                                                       const std::string& selected);
 };
 
 // Opening a file or web address with the verb "open".
@@ -54,10 +59,12 @@ public:
     // the pump. ProcessMessagesNow looks at once.
     DWORD PumpIntervalMs = 10;  // tests that need every look set 0
     void ProcessMessages() {
-        const DWORD now = GetTickCount();
-        if (now - lastPump_ < PumpIntervalMs) return;
-        ProcessMessagesNow();
+        if (LookIsDue()) ProcessMessagesNow();
     }
+    // Whether ProcessMessages would look at the queue now: work that shows
+    // its progress brings the window up to date only then, since nothing
+    // is painted in between.
+    bool LookIsDue() const { return GetTickCount() - lastPump_ >= PumpIntervalMs; }
     void ProcessMessagesNow();
     // The one function the portable code is handed for ProcessMessages.
     std::function<void()> Pump() {

@@ -143,17 +143,25 @@ void TContainer::Paint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(Handle(), &ps);
     const RECT client = ClientRect();
+    const RECT& area = ps.rcPaint;
+    if (IsRectEmpty(&area)) {
+        EndPaint(Handle(), &ps);
+        return;
+    }
+    // The buffer covers only what is to be painted (two counters while a
+    // scan runs, not the page), drawn in the page's own coordinates.
     HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bmp = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, area.right - area.left, area.bottom - area.top);
     HGDIOBJ old = SelectObject(mem, bmp);
+    SetViewportOrgEx(mem, -area.left, -area.top, nullptr);
     PaintBackground(mem, client);
     for (const auto& c : controls_) {
         auto* g = dynamic_cast<TGraphicControl*>(c.get());
         RECT clip;
         if (g && g->Visible() && IntersectRect(&clip, &g->Bounds(), &ps.rcPaint)) g->Paint(mem);
     }
-    BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-           ps.rcPaint.bottom - ps.rcPaint.top, mem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, mem, area.left, area.top,
+           SRCCOPY);
     SelectObject(mem, old);
     DeleteObject(bmp);
     DeleteDC(mem);

@@ -72,6 +72,7 @@ void TLabel::Paint(HDC dc) {
     SetTextColor(dc, enabled_ ? color_ : GetSysColor(COLOR_GRAYTEXT));
     UINT flags = Alignment | DT_NOPREFIX;
     flags |= WordWrap ? DT_WORDBREAK : (DT_SINGLELINE | (BarColor != CLR_INVALID ? DT_VCENTER : 0));
+    if (PathEllipsis) flags |= DT_PATH_ELLIPSIS;
     DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, flags);
     SelectObject(dc, old);
 }

@@ -85,6 +85,8 @@ public:
     bool Bold() const { return (style_ & fsBold) != 0; }
     UINT Alignment = DT_LEFT;  // DT_LEFT, DT_CENTER or DT_RIGHT
     bool WordWrap = false;
+    // A long path shown whole at both ends, "..." in the middle.
+    bool PathEllipsis = false;
     // A heading drawn on a filled bar.
     COLORREF BarColor = CLR_INVALID;
 

@@ -2,16 +2,27 @@
 
 namespace tw {
 
+namespace {
+
+struct Root {
+    HKEY key;
+    const char* name;
+};
+const Root kRoots[] = {{HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
+                       {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+                       {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"}};
+
+}  // namespace
+
 std::string RootKeyName(HKEY root) {
-    if (root == HKEY_CLASSES_ROOT) return "HKEY_CLASSES_ROOT";
-    if (root == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";
-    if (root == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
+    for (const Root& r : kRoots)
+        if (r.key == root) return r.name;
     return {};
 }
 
 HKEY RootKeyFromName(const std::string& name) {
-    if (name == "HKEY_CURRENT_USER") return HKEY_CURRENT_USER;
-    if (name == "HKEY_LOCAL_MACHINE") return HKEY_LOCAL_MACHINE;
+    for (const Root& r : kRoots)
+        if (name == r.name) return r.key;
     return HKEY_CLASSES_ROOT;
 }
 

@@ -1,7 +1,6 @@
 // Process snapshots and the memory monitor with real processes under Wine:
 // copies of the sample database's test pest, started from a folder of the
 // test's own.
-#include "Pests.h"
 #include "UiTestSupport.h"
 
 #include "base/Text.h"

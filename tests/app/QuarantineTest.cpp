@@ -1,7 +1,6 @@
 // Repair and the quarantine with real files, the Wine registry and real
 // processes: the report rows are made here as a scan makes them, and the
 // main window's own Repair, Restore and Empty act on them.
-#include "Pests.h"
 #include "UiTestSupport.h"
 
 #include "base/FileIo.h"
@@ -81,7 +80,6 @@ TEST_F(QuarantineTest, FourKindsOfRowWithAndWithoutQuarantine) {
 
         TMainForm& f = Start();
         f.SettingsPage->chkQuarantine->SetChecked(quarantine);
-        f.ScanBtnClick();
         Repair({process, cookie, file, registry});
 
         EXPECT_TRUE(pests.AllEnded()) << "the process ends before its file is handled";
@@ -90,8 +88,6 @@ TEST_F(QuarantineTest, FourKindsOfRowWithAndWithoutQuarantine) {
         EXPECT_FALSE(tw::IsFile(program.Path("a\\TestPest.exe")));
         EXPECT_FALSE(tw::IsFile(program.Path("b\\user@tracker.txt")));
         EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
-        EXPECT_EQ(f.Notebook.PageIndex(), TMainForm::pgStatus);
-        EXPECT_EQ(f.lblStatus->Caption(), "Welcome to Tarnwick");
         const tw::TQuarantinePage& page = *f.QuarantinePage;
         if (quarantine) {
             EXPECT_TRUE(tw::IsFile(Held("TestPest.exe")));
@@ -296,21 +292,6 @@ TEST_F(QuarantineTest, AnIndexThatIsAFolder) {
     Repair({PlantPest("a")});
     EXPECT_TRUE(tw::IsFile(program.Path("a\\TestPest.exe"))) << "not moved without its record";
     EXPECT_TRUE(fs::is_directory(program.FsPath() / "Quarantine.ini"));
-}
-
-TEST_F(QuarantineTest, Cancel) {
-    TMainForm& f = Start();
-    f.ScanBtnClick();
-    dialogs.boxes.clear();
-    dialogs.answers = {IDNO};
-    f.Repair().btnCancelClick(f.Handle());
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Are you sure you want to cancel and not repair?");
-    EXPECT_EQ(dialogs.boxes[0].flags & (MB_YESNO | MB_ICONQUESTION), UINT(MB_YESNO | MB_ICONQUESTION));
-    EXPECT_EQ(f.Notebook.PageIndex(), TMainForm::pgScanNow);
-    dialogs.answers = {IDYES};
-    f.Repair().btnCancelClick(f.Handle());
-    EXPECT_EQ(f.Notebook.PageIndex(), TMainForm::pgStatus);
 }
 
 }  // namespace

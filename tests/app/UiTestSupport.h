@@ -5,14 +5,20 @@
 // test's own.
 
 #include "app/MainForm.h"
+#include "base/Text.h"
+#include "monitor/ProcessImages.h"
+#include "refdb/Crypt.h"
 #include "ui/Application.h"
+#include "win/Handle.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +34,13 @@ public:
     std::vector<Box> boxes;
     std::deque<int> answers;  // IDYES, IDNO, ...; IDNO when empty
     std::function<void(const Box&)> onShow;
+    // Answers the folder browser, which is told the folder it opens on;
+    // the real browser when not set.
+    std::function<std::optional<std::string>(const std::string& selected)> browse;
+    std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
+                                               const std::string& selected) override {
+        return browse ? browse(selected) : tw::Dialogs::BrowseForFolder(owner, title, selected);
+    }
     int Show(HWND, const std::string& text, const std::string& caption, UINT flags) override {
         boxes.push_back({text, caption, flags});
         if (onShow) onShow(boxes.back());
@@ -44,6 +57,52 @@ public:
     void Open(HWND, const std::string& target, const std::string& directory) override {
         opened.push_back(target + "|" + directory);
     }
+};
+
+// Started copies of a program; the ones still running are ended at the end.
+class Pests {
+public:
+    explicit Pests(std::string exe) : exe_(std::move(exe)) {}
+    ~Pests() {
+        for (auto& p : processes_)
+            if (WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT) TerminateProcess(p.get(), 1);
+        for (auto& p : processes_) WaitForSingleObject(p.get(), 5000);
+    }
+    void Start(int copies = 1) {
+        for (int i = 0; i < copies; ++i) {
+            STARTUPINFOA si{};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION pi{};
+            std::string command = "\"" + exe_ + "\"";
+            ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                       nullptr, &si, &pi));
+            CloseHandle(pi.hThread);
+            processes_.emplace_back(pi.hProcess);
+        }
+        // A new process shows in the snapshots once its modules are loaded.
+        for (int i = 0; i < 60; ++i) {
+            std::vector<std::string> images;
+            tw::ListRunningImages(images);
+            if (std::any_of(images.begin(), images.end(),
+                            [&](const std::string& s) { return tw::SameName(s, exe_); }))
+                break;
+            Sleep(50);
+        }
+    }
+    bool AllEnded(DWORD ms = 5000) {
+        for (auto& p : processes_)
+            if (WaitForSingleObject(p.get(), ms) != WAIT_OBJECT_0) return false;
+        return true;
+    }
+    bool AnyRunning() {
+        return std::any_of(processes_.begin(), processes_.end(),
+                           [](auto& p) { return WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT; });
+    }
+    const std::string& Exe() const { return exe_; }
+
+private:
+    std::string exe_;
+    std::vector<tw::UniqueHandle> processes_;
 };
 
 // Installs the recorders for one test and takes them away again.
@@ -91,6 +150,12 @@ protected:
     // Copies the sample database of this build into the program folder.
     void CopySampleDatabase() {
         CopyFileA((BuildBin() + "Reference.dat").c_str(), program.Path("Reference.dat").c_str(), FALSE);
+    }
+    // Enciphers plain database text into the program folder.
+    void WriteDatabase(const std::string& plain) {
+        std::string data(plain.size(), '\0');
+        tw::EncipherBuffer(plain.data(), plain.size(), data.data(), tw::DatabaseKey(), data.size());
+        WriteFile(program.Path("Reference.dat"), data);
     }
     RecordingDialogs dialogs;
     RecordingShell shell;

@@ -4,6 +4,7 @@
 #include "app/AboutForm.h"
 #include "app/MainForm.h"
 #include "app/SplashForm.h"
+#include "scan/ScanDriver.h"
 #include "ui/Application.h"
 #include "ui/HintWindow.h"
 #include "update/UpdateForm.h"
@@ -12,6 +13,8 @@
 #include "resource.h"
 
 #include <windows.h>
+#include <shlobj.h>
+#include <shlwapi.h>
 
 #include <cstdio>
 #include <string>
@@ -83,6 +86,66 @@ void SaveHint(const tw::TContainer& container, const tw::TControl& control, cons
     SaveScreen(r, name);
 }
 
+HWND g_scanning = nullptr;
+
+void CALLBACK ShotDuringTheScan(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    SaveWindow(g_scanning, "6-scanning");
+}
+
+// A smart scan that finds one thing of every kind: the test pest running,
+// a cookie holding the test text, the reserved key under the classes. The
+// Scanning page is taken while the registry is walked and when the scan
+// has ended, the Report page with its rows; everything planted goes again.
+void ScanShots(tw::TMainForm& form) {
+    const std::string bin = tw::ProgramDirectoryOfExe();
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string command = "\"" + bin + "TestPest.exe\"";
+    const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    if (started) CloseHandle(pi.hThread);
+    Sleep(1000);
+    char cookies[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_COOKIES | CSIDL_FLAG_CREATE, nullptr, 0, cookies);
+    const std::string cookie = std::string(cookies) + "\\user@tarnwick-test.txt";
+    if (FILE* f = std::fopen(cookie.c_str(), "wb")) {
+        std::fputs("id=1\ntarnwick-test-cookie\n", f);
+        std::fclose(f);
+    }
+    const std::string planted = tw::GetWindowsDir() + "\\TestPest.exe";
+    CopyFileA((bin + "TestPest.exe").c_str(), planted.c_str(), FALSE);
+    const char* key = "CLSID\\{7D3F2A61-5C8B-4E09-A1F6-3B9C0D4E8A27}";
+    HKEY made = nullptr;
+    RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr);
+    if (made) RegCloseKey(made);
+
+    tw::TScanDriver& scan = form.Scan();
+    // Taken a second into the registry walk, from a timer that ticks where
+    // the scan lets messages through.
+    g_scanning = form.Handle();
+    scan.OnPhase = [](tw::ScanPhase phase) {
+        if (phase == tw::ScanPhase::Registry) SetTimer(nullptr, 0, 1000, ShotDuringTheScan);
+    };
+    form.ScanBtnClick();
+    SaveWindow(form.Handle(), "1-scan");
+    scan.btnNextClick();
+    scan.OnPhase = nullptr;
+    SaveWindow(form.Handle(), "6-scanned");
+    scan.btnStopClick();
+    SaveWindow(form.Handle(), "7-report");
+    scan.EndReview();
+
+    SHDeleteKeyA(HKEY_CLASSES_ROOT, key);
+    DeleteFileA(cookie.c_str());
+    DeleteFileA(planted.c_str());
+    if (started) {
+        TerminateProcess(pi.hProcess, 0);
+        WaitForSingleObject(pi.hProcess, 5000);
+        CloseHandle(pi.hProcess);
+    }
+}
+
 // Answers every message box with No, so start-up runs through.
 class NoDialogs : public tw::Dialogs {
 public:
@@ -125,12 +188,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const char* names[] = {"0-status", "1-scan", "2-monitor", "3-quarantine", "4-settings",
                            "5-details", "6-scanning", "7-report", "8-hijack"};
     for (int i = 0; i < 9; ++i) {
+        if (i == 1 || i == 6 || i == 7) continue;  // taken with a scan
         if (i == tw::TMainForm::pgHijack)
             form.HijackBtnClick();  // with its heading
         else
             form.Notebook.SetPageIndex(i);
         SaveWindow(form.Handle(), names[i]);
     }
+    ScanShots(form);
     form.StatusBtnClick();
     SaveHint(*form.StatusPage, *form.StatusPage->lblEnableDisable, "hint-two-lines");
     SaveHint(form, *form.btnScan, "hint-toolbar");

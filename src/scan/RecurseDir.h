@@ -1,0 +1,36 @@
+#pragma once
+// The folder walker: every file below Directory, depth first in the order
+// the file system lists each folder, handed to OnFileFound; OnEnd once when
+// the walk has finished or was stopped.
+//
+// Re-entrancy: OnFileFound lets the window process messages, so Stop can
+// set WalkStopped in the middle of a walk; the walk tests it before each
+// folder and each entry and unwinds. OnEnd may start the next Walk from
+// inside this one (a complete scan walks its folders so).
+
+#include <functional>
+#include <string>
+
+namespace tw {
+
+class TRecurseDir {
+public:
+    std::string Directory;
+    std::string Mask = "*.*";
+    bool RecurseSubDirs = true;
+    // Set by Stop; the walk then does nothing more. Walk never clears it:
+    // its owner does, when the scan ends.
+    bool WalkStopped = false;
+
+    std::function<void(const std::string& path)> OnFileFound;
+    std::function<void()> OnEnd;
+    std::function<void(const std::string& folder)> OnDirFound;
+
+    // Walks Directory, then raises OnEnd, also when stopped.
+    void Walk();
+
+private:
+    void WalkFolder(const std::string& folder);
+};
+
+}  // namespace tw

@@ -1,0 +1,680 @@
+// The system scan in the real main window under Wine, driven through its
+// controls: the test pest running, copies of it planted in the Windows
+// directory, in chosen folders and in Program Files, a cookie in the
+// user's cookie folder and the reserved key under the class registrations.
+// Everything planted is removed after each test.
+#include "UiTestSupport.h"
+
+#include "BareWalks.h"
+
+#include "base/Failure.h"
+#include "base/FileIo.h"
+#include "base/Locale.h"
+#include "refdb/Lookup.h"
+#include "scan/ScanDriver.h"
+#include "win/RegKey.h"
+#include "win/ShellFolders.h"
+
+#include <shlobj.h>
+
+#include <memory>
+
+namespace twtest {
+namespace {
+
+using tw::ScanPhase;
+using tw::ScanState;
+using tw::StopButtonAction;
+using tw::TMainForm;
+
+constexpr char kReservedKey[] = "{7D3F2A61-5C8B-4E09-A1F6-3B9C0D4E8A27}";
+// A class key of the tests' own, holding the reserved key two levels down.
+constexpr char kClassKey[] = "{0B6A9E52-3F1D-4C87-9E24-6D5A8C7B1F03}";
+constexpr char kFileDescription[] = "Tarnwick Test Pest (harmless test program)...";
+constexpr char kCookieName[] = "tester@tarnwick-test.txt";
+
+std::string Row(const std::string& filename, const std::string& location, const std::string& description) {
+    return filename + " | " + location + " | " + description;
+}
+
+std::vector<std::string> Rendered(const std::vector<tw::TReportRow>& rows) {
+    std::vector<std::string> out;
+    for (const tw::TReportRow& r : rows) out.push_back(Row(r.Filename, r.Location, r.Description));
+    return out;
+}
+
+std::vector<std::string> ListViewRows(const tw::TListView& view) {
+    std::vector<std::string> out;
+    for (int r = 0; r < view.Count(); ++r) out.push_back(Row(view.ItemText(r, 0), view.ItemText(r, 1), view.ItemText(r, 2)));
+    return out;
+}
+
+// The cookie files the cookie phase lists.
+size_t CookieFiles(const std::string& folder) {
+    size_t n = 0;
+    WIN32_FIND_DATAA entry;
+    const tw::UniqueFind listing(FindFirstFileA((folder + "\\*@*.txt").c_str(), &entry));
+    if (listing)
+        do ++n;
+        while (FindNextFileA(listing.get(), &entry));
+    return n;
+}
+
+class ScanTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        const std::string bin = BuildBin();
+        // The sample's signatures, with the digests of the pest's copies
+        // that carry version resources.
+        std::string digests;
+        for (const char* f : {"TestPest.exe", "PlatformMakerPest.exe", "OtherMakerPest.exe"})
+            digests += tw::FileMd5(bin + f) + " ";
+        WriteDatabase("[Files]\r\nTestPest.exe=Tarnwick Test Pest (harmless test program)\r\n\r\n"
+                      "[Checksums]\r\nTestPest.exe=" + digests + "\r\n\r\n"
+                      "[OtherKill]\r\nTestPest.exe=Tarnwick Test Pest process\r\n\r\n"
+                      "[Cookies]\r\ntarnwick-test-cookie=Tarnwick Test Cookie\r\n\r\n"
+                      "[Registry]\r\n" + std::string(kReservedKey) + "=Tarnwick Test Registry Key\r\n");
+        const auto cookies = tw::SpecialFolderPath(CSIDL_COOKIES);
+        ASSERT_TRUE(cookies) << "no cookie folder";
+        cookieFolder = *cookies;
+        windowsDir = tw::GetWindowsDir();
+        form = std::make_unique<TMainForm>(Options());
+        form->Create();
+        form->Show();
+        ASSERT_EQ(form->Database().FileTable.Keys.size(), 1u);
+        dialogs.boxes.clear();  // the update question
+    }
+    void TearDown() override {
+        form.reset();
+        keys.clear();
+        for (const std::string& link : links) RemoveUnixSymlink(link);
+        for (auto it = planted.rbegin(); it != planted.rend(); ++it) {
+            SetFileAttributesA(it->c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!DeleteFileA(it->c_str())) RemoveDirectoryA(it->c_str());
+        }
+        UiTest::TearDown();
+    }
+
+    // ---- planting
+
+    std::string Folder(const std::string& path) {
+        if (CreateDirectoryA(path.c_str(), nullptr)) planted.push_back(path);
+        return path + "\\";
+    }
+    // A copy of a fixture as TestPest.exe in folder (with its backslash).
+    std::string Plant(const std::string& folder, const char* fixture = "TestPest.exe", DWORD attributes = 0) {
+        const std::string path = folder + "TestPest.exe";
+        EXPECT_TRUE(CopyFileA((BuildBin() + fixture).c_str(), path.c_str(), FALSE)) << path;
+        planted.push_back(path);
+        if (attributes) SetFileAttributesA(path.c_str(), attributes);
+        return path;
+    }
+    void PlantCookie(const std::string& name = kCookieName,
+                     const std::string& content = "id=1\ntarnwick-test-cookie\ntarnwick.example/\n") {
+        const std::string path = cookieFolder + "\\" + name;
+        WriteFile(path, content);
+        planted.push_back(path);
+    }
+    void PlantKeys() {
+        keys.push_back(std::make_unique<TestKey>(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kReservedKey));
+        ASSERT_TRUE(keys.back()->Add());
+        keys.push_back(std::make_unique<TestKey>(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kClassKey));
+        ASSERT_TRUE(keys.back()->Add(kReservedKey));
+    }
+    // The four rows of the planted keys, with deep scanning.
+    static std::vector<std::string> KeyRows() {
+        const std::string d = "Tarnwick Test Registry Key...";
+        return {Row(kReservedKey, "HKEY_CLASSES_ROOT\\CLSID", d),
+                Row(kReservedKey, std::string("HKEY_CLASSES_ROOT\\CLSID\\") + kClassKey, d),
+                Row(kReservedKey, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID", d),
+                Row(kReservedKey, std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\") + kClassKey, d)};
+    }
+    size_t ClassKeys() const {
+        return KeysBelow(HKEY_CLASSES_ROOT, "CLSID") + KeysBelow(HKEY_CLASSES_ROOT, "TYPELIB") +
+               KeysBelow(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID");
+    }
+    std::string ProcessRow(const std::string& path) const {
+        const auto& table = form->Database().ProcessTable;
+        const int i = tw::FindSignature("TestPest.exe", table.Keys);
+        return Row(path, "Memory", table.Values[static_cast<size_t>(i)] + "...");
+    }
+    std::string CookieRow() const { return Row(kCookieName, cookieFolder, "Tarnwick Test Cookie"); }
+
+    // ---- driving the window as a user does
+
+    void Click(tw::TWinControl& control) { SendMessageA(control.Handle(), BM_CLICK, 0, 0); }
+    void Mode(tw::TRadioButton* tw::TScanPage::*mode, bool registry = true) {
+        form->ScanBtnClick();
+        Click(*(form->ScanNowPage->*mode));
+        if (form->ScanNowPage->chkRegScan->Checked() != registry) Click(*form->ScanNowPage->chkRegScan);
+    }
+    void ChooseFolder(const std::string& folder) {
+        dialogs.browse = [folder](const std::string&) { return std::optional<std::string>(folder); };
+        form->ScanNowPage->lblSelect->Click();
+        dialogs.browse = nullptr;
+    }
+    // Next; returns when the scan has ended.
+    void Next() {
+        form->ScanBtnClick();
+        Click(*form->ScanNowPage->btnNext);
+    }
+    // Stop is clicked as a phase begins, and handled where the scan next
+    // processes messages.
+    void StopAt(ScanPhase phase) {
+        tw::Application().PumpIntervalMs = 0;
+        HWND stop = form->ScanningPage->btnStop->Handle();
+        form->Scan().OnPhase = [phase, stop](ScanPhase p) {
+            if (p == phase) PostMessageA(stop, BM_CLICK, 0, 0);
+        };
+    }
+    std::string Counter(tw::TLabel* tw::TScanningPage::*label) const { return (form->ScanningPage->*label)->Caption(); }
+    void ExpectCounters(const tw::TScanCounters& want) const {
+        const tw::TScanCounters& c = form->Scan().Counters();
+        struct Item { const char* name; int32_t got, want; tw::TLabel* tw::TScanningPage::*label; };
+        const Item items[] = {{"running processes", c.RunningProcesses, want.RunningProcesses, &tw::TScanningPage::lblRP},
+                              {"objects scanned", c.ObjectsScanned, want.ObjectsScanned, &tw::TScanningPage::lblOS},
+                              {"recognized", c.ObjectsRecognized, want.ObjectsRecognized, &tw::TScanningPage::lblOR},
+                              {"new", c.NewObjects, want.NewObjects, &tw::TScanningPage::lblNO},
+                              {"files", c.FilesIdentified, want.FilesIdentified, &tw::TScanningPage::lblFI},
+                              {"processes", c.ProcessesIdentified, want.ProcessesIdentified, &tw::TScanningPage::lblPI},
+                              {"registry keys", c.RegistryKeysIdentified, want.RegistryKeysIdentified,
+                               &tw::TScanningPage::lblRI}};
+        for (const Item& i : items) {
+            EXPECT_EQ(i.got, i.want) << i.name;
+            EXPECT_EQ(Counter(i.label), tw::FormatCount(i.want)) << i.name << " as shown";
+        }
+    }
+    void ExpectNavigation(bool enabled) const {
+        for (const tw::TLabel* link : form->PageLinks()) EXPECT_EQ(link->Enabled(), enabled) << link->Name;
+        for (const tw::TPictureButton* b : {form->btnScan, form->btnSettings, form->btnQuarantine, form->btnUpdate, form->btnInfo})
+            EXPECT_EQ(b->Enabled(), enabled) << b->Name;
+        EXPECT_TRUE(form->lbl_Website->Enabled());
+        EXPECT_TRUE(form->lbl_Help->Enabled());
+    }
+    // The scan has ended: "Scan Complete.", the tick, the button enabled,
+    // the flags down.
+    void ExpectEnded(StopButtonAction button) const {
+        const tw::TScanDriver& scan = form->Scan();
+        EXPECT_EQ(scan.State(), ScanState::Ended);
+        EXPECT_EQ(scan.StopButton(), button);
+        EXPECT_EQ(form->ScanningPage->btnStop->Caption(), button == StopButtonAction::Report ? "Report" : "Finish");
+        EXPECT_TRUE(form->ScanningPage->btnStop->Enabled());
+        EXPECT_TRUE(form->ScanningPage->imgOK->Visible());
+        EXPECT_EQ(form->ScanningPage->lblCurrentFile->Caption(), "Scan Complete.");
+        EXPECT_FALSE(scan.StopRequested);
+        EXPECT_FALSE(scan.RegistryScanRunning);
+        EXPECT_FALSE(scan.WalkingPendingFolders);
+        EXPECT_FALSE(form->Scan().RecurseDir.WalkStopped);
+        EXPECT_EQ(form->Notebook.PageIndex(), TMainForm::pgScanning);
+        ExpectNavigation(false);
+    }
+
+    std::string cookieFolder, windowsDir;
+    std::vector<std::string> planted;  // removed last to first
+    std::vector<std::string> links;    // removed first
+    std::vector<std::unique_ptr<TestKey>> keys;
+};
+
+TEST_F(ScanTest, SmartScanFindsEveryKindInOrder) {
+    Pests pests(program.Path("TestPest.exe"));
+    CopyFileA((BuildBin() + "TestPest.exe").c_str(), pests.Exe().c_str(), FALSE);
+    pests.Start(1);
+    Plant(windowsDir + "\\");
+    PlantCookie();
+    PlantKeys();
+    std::vector<std::string> images;
+    tw::ListRunningImages(images);
+    const int32_t scansBefore = form->Options().Stats.TotalScans;
+
+    Mode(&tw::TScanPage::chkQuick);
+    Next();
+
+    std::vector<std::string> want = {ProcessRow(pests.Exe()), CookieRow(),
+                                     Row("TestPest.exe", windowsDir, kFileDescription)};
+    for (const std::string& r : KeyRows()) want.push_back(r);
+    EXPECT_EQ(Rendered(form->Scan().Rows()), want);
+    EXPECT_EQ(ListViewRows(*form->ReportPage->Report), want) << "the list shows the rows";
+
+    tw::TScanCounters counters;
+    counters.RunningProcesses = static_cast<int32_t>(images.size());
+    counters.ObjectsScanned =
+        static_cast<int32_t>(CookieFiles(cookieFolder) + FilesBelow(windowsDir + "\\") + ClassKeys());
+    counters.ObjectsRecognized = counters.NewObjects = 7;
+    counters.ProcessesIdentified = 1;
+    counters.FilesIdentified = 2;
+    counters.RegistryKeysIdentified = 4;
+    ExpectCounters(counters);
+    EXPECT_EQ(form->ScanningPage->lblNO->Color(), tw::clRed);
+    EXPECT_EQ(form->ScanningPage->Label25->Color(), tw::clRed);
+    ExpectEnded(StopButtonAction::Report);
+    EXPECT_TRUE(form->Scan().ScanFolder.empty()) << "emptied when the walk began";
+
+    // The statistics, on the Status page at once.
+    EXPECT_EQ(form->Options().Stats.TotalScans, scansBefore + 1);
+    EXPECT_EQ(form->StatusPage->lblTotalScans->Caption(), tw::FormatCount(scansBefore + 1));
+    EXPECT_TRUE(form->Options().Stats.HasLastScan());
+    EXPECT_EQ(form->StatusPage->lblLastSystemScan->Caption(), tw::FormatDateTime(form->Options().Stats.LastScan));
+    EXPECT_FALSE(form->Monitor().ProcessTimer.Enabled()) << "the monitor is off";
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    // Report: the rows on page 7; the navigation stays off.
+    Click(*form->ScanningPage->btnStop);
+    EXPECT_EQ(form->Notebook.PageIndex(), TMainForm::pgReport);
+    EXPECT_EQ(form->lblStatus->Caption(), "Report");
+    EXPECT_EQ(form->Scan().State(), ScanState::Reviewing);
+    EXPECT_EQ(form->ScanningPage->btnStop->Caption(), "Report");
+    ExpectNavigation(false);
+    EXPECT_EQ(form->ReportPage->Report->ColumnCaption(1), "Location");
+}
+
+TEST_F(ScanTest, FolderScanReportsWhatItShould) {
+    const std::string top = program.Dir();
+    Plant(top);
+    Plant(Folder(top + "Quarantine"));  // skipped
+    Plant(Folder(top + "Quarantine\\Inner"));
+    Plant(Folder(top + "Other"), "OtherMakerPest.exe");
+    Plant(Folder(top + "System"), "TestPest.exe", FILE_ATTRIBUTE_SYSTEM);
+    Plant(Folder(top + "Platform"), "PlatformMakerPest.exe");
+    links.push_back(top + "Other\\loop");
+    ASSERT_TRUE(MakeUnixSymlink(links.back(), top)) << "no symbolic link under Wine";
+
+    Mode(&tw::TScanPage::chkSelect, false);
+    ChooseFolder(top);
+    EXPECT_EQ(form->Scan().ScanFolder, top);
+    Next();
+
+    // Walk order is the file system's; what is found is fixed. The file
+    // lying directly in the quarantine folder is neither found nor counted.
+    std::vector<std::string> got = Rendered(form->Scan().Rows());
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> want = {Row("TestPest.exe", top.substr(0, top.size() - 1), kFileDescription),
+                                     Row("TestPest.exe", top + "Other", kFileDescription),
+                                     Row("TestPest.exe", top + "Quarantine\\Inner", kFileDescription)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    tw::TScanCounters counters;
+    counters.ObjectsScanned = static_cast<int32_t>(CookieFiles(cookieFolder) + FilesBelow(top) - 1);
+    counters.ObjectsRecognized = counters.NewObjects = counters.FilesIdentified = 3;
+    counters.RunningProcesses = form->Scan().Counters().RunningProcesses;
+    ExpectCounters(counters);
+    ExpectEnded(StopButtonAction::Report);
+    EXPECT_TRUE(form->Scan().ScanFolder.empty());
+
+    // The browser opens on the folder confirmed last time; cancelled, the
+    // folder stays as it was.
+    std::string openedOn;
+    dialogs.browse = [&](const std::string& selected) {
+        openedOn = selected;
+        return std::optional<std::string>();
+    };
+    Click(*form->ScanNowPage->chkQuick);
+    form->ScanNowPage->lblSelect->Click();
+    EXPECT_EQ(openedOn, top);
+    EXPECT_TRUE(form->ScanNowPage->chkSelect->Checked());
+    EXPECT_TRUE(form->Scan().ScanFolder.empty());
+}
+
+// What a user does after a scan: Report, then Repair or Cancel, on the four
+// kinds of row the scan found.
+TEST_F(ScanTest, RepairAndCancelAfterAScan) {
+    const std::string top = Folder(program.Path("scanned"));
+    for (const bool repair : {false, true}) {
+        SCOPED_TRACE(repair ? "repair" : "cancel");
+        Pests pests(program.Path("TestPest.exe"));
+        CopyFileA((BuildBin() + "TestPest.exe").c_str(), pests.Exe().c_str(), FALSE);
+        pests.Start(2);
+        const std::string file = Plant(top);
+        PlantCookie();
+        keys.clear();
+        PlantKeys();
+        const tw::TStatistics before = form->Options().Stats;
+
+        Mode(&tw::TScanPage::chkSelect);
+        ChooseFolder(top);
+        Next();
+        ASSERT_EQ(form->Scan().Rows().size(), 7u) << "a process, a cookie, a file and four keys";
+        Click(*form->ScanningPage->btnStop);  // "Report"
+        ASSERT_EQ(form->Notebook.PageIndex(), TMainForm::pgReport);
+        dialogs.boxes.clear();
+
+        if (!repair) {
+            dialogs.answers = {IDNO};
+            Click(*form->ReportPage->btnCancel);
+            EXPECT_EQ(form->Notebook.PageIndex(), TMainForm::pgReport) << "No keeps the report";
+            ExpectNavigation(false);
+            dialogs.answers = {IDYES};
+            Click(*form->ReportPage->btnCancel);
+            ASSERT_EQ(dialogs.boxes.size(), 2u);
+            EXPECT_EQ(dialogs.boxes[0].text, "Are you sure you want to cancel and not repair?");
+            EXPECT_TRUE(pests.AnyRunning());
+            EXPECT_TRUE(tw::IsFile(file));
+            EXPECT_TRUE(tw::IsFile(cookieFolder + "\\" + kCookieName));
+            tw::RegKey kept;
+            EXPECT_TRUE(kept.Open(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + kReservedKey).c_str()));
+            EXPECT_EQ(form->Options().Stats.ObjectsRemoved, before.ObjectsRemoved);
+            EXPECT_EQ(form->Options().Stats.ObjectsQuarantined, before.ObjectsQuarantined);
+        } else {
+            Click(*form->ReportPage->btnRepair);
+            EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+            EXPECT_TRUE(pests.AllEnded()) << "both copies";
+            EXPECT_FALSE(tw::IsFile(file));
+            EXPECT_TRUE(tw::IsFile(program.Path("Quarantine\\TestPest.exe")));
+            EXPECT_TRUE(tw::IsFile(program.Path(std::string("Quarantine\\") + kCookieName)));
+            tw::RegKey gone;
+            EXPECT_FALSE(gone.Open(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + kReservedKey).c_str()));
+            EXPECT_FALSE(gone.Open(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + kClassKey + "\\" + kReservedKey).c_str()));
+            // The classes root shows the machine's classes: each key went
+            // once, and the rows that named it again find nothing to count.
+            EXPECT_EQ(form->Options().Stats.ObjectsRemoved, before.ObjectsRemoved + 2);
+            EXPECT_EQ(form->Options().Stats.ObjectsQuarantined, before.ObjectsQuarantined + 2);
+            EXPECT_EQ(form->StatusPage->lblObjectsQuarantined->Caption(),
+                      tw::FormatCount(before.ObjectsQuarantined + 2));
+            EXPECT_EQ(form->StatusPage->lblObjectsRemoved->Caption(), tw::FormatCount(before.ObjectsRemoved + 2));
+            EXPECT_EQ(form->QuarantinePage->Quarantine->Count(), 2);
+            EXPECT_EQ(form->QuarantinePage->lblQuarantine->Caption(), "There are 2 object(s) in quarantine.");
+            EXPECT_TRUE(form->QuarantinePage->btnEmpty->Enabled());
+            planted.clear();  // gone into quarantine
+        }
+        // Both end where a user can go on: the Status page, navigation back.
+        EXPECT_EQ(form->Notebook.PageIndex(), TMainForm::pgStatus);
+        EXPECT_EQ(form->lblStatus->Caption(), "Welcome to Tarnwick");
+        ExpectNavigation(true);
+        EXPECT_EQ(form->ScanningPage->btnStop->Caption(), "Stop");
+        EXPECT_EQ(form->Scan().State(), ScanState::Ready);
+        EXPECT_EQ(form->ReportPage->Report->Count(), 7) << "the rows stay until the next scan";
+    }
+}
+
+TEST_F(ScanTest, FolderCheckWithoutAFolderWarns) {
+    const tw::TStatistics before = form->Options().Stats;
+    Mode(&tw::TScanPage::chkSelect);
+    Next();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "You must select a path first! Press the \"Select\" link to choose the path to scan.");
+    EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
+    EXPECT_EQ(dialogs.boxes[0].flags, UINT(MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(form->Options().Stats.TotalScans, before.TotalScans);
+    EXPECT_EQ(form->Options().Stats.LastScan, before.LastScan);
+    EXPECT_EQ(form->Notebook.PageIndex(), TMainForm::pgScanNow);
+    EXPECT_EQ(form->Scan().State(), ScanState::Ready);
+    ExpectNavigation(true);
+}
+
+// The shell's own browser: opened on the folder confirmed before, showing
+// its path, with no new-folder button.
+TEST_F(ScanTest, TheRealFolderBrowser) {
+    // Looked at from a timer while the browser runs its own loop, and
+    // answered once it shows the path expected (or, with none expected,
+    // after a few ticks): it fills itself in after it appears.
+    struct Seen {
+        std::string expect;
+        std::vector<std::string> texts;
+        int ticks = 0;
+        int answer = IDOK;
+        bool Shows(const std::string& path) const {
+            return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return tw::SameName(t, path); });
+        }
+    };
+    static Seen seen;
+    auto look = [](HWND, UINT, UINT_PTR id, DWORD) {
+        HWND dialog = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), [](HWND hwnd, LPARAM p) -> BOOL {
+            char cls[32] = "";
+            GetClassNameA(hwnd, cls, sizeof cls);
+            if (std::string(cls) != "#32770" || !IsWindowVisible(hwnd)) return TRUE;
+            *reinterpret_cast<HWND*>(p) = hwnd;
+            return FALSE;
+        }, reinterpret_cast<LPARAM>(&dialog));
+        if (!dialog) return;
+        ++seen.ticks;
+        seen.texts.clear();
+        EnumChildWindows(dialog, [](HWND child, LPARAM) -> BOOL {
+            char text[MAX_PATH] = "";
+            GetWindowTextA(child, text, sizeof text);
+            seen.texts.push_back(text);
+            return TRUE;
+        }, 0);
+        const bool ready = seen.expect.empty() ? seen.ticks >= 5 : seen.Shows(seen.expect);
+        if (!ready && seen.ticks < 50) return;
+        KillTimer(nullptr, id);
+        PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(seen.answer), 0);
+    };
+
+    // The first time nothing is selected; cancelled, nothing changes.
+    seen = Seen{};
+    seen.answer = IDCANCEL;
+    SetTimer(nullptr, 0, 100, look);
+    form->ScanNowPage->lblSelect->Click();
+    ASSERT_GT(seen.ticks, 0) << "no browser";
+    EXPECT_TRUE(form->Scan().ScanFolder.empty());
+    EXPECT_FALSE(seen.Shows(program.Dir().substr(0, program.Dir().size() - 1)));
+
+    const std::string folder = Folder(program.Path("Chosen"));
+    const std::string chosen = folder.substr(0, folder.size() - 1);
+    form->Scan().FolderDialog.Folder = chosen;  // as if confirmed before
+    seen = Seen{};
+    seen.expect = chosen;
+    SetTimer(nullptr, 0, 100, look);
+    form->ScanNowPage->lblSelect->Click();
+    ASSERT_GT(seen.ticks, 0) << "no browser";
+    EXPECT_TRUE(seen.Shows(chosen)) << "the status line shows the selected folder's path";
+    for (const std::string& t : seen.texts) EXPECT_EQ(t.find("New Folder"), std::string::npos) << t;
+    EXPECT_TRUE(tw::SameName(form->Scan().ScanFolder, chosen)) << form->Scan().ScanFolder;
+}
+
+TEST_F(ScanTest, CompleteScanWalksProgramFilesThenEveryFixedDrive) {
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (letter == 'C') continue;
+        ASSERT_FALSE(tw::IsFixedDrive(letter))
+            << letter << ": is a fixed drive; a complete scan would walk it (scripts/common.sh marks z: as a "
+                          "network drive)";
+    }
+    const std::string programFiles = windowsDir.substr(0, windowsDir.find_last_of('\\') + 1) + "Program Files\\";
+    Plant(programFiles);
+    const std::string inWindows = Plant(windowsDir + "\\");
+    PlantKeys();
+
+    Mode(&tw::TScanPage::chkComplete, false);
+    Next();
+
+    const std::vector<std::string> rows = Rendered(form->Scan().Rows());
+    const std::string pf = Row("TestPest.exe", programFiles.substr(0, programFiles.size() - 1), kFileDescription);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], pf) << "Program Files first";
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), pf), 2) << "and again as part of its drive";
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), Row("TestPest.exe", windowsDir, kFileDescription)), 1);
+    for (const std::string& r : rows) EXPECT_EQ(r.find("Z:"), std::string::npos) << r;
+    tw::TScanCounters counters = form->Scan().Counters();
+    counters.ObjectsScanned =
+        static_cast<int32_t>(CookieFiles(cookieFolder) + FilesBelow(programFiles) + FilesBelow("C:\\"));
+    counters.RegistryKeysIdentified = 0;  // "Scan registry" unchecked
+    EXPECT_EQ(counters.FilesIdentified, static_cast<int32_t>(rows.size()));
+    ExpectCounters(counters);
+    ExpectEnded(StopButtonAction::Report);
+    EXPECT_TRUE(form->Scan().PendingFolders.empty());
+}
+
+// Stop in each phase, with what the scan then still does; the next scan
+// runs in full.
+TEST_F(ScanTest, StopInEachPhase) {
+    Pests pests(program.Path("TestPest.exe"));
+    CopyFileA((BuildBin() + "TestPest.exe").c_str(), pests.Exe().c_str(), FALSE);
+    pests.Start(1);
+    PlantCookie();
+    PlantKeys();
+    const std::string folder = Folder(program.Path("Scanned"));
+    Plant(folder);
+    WriteFile(folder + "plain.txt", "nothing");
+    planted.push_back(folder + "plain.txt");
+    const int32_t cookies = static_cast<int32_t>(CookieFiles(cookieFolder));
+
+    struct Case {
+        const char* name;
+        ScanPhase phase;
+        tw::TRadioButton* tw::TScanPage::*mode;
+        StopButtonAction button;
+        int32_t scanned;  // counted before the stop took effect
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        // Handled inside the first lookup, before the pest was found: the
+        // phase runs on and finds it, and the caption chosen at the press
+        // stays.
+        {"process phase", ScanPhase::Processes, &tw::TScanPage::chkSelect, StopButtonAction::Finish, 0,
+         {ProcessRow(pests.Exe())}},
+        {"cookie phase", ScanPhase::Cookies, &tw::TScanPage::chkSelect, StopButtonAction::Report, 0,
+         {ProcessRow(pests.Exe())}},
+        // The file being checked at the press is finished.
+        {"file phase", ScanPhase::Files, &tw::TScanPage::chkSelect, StopButtonAction::Report, cookies + 1,
+         {ProcessRow(pests.Exe()), CookieRow()}},
+        {"file phase of a complete scan", ScanPhase::Files, &tw::TScanPage::chkComplete, StopButtonAction::Report,
+         cookies + 1, {ProcessRow(pests.Exe()), CookieRow()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mode(c.mode);
+        form->Scan().ScanFolder = folder;
+        StopAt(c.phase);
+        Next();
+        ExpectEnded(c.button);
+        EXPECT_EQ(form->Scan().Counters().ObjectsScanned, c.scanned);
+        EXPECT_EQ(form->Scan().Counters().RegistryKeysIdentified, 0) << "the registry phase did nothing";
+        std::vector<std::string> rows = Rendered(form->Scan().Rows());
+        if (c.phase == ScanPhase::Files && rows.size() == 3) rows.pop_back();  // the file at the press
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_TRUE(form->Scan().PendingFolders.empty()) << "the remaining folders are dropped";
+        // Back to the Status page.
+        Click(*form->ScanningPage->btnStop);
+        if (c.button == StopButtonAction::Report) form->Scan().EndReview();
+        EXPECT_EQ(form->Scan().State(), ScanState::Ready);
+        ExpectNavigation(true);
+    }
+
+    // In the registry phase Stop only asks: the button keeps "Stop", the
+    // walk unwinds, the roots not begun are not walked, and the end step
+    // sets the caption.
+    Mode(&tw::TScanPage::chkSelect);
+    form->Scan().ScanFolder = folder;
+    bool checked = false;
+    form->Scan().OnPhase = [&](ScanPhase p) {
+        if (p != ScanPhase::Registry) return;
+        form->Scan().btnStopClick();
+        checked = true;
+        EXPECT_TRUE(form->Scan().StopRequested);
+        EXPECT_EQ(form->Scan().StopButton(), StopButtonAction::Stop);
+        EXPECT_EQ(form->ScanningPage->btnStop->Caption(), "Stop");
+        EXPECT_TRUE(form->ScanningPage->btnStop->Enabled());
+        EXPECT_EQ(form->Scan().State(), ScanState::Scanning);
+    };
+    Next();
+    EXPECT_TRUE(checked);
+    ExpectEnded(StopButtonAction::Report);
+    EXPECT_EQ(form->Scan().Counters().ObjectsScanned, cookies + 2) << "no key examined";
+    EXPECT_EQ(form->Scan().Counters().RegistryKeysIdentified, 0);
+    Click(*form->ScanningPage->btnStop);
+    form->Scan().EndReview();
+
+    // The next scan runs every phase in full.
+    form->Scan().OnPhase = nullptr;
+    tw::Application().PumpIntervalMs = 10;
+    Mode(&tw::TScanPage::chkSelect);
+    form->Scan().ScanFolder = folder;
+    Next();
+    std::vector<std::string> want = {ProcessRow(pests.Exe()), CookieRow(),
+                                     Row("TestPest.exe", folder.substr(0, folder.size() - 1), kFileDescription)};
+    for (const std::string& r : KeyRows()) want.push_back(r);
+    EXPECT_EQ(Rendered(form->Scan().Rows()), want);
+    EXPECT_EQ(form->Scan().Counters().ObjectsScanned, static_cast<int32_t>(cookies + 2 + ClassKeys()));
+}
+
+TEST_F(ScanTest, NoFindingsEndsOnFinish) {
+    const std::string empty = Folder(program.Path("Empty"));
+    form->Monitor().lblAMEnableClick();  // the monitor on: its timer runs after the scan
+    ASSERT_TRUE(form->Monitor().IsOn());
+    Mode(&tw::TScanPage::chkSelect, false);
+    form->Scan().ScanFolder = empty;
+
+    // While it runs: the page links and the toolbar are off, the two
+    // other links act.
+    tw::Application().PumpIntervalMs = 0;
+    bool during = false;
+    form->Scan().OnPhase = [&](ScanPhase p) {
+        if (p != ScanPhase::Cookies) return;
+        during = true;
+        ExpectNavigation(false);
+        EXPECT_EQ(form->Notebook.PageIndex(), TMainForm::pgScanning);
+        EXPECT_EQ(form->lblStatus->Caption(), "Scanning...");
+        EXPECT_EQ(form->ScanningPage->lblNO->Color(), tw::clNavy);
+        EXPECT_EQ(form->ScanningPage->Label25->Color(), tw::clNavy);
+        for (tw::TLabel* link : {form->lbl_Status, form->lbl_Help}) {
+            const RECT& r = link->Bounds();
+            const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            PostMessageA(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+            PostMessageA(form->Handle(), WM_LBUTTONUP, 0, at);
+        }
+        form->Scan().ProcessMessages();
+    };
+    Next();
+    EXPECT_TRUE(during);
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{program.Dir() + "Tarnwick.chm|"})) << "Help Contents acts";
+    ExpectEnded(StopButtonAction::Finish);
+    EXPECT_TRUE(form->Scan().Rows().empty());
+    EXPECT_EQ(form->ScanningPage->lblNO->Color(), tw::clNavy);
+    EXPECT_TRUE(form->Monitor().ProcessTimer.Enabled());
+
+    Click(*form->ScanningPage->btnStop);
+    EXPECT_EQ(form->Notebook.PageIndex(), TMainForm::pgStatus);
+    EXPECT_EQ(form->lblStatus->Caption(), "Welcome to Tarnwick");
+    EXPECT_EQ(form->ScanningPage->btnStop->Caption(), "Stop");
+    EXPECT_FALSE(form->ScanningPage->imgOK->Visible());
+    EXPECT_EQ(form->Scan().State(), ScanState::Ready);
+    ExpectNavigation(true);
+    form->Monitor().DisableMonitor();
+}
+
+// A cookie file that cannot be read and a process snapshot that fails are
+// counted as no match; the scan goes on and ends as usual.
+TEST_F(ScanTest, UnreadableCookiesAndAFailedSnapshotDoNotStopTheScan) {
+    PlantCookie();
+    Folder(cookieFolder + "\\folder@looks-like-a-cookie.txt");
+    PlantCookie("locked@tarnwick-test.txt", "tarnwick-test-cookie");
+    const tw::UniqueHandle locked(CreateFileA((cookieFolder + "\\locked@tarnwick-test.txt").c_str(), GENERIC_READ, 0,
+                                              nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(locked.valid());
+    form->Scan().ListImages = [](std::vector<std::string>&) { throw tw::Failure("Bad Process ID"); };
+    const std::string empty = Folder(program.Path("Empty"));
+    Mode(&tw::TScanPage::chkSelect, false);
+    form->Scan().ScanFolder = empty;
+    Next();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
+    EXPECT_EQ(Rendered(form->Scan().Rows()), std::vector<std::string>{CookieRow()});
+    EXPECT_EQ(form->Scan().Counters().RunningProcesses, 0);
+    EXPECT_EQ(form->Scan().Counters().ObjectsScanned, static_cast<int32_t>(CookieFiles(cookieFolder)));
+    EXPECT_EQ(form->ScanningPage->lblNO->Color(), tw::clRed);
+    EXPECT_EQ(form->ScanningPage->Label25->Color(), tw::clNavy) << "a cookie leaves the caption";
+    ExpectEnded(StopButtonAction::Report);
+}
+
+// Closing the window through the scan's own message processing: the scan
+// unwinds instead of walking on for a window that is gone.
+TEST_F(ScanTest, ClosingTheWindowEndsAScan) {
+    PlantKeys();
+    const std::string empty = Folder(program.Path("Empty"));
+    Mode(&tw::TScanPage::chkSelect);
+    form->Scan().ScanFolder = empty;
+    tw::Application().PumpIntervalMs = 0;
+    HWND window = form->Handle();
+    form->Scan().OnPhase = [window](ScanPhase p) {
+        if (p == ScanPhase::Registry) PostMessageA(window, WM_CLOSE, 0, 0);
+    };
+    Next();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(form->Scan().State(), ScanState::Ended);
+    EXPECT_EQ(form->Scan().Counters().RegistryKeysIdentified, 0);
+    EXPECT_LT(form->Scan().Counters().ObjectsScanned, 100) << "the registry walk unwound";
+}
+
+}  // namespace
+}  // namespace twtest
