@@ -46,8 +46,11 @@ TQuarantineStore::PutResult TQuarantineStore::Put(const std::string& name, const
 
     TBigIniFile ini(IndexPath());
     if (ini.ReadFailed()) return PutResult::IndexFailed;
-    // One object per name: the held file and its record are never replaced.
-    if (ini.ValueExists(kSection, name) || Exists(FilePath(name))) return PutResult::NameHeld;
+    // One object per name: a held file and its record are never replaced.
+    // A record whose file is not in the folder holds nothing (a move that
+    // a kill cut short, or a file taken away by hand): it may be written
+    // over.
+    if (Exists(FilePath(name))) return PutResult::NameHeld;
     ini.WriteString(kSection, name, folder);
     if (!ini.UpdateFile()) return PutResult::IndexFailed;
 

@@ -57,12 +57,7 @@ void TReportPage::Build() {
     AddHeading("Scan report", 8, 6, 300);
     Report = &AddListView(8, 32, w - 16, h - 80, akAll);
     Report->SetColumns({{"Filename", 100}, {"Location", 150}, {"Description", 219}});
-    // At the window's design size the list is a few pixels narrower than
-    // the three columns; the last one gives them up rather than bring a
-    // scroll bar for a sliver.
-    RECT inside;
-    GetClientRect(Report->Handle(), &inside);
-    if (inside.right - 250 < 219 && inside.right > 250) Report->SetColumnWidth(2, inside.right - 250);
+    Report->FitLastColumn();
     btnRepair = &AddButton("Repair", w - 196, h - 38, 88, 26, akRight | akBottom);
     btnCancel = &AddButton("Cancel", w - 100, h - 38, 88, 26, akRight | akBottom);
 }

@@ -216,6 +216,18 @@ int TListView::ColumnWidth(int column) const { return ListView_GetColumnWidth(hw
 
 void TListView::SetColumnWidth(int column, int width) { ListView_SetColumnWidth(hwnd_, column, width); }
 
+void TListView::FitLastColumn() {
+    HWND header = ListView_GetHeader(hwnd_);
+    const int columns = header ? Header_GetItemCount(header) : 0;
+    if (columns < 1) return;
+    int others = 0;
+    for (int c = 0; c < columns - 1; ++c) others += ColumnWidth(c);
+    RECT inside;
+    GetClientRect(hwnd_, &inside);
+    const int room = inside.right - others;
+    if (room > 0 && room < ColumnWidth(columns - 1)) SetColumnWidth(columns - 1, room);
+}
+
 std::string TListView::ColumnCaption(int column) const {
     char buf[256] = "";
     LVCOLUMNA col{};

@@ -222,6 +222,10 @@ public:
     void SetColumns(const std::vector<TListColumn>& columns);
     int ColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
+    // At the window's design size some lists are a few pixels narrower than
+    // their columns; the last column gives them up rather than bring a
+    // scroll bar for a sliver.
+    void FitLastColumn();
     std::string ColumnCaption(int column) const;
     int Count() const;
     // data is the row's own number for its owner (for example an index

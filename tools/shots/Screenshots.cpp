@@ -134,7 +134,17 @@ void ScanShots(tw::TMainForm& form) {
     SaveWindow(form.Handle(), "6-scanned");
     scan.btnStopClick();
     SaveWindow(form.Handle(), "7-report");
-    scan.EndReview();
+    // Repair, as the button does: the Status page with the new figures,
+    // and the quarantine holding the file and the cookie.
+    SendMessageA(form.ReportPage->btnRepair->Handle(), BM_CLICK, 0, 0);
+    SaveWindow(form.Handle(), "0-status-after-repair");
+    form.btnQuarantineClick();
+    SaveWindow(form.Handle(), "3-quarantine-after-repair");
+    // What the repair took goes again, with the program's own Empty.
+    tw::TQuarantineStore& store = form.Quarantine().Store();
+    std::vector<tw::TQuarantineEntry> held = store.Entries();
+    bool indexFailed = false;
+    store.Empty(held, indexFailed);
 
     SHDeleteKeyA(HKEY_CLASSES_ROOT, key);
     DeleteFileA(cookie.c_str());
