@@ -401,9 +401,9 @@ void TMainForm::FormDestroy() {
         settings_.SaveStatistics();
     } catch (...) {
     }
-    // A scan below this handler on the stack still holds the tables; they
-    // go with the window object.
-    if (scan_.State() != ScanState::Scanning && scan_.State() != ScanState::Stopping) database_.Clear();
+    // The tables go with the window object, not here: a scan, a monitor
+    // pass or the quarantine's start-up lookups below this handler on the
+    // stack (the close came through their message pump) still read them.
 }
 
 const TMainForm::MessageRoute TMainForm::kMessageRoutes[] = {
