@@ -3,6 +3,8 @@
 // the lookups. Only the ASCII letters change case: the files are in the
 // system code page, and a lookup must treat every other byte as itself.
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,30 @@ int CompareKeys(std::string_view a, std::string_view b);
 // Case-insensitive equality of section and key names.
 inline bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && CompareKeys(a, b) == 0;
+}
+
+// The first byte c in [p, p + n), or null. Eight bytes at a time: the C
+// runtime the Windows build links looks at one byte per step, and the
+// database load spends most of its parse here.
+inline const char* FindByte(const char* p, size_t n, char c) {
+    const char* const end = p + n;
+    const uint64_t ones = 0x0101010101010101ULL;
+    const uint64_t pattern = ones * static_cast<unsigned char>(c);
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t x = word ^ pattern;  // a zero byte where c is
+        if ((x - ones) & ~x & 0x8080808080808080ULL) break;
+        p += 8;
+    }
+    for (; p < end; ++p)
+        if (*p == c) return p;
+    return nullptr;
+}
+
+inline size_t FindByte(std::string_view text, char c) {
+    const char* at = FindByte(text.data(), text.size(), c);
+    return at ? static_cast<size_t>(at - text.data()) : std::string_view::npos;
 }
 
 // The text after the first '=', or the whole text when it has none.

@@ -28,8 +28,8 @@ TBigIniFile TBigIniFile::FromText(std::string_view text) {
 
 TIniLineReader::TIniLineReader(std::string_view text)
     : text_(text.data()), writable_(nullptr), end_(text.size()) {
-    if (const void* eof = std::memchr(text.data(), '\x1A', text.size()))
-        end_ = static_cast<size_t>(static_cast<const char*>(eof) - text.data());
+    if (const char* eof = FindByte(text.data(), text.size(), '\x1A'))
+        end_ = static_cast<size_t>(eof - text.data());
 }
 
 TIniLineReader::TIniLineReader(char* text, size_t size)
@@ -40,13 +40,13 @@ TIniLineReader::TIniLineReader(char* text, size_t size)
 bool TIniLineReader::Next(std::string_view& line) {
     if (pos_ >= end_) return false;
     const size_t start = pos_;
-    const void* lf = std::memchr(text_ + start, '\n', end_ - start);
-    const size_t stop = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text_) : end_;
+    const char* lf = FindByte(text_ + start, end_ - start, '\n');
+    const size_t stop = lf ? static_cast<size_t>(lf - text_) : end_;
     pos_ = stop + 1;
     size_t length = stop - start;
     // Most lines end in the CR of CR LF and hold no other.
     if (length > 0 && text_[start + length - 1] == '\r') --length;
-    const char* cr = static_cast<const char*>(std::memchr(text_ + start, '\r', length));
+    const char* cr = FindByte(text_ + start, length, '\r');
     if (!cr) {
         line = std::string_view(text_ + start, length);
         return true;

@@ -74,7 +74,7 @@ SectionEntries ReadSections(ByteBuffer& text, const MessagePump& pump) {
             continue;
         }
         if (current < 0) continue;
-        const size_t equals = cut.find('=');
+        const size_t equals = FindByte(cut, '=');
         if (equals == std::string_view::npos) continue;
         out.entries.push_back({static_cast<uint32_t>(cut.data() - text.data()), static_cast<uint16_t>(cut.size()),
                                static_cast<uint16_t>(equals)});

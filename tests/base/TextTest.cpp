@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 TEST(Text, UpperCasingChangesOnlyAsciiLetters) {
@@ -32,3 +35,22 @@ TEST(Text, TrimRemovesBlanksAndControls) {
 }
 
 }  // namespace
+
+// Every position of the byte against the eight-byte steps, with its
+// neighbours one bit off and with the high bit set, where a word test
+// that is not exact would stop early or late.
+TEST(Text, FindByteAgreesWithMemchrAtEveryPosition) {
+    for (const char c : {'\n', '=', '\x1A', '\x80', '\xFF'}) {
+        for (size_t size = 0; size <= 40; ++size) {
+            std::string text(size, static_cast<char>(c ^ 0x01));
+            for (size_t k = 0; k < size; k += 3) text[k] = static_cast<char>(c ^ 0x80);
+            for (size_t at = 0; at <= size; ++at) {
+                std::string probe = text;
+                if (at < size) probe[at] = c;
+                const void* expected = std::memchr(probe.data(), c, probe.size());
+                EXPECT_EQ(static_cast<const void*>(tw::FindByte(probe.data(), probe.size(), c)), expected)
+                    << "byte " << int(static_cast<unsigned char>(c)) << " size " << size << " at " << at;
+            }
+        }
+    }
+}
