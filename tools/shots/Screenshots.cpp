@@ -86,16 +86,9 @@ void SaveHint(const tw::TContainer& container, const tw::TControl& control, cons
     SaveScreen(r, name);
 }
 
-HWND g_scanning = nullptr;
-
-void CALLBACK ShotDuringTheScan(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    SaveWindow(g_scanning, "6-scanning");
-}
-
 // A smart scan that finds one thing of every kind: the test pest running,
 // a cookie holding the test text, the reserved key under the classes. The
-// Scanning page is taken while the registry is walked and when the scan
+// Scanning page is taken as the registry walk begins and when the scan
 // has ended, the Report page with its rows; everything planted goes again.
 void ScanShots(tw::TMainForm& form) {
     const std::string bin = tw::ProgramDirectoryOfExe();
@@ -121,11 +114,11 @@ void ScanShots(tw::TMainForm& form) {
     if (made) RegCloseKey(made);
 
     tw::TScanDriver& scan = form.Scan();
-    // Taken a second into the registry walk, from a timer that ticks where
-    // the scan lets messages through.
-    g_scanning = form.Handle();
-    scan.OnPhase = [](tw::ScanPhase phase) {
-        if (phase == tw::ScanPhase::Registry) SetTimer(nullptr, 0, 1000, ShotDuringTheScan);
+    // Taken as the registry walk begins: the walk of a fresh prefix is over
+    // in well under a second, too soon for a timer to catch it.
+    const HWND window = form.Handle();
+    scan.OnPhase = [window](tw::ScanPhase phase) {
+        if (phase == tw::ScanPhase::Registry) SaveWindow(window, "6-scanning");
     };
     form.ScanBtnClick();
     SaveWindow(form.Handle(), "1-scan");
