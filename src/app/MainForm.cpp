@@ -17,12 +17,16 @@
 // - The memory monitor's timer ticks as WM_TIMER; a pass never runs inside
 //   another (the monitor refuses it), and the monitor's own lookups are the
 //   only points where a pass lets other messages through.
-// - The two registry monitors are the only other threads. Each waits on
-//   its key and sends WM_REGMONITORCHANGE synchronously, so the handler
-//   runs on this thread, whenever it processes messages, while the sender
-//   waits; the handler may run before the options are loaded. The threads
-//   never touch a window; a monitor's pause count and end request are the
-//   only data shared between the threads.
+// - Two kinds of other thread, neither of which touches a window:
+//   - The two registry monitors (win/Thread.h). Each waits on its key and
+//     sends WM_REGMONITORCHANGE synchronously, so the handler runs on this
+//     thread, whenever it processes messages, while the sender waits; the
+//     handler may run before the options are loaded. A monitor's pause
+//     count and end request are all it shares with this thread.
+//   - The live update's download (update/Download_win.cpp), while its
+//     dialog waits for it in a loop of its own that handles this thread's
+//     messages. It shares one state word, which decides between a cancel
+//     and putting the new database in place, and an event at its end.
 #include "app/MainForm.h"
 
 #include "app/AboutForm.h"
@@ -224,8 +228,7 @@ void TMainForm::WireSubsystems() {
     monitor_.Setup(Handle(), *MonitorPage);
     monitor_.OnStateChanged = [this](bool on) { ShowMonitorState(on); };
     StatusPage->lblEnableDisable->OnClick = [this] { monitor_.lblAMEnableClick(); };
-    TComboBox& speed = *SettingsPage->comboSpeed;
-    speed.OnChange = [this, &speed] { monitor_.comboSpeedChange(speed.ItemIndex(), speed.ItemText(speed.ItemIndex())); };
+    SettingsPage->comboSpeed->OnChange = [this] { ApplyMonitorSpeed(); };
 
     scan_.Setup(Handle(), *ScanNowPage, *ScanningPage, *ReportPage);
     scan_.ListImages = [](std::vector<std::string>& images) { ListRunningImages(images); };
@@ -242,6 +245,11 @@ void TMainForm::WireSubsystems() {
     hijack_.Setup(*HijackPage);
     hijack_.OnHomepageGuardChanged = [this](bool on) { lblHP->SetCaption(on ? "Enabled" : "Disabled"); };
     popups_.Setup([this] { return settings_.Current().PopupBlocker; }, options_.watchBrowserWindows);
+}
+
+void TMainForm::ApplyMonitorSpeed() {
+    const TComboBox& speed = *SettingsPage->comboSpeed;
+    monitor_.comboSpeedChange(speed.ItemIndex(), speed.ItemText(speed.ItemIndex()));
 }
 
 // ---- what the subsystems report
@@ -363,8 +371,7 @@ void TMainForm::Show() {
         settings_.LoadSettings();
         hijack_.SetApplyingStoredSettings(false);
         // The timer runs at the pace the restored entry shows.
-        TComboBox& speed = *SettingsPage->comboSpeed;
-        monitor_.comboSpeedChange(speed.ItemIndex(), speed.ItemText(speed.ItemIndex()));
+        ApplyMonitorSpeed();
         FormShow();
     }
     ShowWindow(Handle(), SW_SHOW);

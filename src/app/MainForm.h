@@ -137,6 +137,8 @@ private:
     void BuildToolbar();
     void BuildPages();
     void WireSubsystems();
+    // The memory monitor's timer at the pace the speed box shows.
+    void ApplyMonitorSpeed();
     void ShowPage(int index, const std::string& status);
     void FormCreate();
     void FormShow();

@@ -32,7 +32,7 @@ public:
             VARIANT asText;
             VariantInit(&asText);
             if (SUCCEEDED(VariantChangeType(&asText, &value, 0, VT_BSTR)) && asText.vt == VT_BSTR)
-                text = Narrow(asText.bstrVal, static_cast<int>(SysStringLen(asText.bstrVal)));
+                text = NarrowBstr(asText.bstrVal);
             VariantClear(&asText);
         }
         VariantClear(&value);

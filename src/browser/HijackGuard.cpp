@@ -71,13 +71,8 @@ void THijackGuard::StartMonitors(HWND target) {
 
 void THijackGuard::StopMonitors() {
     stopped_ = true;
-    for (const RegMonitorRef* monitor : {&HomepageMonitor, &ZoneMonitor}) {
-        try {
-            if (*monitor) (*monitor)->StopMonitor();
-        } catch (...) {
-            // Asking one monitor to stop must not keep the other running.
-        }
-    }
+    for (const RegMonitorRef* monitor : {&HomepageMonitor, &ZoneMonitor})
+        if (*monitor) (*monitor)->StopMonitor();
 }
 
 // Before the options are loaded both boxes are unchecked: a report that

@@ -62,7 +62,7 @@ void TRegMonitorThread::Execute() {
     // A key that cannot be opened ends the monitor at once ("Unable to open
     // registry key" and the path); nobody is told.
     if (!FReg.Open(FRootKey, FKey.c_str(), KEY_READ)) return;
-    FEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    FEvent = KernelEvent::Create(true);
     if (FEvent.valid()) {
         if (FFilter == 0) FFilter = kAllChanges;
         bool registered = Register();
@@ -81,11 +81,11 @@ void TRegMonitorThread::Execute() {
             // monitor goes on.
             SendMessageA(FWnd, WM_REGMONITORCHANGE, reinterpret_cast<WPARAM>(FRootKey),
                          reinterpret_cast<LPARAM>(FKey.c_str()));
-            ResetEvent(FEvent.get());
+            FEvent.Reset();
             registered = Register();
         }
     }
-    FEvent.close();
+    FEvent = KernelEvent();
     FReg.close();
 }
 

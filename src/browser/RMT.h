@@ -62,7 +62,7 @@ private:
 
     // Owned by the thread while it runs, released when it ends.
     RegKey FReg;
-    UniqueHandle FEvent;
+    KernelEvent FEvent;
     TChangeData FChangeData;
 
     std::atomic<long> pauseCount_{1};

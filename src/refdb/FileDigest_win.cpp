@@ -78,13 +78,9 @@ std::string FileMd5(const std::string& path) {
     for (unsigned long long offset = 0; offset < total; offset += kWindow) {
         const unsigned long long left = total - offset;
         const SIZE_T length = static_cast<SIZE_T>(left < kWindow ? left : kWindow);
-        const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ,
-                                         static_cast<DWORD>(offset >> 32),
-                                         static_cast<DWORD>(offset & 0xFFFFFFFFu), length);
-        if (!view) return kEmptyMd5;
-        const bool ok = hash.Add(view, static_cast<DWORD>(length));
-        UnmapViewOfFile(view);
-        if (!ok) return kEmptyMd5;
+        const UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
+                                            static_cast<DWORD>(offset & 0xFFFFFFFFu), length));
+        if (!view || !hash.Add(view.get(), static_cast<DWORD>(length))) return kEmptyMd5;
     }
     const std::string hex = hash.Hex();
     return hex.empty() ? kEmptyMd5 : hex;

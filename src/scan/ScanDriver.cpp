@@ -274,11 +274,7 @@ void TScanDriver::Settle() {
 void TScanDriver::btnStopClick() {
     switch (stopButton_) {
         case StopButtonAction::Finish:
-            scanningPage_->imgOK->SetVisible(false);
-            host_.EnableNavigation();
-            SetStopButton(StopButtonAction::Stop);
-            state_ = ScanState::Ready;
-            host_.ShowPage(TScanHost::Page::Status);
+            ReturnToReady();
             break;
         case StopButtonAction::Report:
             // The navigation stays off until Repair or Cancel.
@@ -302,7 +298,10 @@ void TScanDriver::btnStopClick() {
 }
 
 void TScanDriver::EndReview() {
-    if (state_ != ScanState::Reviewing) return;
+    if (state_ == ScanState::Reviewing) ReturnToReady();
+}
+
+void TScanDriver::ReturnToReady() {
     scanningPage_->imgOK->SetVisible(false);
     host_.EnableNavigation();
     SetStopButton(StopButtonAction::Stop);

@@ -144,6 +144,9 @@ private:
     void EndStep();
     // The end step after the registry phase: the button, the tick, the flags.
     void Settle();
+    // Finish, or the end of a review: the navigation back, the button
+    // reading "Stop", the Status page.
+    void ReturnToReady();
     void SetStopButton(StopButtonAction action);
     // A finding: the row, the counters the kind moves, the colours.
     enum class Finding { Process, Cookie, File, RegistryKey };

@@ -1,6 +1,7 @@
 #include "ui/HintWindow.h"
 
 #include "ui/Fonts.h"
+#include "win/Handle.h"
 
 namespace tw {
 
@@ -59,11 +60,10 @@ void THintWindow::ShowAtCursor() {
     if (y + h > screenH) y = at.y - h - 2;
 
     // The window is the rounded body and its shadow, nothing around them.
-    HRGN shape = CreateRoundRectRgn(0, 0, w - kShadow + 1, h - kShadow + 1, kRadius, kRadius);
-    HRGN shadow = CreateRoundRectRgn(kShadow, kShadow, w + 1, h + 1, kRadius, kRadius);
-    CombineRgn(shape, shape, shadow, RGN_OR);
-    DeleteObject(shadow);
-    SetWindowRgn(Handle(), shape, FALSE);  // the window owns the region now
+    UniqueGdiObject<HRGN> shape(CreateRoundRectRgn(0, 0, w - kShadow + 1, h - kShadow + 1, kRadius, kRadius));
+    const UniqueGdiObject<HRGN> shadow(CreateRoundRectRgn(kShadow, kShadow, w + 1, h + 1, kRadius, kRadius));
+    CombineRgn(shape.get(), shape.get(), shadow.get(), RGN_OR);
+    if (SetWindowRgn(Handle(), shape.get(), FALSE)) shape.release();  // the window owns the region now
     SetWindowPos(Handle(), HWND_TOPMOST, x, y, w, h, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(Handle(), nullptr, TRUE);
 }
@@ -73,20 +73,19 @@ void THintWindow::Paint() {
     HDC dc = BeginPaint(Handle(), &ps);
     const RECT client = ClientRect();
     const int w = client.right, h = client.bottom;
+    // Declared before they are selected, so they are let go only after the
+    // old pen and brush are back in the context.
+    const UniqueBrush shadow(CreateSolidBrush(kShadowColor));
+    const UniqueBrush body(CreateSolidBrush(GetSysColor(COLOR_INFOBK)));
+    const UniqueGdiObject<HPEN> border(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_INFOTEXT)));
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-    HBRUSH shadow = CreateSolidBrush(kShadowColor);
-    HGDIOBJ oldBrush = SelectObject(dc, shadow);
+    HGDIOBJ oldBrush = SelectObject(dc, shadow.get());
     RoundRect(dc, kShadow, kShadow, w + 1, h + 1, kRadius, kRadius);
-    HPEN border = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_INFOTEXT));
-    HBRUSH body = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
-    SelectObject(dc, border);
-    SelectObject(dc, body);
+    SelectObject(dc, border.get());
+    SelectObject(dc, body.get());
     RoundRect(dc, 0, 0, w - kShadow, h - kShadow, kRadius, kRadius);
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
-    DeleteObject(border);
-    DeleteObject(body);
-    DeleteObject(shadow);
 
     const std::string text = Text();
     RECT r{kPadX, kPadY, w - kShadow - kPadX, h - kShadow - kPadY};

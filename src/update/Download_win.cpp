@@ -33,7 +33,7 @@
 #include "base/FileIo.h"
 #include "update/HttpReply.h"
 #include "update/UpdateValidation.h"
-#include "win/Handle.h"
+#include "win/Thread.h"
 
 #include <windows.h>
 
@@ -128,6 +128,13 @@ private:
     DWORD start_, progress_;
 };
 
+fd_set SetOfOne(SOCKET socket) {
+    fd_set set;
+    set.fd_count = 1;
+    set.fd_array[0] = socket;
+    return set;
+}
+
 // One connection to one server, non-blocking, so that every wait on it
 // keeps an eye on the clock and on a cancel.
 class Connection {
@@ -209,12 +216,7 @@ private:
             const DWORD left = clock_.Left();
             if (left == 0) return false;
             const DWORD slice = std::min(left, kCancelPollMs);
-            fd_set ready;
-            ready.fd_count = 1;
-            ready.fd_array[0] = socket_;
-            fd_set failed;
-            failed.fd_count = 1;
-            failed.fd_array[0] = socket_;
+            fd_set ready = SetOfOne(socket_), failed = SetOfOne(socket_);
             timeval timeout{static_cast<long>(slice / 1000), static_cast<long>(slice % 1000 * 1000)};
             const int n = ws_.select(0, forWrite ? nullptr : &ready, forWrite ? &ready : nullptr,
                                      forWrite ? &failed : nullptr, &timeout);
@@ -291,7 +293,7 @@ struct TDownloadJob {
     volatile LONG state = kRunning;
     volatile LONG owners = 2;  // the thread and the TReferenceDownload
     bool succeeded = false;    // written before finished is set
-    UniqueHandle finished;
+    KernelEvent finished = KernelEvent::Create(true);
 
     void Release() {
         if (InterlockedDecrement(&owners) == 0) delete this;
@@ -308,7 +310,7 @@ DWORD WINAPI DownloadThread(void* parameter) {
         job->succeeded = false;
     }
     InterlockedExchange(&job->state, kEnded);
-    SetEvent(job->finished.get());
+    job->finished.Set();
     job->Release();
     return 0;
 }
@@ -325,9 +327,8 @@ bool TReferenceDownload::Start(const std::string& url, const std::string& target
     job->target = target;
     job->key = key;
     job->limits = limits;
-    job->finished.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     DWORD id = 0;
-    HANDLE thread = job->finished ? CreateThread(nullptr, 0, DownloadThread, job, 0, &id) : nullptr;
+    HANDLE thread = job->finished.valid() ? CreateThread(nullptr, 0, DownloadThread, job, 0, &id) : nullptr;
     if (!thread) {
         delete job;
         return false;

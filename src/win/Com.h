@@ -83,6 +83,10 @@ private:
 
 // A wide text in the system code page.
 std::string Narrow(const wchar_t* text, int length = -1);
+// A BSTR's text in the system code page: its length, not a zero, ends it.
+inline std::string NarrowBstr(BSTR text) {
+    return Narrow(text, static_cast<int>(SysStringLen(text)));
+}
 std::wstring Widen(const std::string& text);
 
 // The thread's apartment (single-threaded), entered for the owner's life.

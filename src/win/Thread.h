@@ -1,12 +1,11 @@
 #pragma once
 // Threads and events: the one threading seam of the program.
 //
-// Who runs when. All the program's work runs on the UI thread: the pages,
-// the memory monitor's timer, a scan with its pumping points, the pop-up
-// blocker's poll and the browser's events. The only other threads are the
-// two registry monitors, each a TWorker. A worker's body waits on its work
-// (a change notification) together with its wake event; the UI thread
-// never waits for a worker except, at the very end, for a bounded time.
+// Who runs when, for the whole program: the note at the top of
+// app/MainForm.cpp. The workers here are the two registry monitors. A
+// worker's body waits on its work (a change notification) together with
+// its wake event; the UI thread never waits for a worker except, at the
+// very end, for a bounded time.
 //
 // What crosses threads:
 //   - a worker's stop request, and whatever flags its owner keeps beside
