@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers for tests that work on real files.
 
+#include "refdb/Crypt.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,13 @@
 namespace twtest {
 
 namespace fs = std::filesystem;
+
+// plain enciphered with key, as a database file holds it.
+inline std::string Enciphered(const std::string& plain, const tw::TCipherKey& key) {
+    std::string out(plain.size(), '\0');
+    tw::EncipherBuffer(plain.data(), plain.size(), out.data(), key, out.size());
+    return out;
+}
 
 // A fresh folder under the system's temporary folder, removed at the end.
 class TempDir {

@@ -33,11 +33,7 @@ protected:
         fs::create_directories(program.FsPath() / "a");
         fs::create_directories(program.FsPath() / "b");
     }
-    void TearDown() override {
-        form.reset();
-        tw::DeleteKeyTree(HKEY_CLASSES_ROOT, kClassKey);
-        UiTest::TearDown();
-    }
+    TestKey classKey{HKEY_CLASSES_ROOT, kClassKey};  // gone before and after each test
     // A copy of the test pest, as a file row of a scan reports it.
     TReportRow PlantPest(const std::string& folder, const std::string& name = "TestPest.exe") {
         const std::string dir = program.Path(folder);

@@ -31,10 +31,7 @@ std::string Database(const std::string& digest) {
         files += PestName(i) + "=Planted pest " + std::to_string(i) + "\r\n";
         sums += PestName(i) + "=" + digest + "\r\n";
     }
-    const std::string plain = files + "\r\n" + sums;
-    std::string enciphered(plain.size(), '\0');
-    tw::EncipherBuffer(plain.data(), plain.size(), enciphered.data(), tw::DatabaseKey(), enciphered.size());
-    return enciphered;
+    return Enciphered(files + "\r\n" + sums, tw::DatabaseKey());
 }
 
 using Clock = std::chrono::steady_clock;

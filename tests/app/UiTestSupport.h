@@ -153,9 +153,7 @@ protected:
     }
     // Enciphers plain database text into the program folder.
     void WriteDatabase(const std::string& plain) {
-        std::string data(plain.size(), '\0');
-        tw::EncipherBuffer(plain.data(), plain.size(), data.data(), tw::DatabaseKey(), data.size());
-        WriteFile(program.Path("Reference.dat"), data);
+        WriteFile(program.Path("Reference.dat"), Enciphered(plain, tw::DatabaseKey()));
     }
     RecordingDialogs dialogs;
     RecordingShell shell;

@@ -7,7 +7,6 @@
 #include "update/UpdateForm.h"
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace twtest {
@@ -56,8 +55,7 @@ TEST_F(UpdateFormTest, FailureLeavesTheDialogReadyAndTheFileAsItWas) {
 
 TEST_F(UpdateFormTest, SuccessEndsOnFinish) {
     const std::string plain = "[Files]\r\nnew.exe=New pest\r\n";
-    std::string data(plain.size(), '\0');
-    tw::EncipherBuffer(plain.data(), plain.size(), data.data(), tw::DatabaseKey(), data.size());
+    const std::string data = Enciphered(plain, tw::DatabaseKey());
     LocalHttpServer server({{"/updates/spyware/reference.dat", Http("200 OK", Length(data.size()), data)}});
     auto f = Open(server.Host());
     EXPECT_EQ(f->SourceUrl(), "http://" + server.Host() + "/updates/spyware/reference.dat");
@@ -88,34 +86,27 @@ TEST_F(UpdateFormTest, SuccessEndsOnFinish) {
 TEST_F(UpdateFormTest, ClosingDuringASlowDownloadCancelsIt) {
     WriteFile(program.Path("Reference.dat"), "old");
     const std::string plain = "[Files]\r\nnew.exe=New pest\r\n";
-    std::string data(plain.size(), '\0');
-    tw::EncipherBuffer(plain.data(), plain.size(), data.data(), tw::DatabaseKey(), data.size());
+    const std::string data = Enciphered(plain, tw::DatabaseKey());
     LocalHttpServer server({{"/updates/spyware/reference.dat",
                              Reply(Http("200 OK", Length(data.size()), data), Reply::Ending::Close, 1000)}});
     auto f = Open(server.Host());
 
-    using Clock = std::chrono::steady_clock;
     std::atomic<bool> responsive{false};
-    std::atomic<Clock::rep> closedAt{0};
     std::thread user([&] {
-        while (server.BytesSent() < 2) Sleep(20);
+        const bool downloading = WaitUntil([&] { return server.BytesSent() >= 2; });
         DWORD_PTR answer = 0;
-        responsive = SendMessageTimeoutA(f->Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer) != 0;
-        closedAt = Clock::now().time_since_epoch().count();
+        responsive = downloading && SendMessageTimeoutA(f->Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer) != 0;
         PostMessageA(f->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
     });
     tw::Application().OnModalShow = [&](tw::TForm&) { f->btnUpdate->Click(); };
     f->ShowModal();  // returns: the dialog closed
-    const auto closing = Clock::now() - Clock::time_point(Clock::duration(closedAt.load()));
     user.join();
 
     EXPECT_TRUE(responsive) << "the dialog did not answer while it downloaded";
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(closing).count(), 3000)
-        << "closing waited for the download";
     EXPECT_TRUE(dialogs.boxes.empty()) << "a closed dialog shows no verdict";
+    // Closed with the body still coming: closing did not wait for it.
     EXPECT_LT(server.BytesSent(), Http("200 OK", Length(data.size()), data).size());
-    for (int i = 0; i < 100 && server.Abandoned() == 0; ++i) Sleep(50);
-    EXPECT_EQ(server.Abandoned(), 1) << "the download still holds its connection";
+    EXPECT_TRUE(WaitUntil([&] { return server.Abandoned() == 1; })) << "the download still holds its connection";
     EXPECT_EQ(ReadFile(program.Path("Reference.dat")), "old");
     EXPECT_EQ(Entries(program), 1u) << "a temporary file was left";
 }

@@ -193,9 +193,7 @@ protected:
     void TearDown() override { twtest::SetEnv(twtest::TempVariable(), saved); }
 
     void WriteDatabase(const std::string& plain, const tw::TCipherKey& key) {
-        std::string data(plain.size(), '\0');
-        tw::EncipherBuffer(plain.data(), plain.size(), data.data(), key, data.size());
-        twtest::WriteFile(program.Path(tw::kReferenceFileName), data);
+        twtest::WriteFile(program.Path(tw::kReferenceFileName), twtest::Enciphered(plain, key));
     }
     size_t TempFiles() const { return twtest::Entries(temp); }
 

@@ -19,11 +19,7 @@ const tw::TCipherKey kKey{1234, 5678, 9012};
 const char kOld[] = "the database we have, kept byte for byte\r\n";
 const char kPath[] = "/updates/spyware/reference.dat";
 
-std::string Encipher(const std::string& plain) {
-    std::string out(plain.size(), '\0');
-    EXPECT_TRUE(tw::EncipherBuffer(plain.data(), plain.size(), out.data(), kKey, out.size()));
-    return out;
-}
+std::string Encipher(const std::string& plain) { return twtest::Enciphered(plain, kKey); }
 
 // Long enough that its first half still holds a section.
 std::string GoodDatabase() {
@@ -243,10 +239,9 @@ TEST(Download, CancelLeavesTheOldFile) {
     twtest::WriteFile(target, kOld);
     tw::TReferenceDownload download;
     ASSERT_TRUE(download.Start(server.Url(kPath), target, kKey));
-    while (server.BytesSent() < 2) Sleep(50);
+    ASSERT_TRUE(twtest::WaitUntil([&] { return server.BytesSent() >= 2; }));
     EXPECT_FALSE(download.Cancel());
-    for (int i = 0; i < 100 && server.Abandoned() == 0; ++i) Sleep(50);
-    EXPECT_EQ(server.Abandoned(), 1) << "the connection is still open";
+    EXPECT_TRUE(twtest::WaitUntil([&] { return server.Abandoned() == 1; })) << "the connection is still open";
     ExpectUntouched(dir, target, "cancelled");
 }
 

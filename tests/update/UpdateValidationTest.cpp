@@ -1,6 +1,8 @@
 // Which downloaded bytes may become Reference.dat.
 #include "update/UpdateValidation.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,9 +13,7 @@ const tw::TCipherKey kKey{1234, 5678, 9012};
 const tw::TCipherKey kOtherKey{1234, 5678, 9013};
 
 std::string Encipher(const std::string& plain, const tw::TCipherKey& key = kKey) {
-    std::string out(plain.size(), '\0');
-    EXPECT_TRUE(tw::EncipherBuffer(plain.data(), plain.size(), out.data(), key, out.size()));
-    return out;
+    return twtest::Enciphered(plain, key);
 }
 
 TEST(UpdateValidation, WhatIsUsable) {
