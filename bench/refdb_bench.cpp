@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -236,9 +235,9 @@ int Standard(const std::string& dir) {
     return 0;
 }
 
-int Make(int files, const std::string& dir, int otherKill = 0) {
+int Make(int files, const std::string& dir) {
     std::vector<std::string> names;
-    WriteDatabase(dir, twbench::MakeDatabaseText(files, twbench::kRegistry, twbench::kCookies, names, otherKill));
+    WriteDatabase(dir, twbench::MakeDatabaseText(files, twbench::kRegistry, twbench::kCookies, names));
     return 0;
 }
 
@@ -279,7 +278,6 @@ int main(int argc, char** argv) {
 #endif
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "make") return Make(std::atoi(args[1].c_str()), Folder(args[2]));
-    if (args.size() == 4 && args[0] == "make") return Make(std::atoi(args[1].c_str()), Folder(args[2]), std::atoi(args[3].c_str()));
     if (args.size() == 2 && args[0] == "peak") return Peak(Folder(args[1]));
     return Standard(Folder(args.empty() ? "." : args[0]));
 }

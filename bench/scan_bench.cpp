@@ -11,18 +11,18 @@
 //   cookie phase    1,000 cookie files against reading each file once, with
 //                   10 to 10,000 cookie signatures
 #include "app/MainForm.h"
+#include "base/FileIo.h"
 #include "refdb/CookieMatcher.h"
-#include "refdb/Crypt.h"
 #include "ui/Application.h"
 #include "win/Handle.h"
 #include "BareWalks.h"
+#include "LargeDatabase.h"
 
 #include <windows.h>
 #include <shlwapi.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -55,16 +55,8 @@ public:
     int Show(HWND, const std::string&, const std::string&, UINT) override { return IDNO; }
 };
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    tw::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    if (file && !bytes.empty()) WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
 void WriteDatabase(const std::string& folder, const std::string& plain) {
-    std::string data(plain.size(), '\0');
-    tw::EncipherBuffer(plain.data(), plain.size(), data.data(), tw::DatabaseKey(), data.size());
-    WriteBytes(folder + "Reference.dat", data);
+    twbench::WriteDatabase(folder + tw::kReferenceFileName, plain);
 }
 
 std::unique_ptr<tw::TMainForm> OpenForm(const std::string& programDir) {
@@ -98,7 +90,7 @@ void MakeTree(const std::string& top) {
     auto fill = [&](const std::string& dir) {
         for (int f = 0; f < kFilesPerFolder; ++f) {
             const bool named = f == 0 && folder % 10 == 0;
-            WriteBytes(dir + (named ? "sig000042.exe" : FileName(f)), named ? "not the pest" : "");
+            tw::WriteFileBytes(dir + (named ? "sig000042.exe" : FileName(f)), named ? "not the pest" : "");
         }
         ++folder;
     };
@@ -178,6 +170,7 @@ std::string RandomText(std::mt19937& random, size_t length) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
+        // The file and registry phases share their program folder and run together.
         std::fprintf(stderr, "usage: scan_bench WORK-FOLDER [files|registry|cookies]\n");
         return 2;
     }
@@ -193,66 +186,66 @@ int main(int argc, char** argv) {
 
     // ---- file and registry phases, one program folder and database
     if (runs("files") || runs("registry")) {
-    const std::string program = work + "program\\";
-    CreateDirectoryA(program.c_str(), nullptr);
-    const std::string tree = work + "tree\\";
-    if (GetFileAttributesA((tree + "top9\\sub98\\file00099.dat").c_str()) == INVALID_FILE_ATTRIBUTES) MakeTree(tree);
-    SHDeleteKeyA(HKEY_CURRENT_USER, kBenchKey);
-    const std::vector<std::string> keySignatures = MakeKeys(random);
-    {
-        std::string plain = "[Files]\r\n";
-        for (int i = 0; i < 100000; ++i) {
-            char line[64];
-            std::snprintf(line, sizeof line, "sig%06d.exe=Benchmark signature %d\r\n", i, i);
-            plain += line;
+        const std::string program = work + "program\\";
+        CreateDirectoryA(program.c_str(), nullptr);
+        const std::string tree = work + "tree\\";
+        if (GetFileAttributesA((tree + "top9\\sub98\\file00099.dat").c_str()) == INVALID_FILE_ATTRIBUTES) MakeTree(tree);
+        SHDeleteKeyA(HKEY_CURRENT_USER, kBenchKey);
+        const std::vector<std::string> keySignatures = MakeKeys(random);
+        {
+            std::string plain = "[Files]\r\n";
+            for (int i = 0; i < 100000; ++i) {
+                char line[64];
+                std::snprintf(line, sizeof line, "sig%06d.exe=Benchmark signature %d\r\n", i, i);
+                plain += line;
+            }
+            plain += "\r\n[Checksums]\r\nsig000042.exe=00000000000000000000000000000000\r\n\r\n[Registry]\r\n";
+            for (const std::string& s : keySignatures) plain += s + "=Benchmark key\r\n";
+            for (int i = 0; i < 2000; ++i) plain += Guid(random) + "=Benchmark key\r\n";
+            WriteDatabase(program, plain);
         }
-        plain += "\r\n[Checksums]\r\nsig000042.exe=00000000000000000000000000000000\r\n\r\n[Registry]\r\n";
-        for (const std::string& s : keySignatures) plain += s + "=Benchmark key\r\n";
-        for (int i = 0; i < 2000; ++i) plain += Guid(random) + "=Benchmark key\r\n";
-        WriteDatabase(program, plain);
-    }
-    {
-        auto form = OpenForm(program);
-        tw::TScanDriver& scan = form->Scan();
-        form->ScanNowPage->chkRegScan->SetChecked(false);
-        form->ScanNowPage->chkSelect->SetChecked(true);
-        Clock::time_point filesBegin, filesEnd;
-        scan.OnPhase = [&](tw::ScanPhase p) {
-            if (p == tw::ScanPhase::Files) filesBegin = Clock::now();
-            if (p == tw::ScanPhase::End) filesEnd = Clock::now();
-        };
-        size_t files = twtest::FilesBelow(tree);  // warms the caches for both
-        std::vector<double> bare, phase;
-        for (int r = 0; r < rounds; ++r) {
-            auto t0 = Clock::now();
-            files = twtest::FilesBelow(tree);
-            bare.push_back(Ms(t0));
-            scan.ScanFolder = tree;
-            scan.btnNextClick();
-            phase.push_back(std::chrono::duration<double, std::milli>(filesEnd - filesBegin).count());
-            scan.btnStopClick();  // Finish or Report
-            if (scan.State() == tw::ScanState::Reviewing) scan.EndReview();
-        }
-        std::printf("file phase: %zu files in %d folders; %s\n", files, kTopFolders * (kFoldersPerTop + 1),
-                    Ratio(phase, bare).c_str());
+        {
+            auto form = OpenForm(program);
+            tw::TScanDriver& scan = form->Scan();
+            form->ScanNowPage->chkRegScan->SetChecked(false);
+            form->ScanNowPage->chkSelect->SetChecked(true);
+            Clock::time_point filesBegin, filesEnd;
+            scan.OnPhase = [&](tw::ScanPhase p) {
+                if (p == tw::ScanPhase::Files) filesBegin = Clock::now();
+                if (p == tw::ScanPhase::End) filesEnd = Clock::now();
+            };
+            size_t files = twtest::FilesBelow(tree);  // warms the caches for both
+            std::vector<double> bare, phase;
+            for (int r = 0; r < rounds; ++r) {
+                auto t0 = Clock::now();
+                files = twtest::FilesBelow(tree);
+                bare.push_back(Ms(t0));
+                scan.ScanFolder = tree;
+                scan.btnNextClick();
+                phase.push_back(std::chrono::duration<double, std::milli>(filesEnd - filesBegin).count());
+                scan.btnStopClick();  // Finish or Report
+                if (scan.State() == tw::ScanState::Reviewing) scan.EndReview();
+            }
+            std::printf("file phase: %zu files in %d folders; %s\n", files, kTopFolders * (kFoldersPerTop + 1),
+                        Ratio(phase, bare).c_str());
 
-        std::vector<double> bareKeys, walkKeys;
-        size_t keys = twtest::KeysBelow(HKEY_CURRENT_USER, std::string(kBenchKey) + "\\CLSID");
-        int32_t examined = 0;
-        for (int r = 0; r < rounds; ++r) {
-            auto t0 = Clock::now();
-            keys = twtest::KeysBelow(HKEY_CURRENT_USER, std::string(kBenchKey) + "\\CLSID");
-            bareKeys.push_back(Ms(t0));
-            scan.ResetScanCounters();
-            t0 = Clock::now();
-            scan.ScanRegistryKey(HKEY_CURRENT_USER, std::string(kBenchKey) + "\\CLSID");
-            walkKeys.push_back(Ms(t0));
-            examined = scan.Counters().ObjectsScanned;
+            std::vector<double> bareKeys, walkKeys;
+            size_t keys = twtest::KeysBelow(HKEY_CURRENT_USER, std::string(kBenchKey) + "\\CLSID");
+            int32_t examined = 0;
+            for (int r = 0; r < rounds; ++r) {
+                auto t0 = Clock::now();
+                keys = twtest::KeysBelow(HKEY_CURRENT_USER, std::string(kBenchKey) + "\\CLSID");
+                bareKeys.push_back(Ms(t0));
+                scan.ResetScanCounters();
+                t0 = Clock::now();
+                scan.ScanRegistryKey(HKEY_CURRENT_USER, std::string(kBenchKey) + "\\CLSID");
+                walkKeys.push_back(Ms(t0));
+                examined = scan.Counters().ObjectsScanned;
+            }
+            std::printf("registry phase: %zu keys (%d examined, %d reported); %s\n", keys, examined,
+                        scan.Counters().RegistryKeysIdentified, Ratio(walkKeys, bareKeys).c_str());
         }
-        std::printf("registry phase: %zu keys (%d examined, %d reported); %s\n", keys, examined,
-                    scan.Counters().RegistryKeysIdentified, Ratio(walkKeys, bareKeys).c_str());
-    }
-    SHDeleteKeyA(HKEY_CURRENT_USER, kBenchKey);
+        SHDeleteKeyA(HKEY_CURRENT_USER, kBenchKey);
     }
 
     // ---- the cookie phase
@@ -271,7 +264,7 @@ int main(int argc, char** argv) {
             if (i % 20 == 0) body.insert(body.size() / 2, texts[texts.size() / 2]);
             char name[64];
             std::snprintf(name, sizeof name, "\\user@site%04d.txt", i);
-            WriteBytes(cookies + name, body);
+            tw::WriteFileBytes(cookies + name, body);
         }
         const std::string dir = work + "cookie" + std::to_string(signatures) + "\\";
         CreateDirectoryA(dir.c_str(), nullptr);

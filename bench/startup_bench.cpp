@@ -6,6 +6,7 @@
 // printed apart, so the start-up without them is plain to see. Windows
 // only; scripts/bench.sh runs it under Wine.
 #include "LargeDatabase.h"
+#include "win/ProgramDir.h"
 
 #include <windows.h>
 
@@ -20,13 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-std::string ExeFolder() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s = path;
-    return s.substr(0, s.find_last_of('\\') + 1);
 }
 
 struct Search {
@@ -123,7 +117,7 @@ void MakeFolder(const std::string& folder, const std::string& bin) {
 int main(int argc, char** argv) {
     std::string work = argc > 1 ? argv[1] : ".";
     if (work.back() != '\\' && work.back() != '/') work += '\\';
-    const std::string bin = ExeFolder();
+    const std::string bin = tw::ProgramDirectoryOfExe();
     const std::string sample = work + "sample\\", large = work + "large\\";
     MakeFolder(sample, bin);
     CopyFileA((bin + "Reference.dat").c_str(), (sample + "Reference.dat").c_str(), FALSE);

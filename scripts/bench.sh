@@ -11,9 +11,6 @@ cmake --build "$root/build/bench" -j"$jobs" --target refdb_bench
 work=$(mktemp -d); trap 'rm -rf "$work"; stop_wine' EXIT
 echo "== native (Release)"
 "$root/build/bench/bin/refdb_bench" "$work"
-"$root/build/bench/bin/refdb_bench" make "$large" "$work"
-echo "== native, peak memory of the load at $large files"
-"$root/build/bench/bin/refdb_bench" peak "$work"
 configure x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake"
 cmake --build "$root/build/x86_64" -j"$jobs" --target refdb_bench monitor_bench startup_bench scan_bench
 trap 'rm -rf "$work"; stop_wine; stop_display' EXIT
@@ -22,7 +19,10 @@ start_wine "$root/build/x86_64/wineprefix"
 unmanaged_windows
 echo "== x86_64 under Wine, the application's message pump"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/refdb_bench.exe" "Z:$work"
+# The large database is made once, for both peak measurements.
 "$root/build/bench/bin/refdb_bench" make "$large" "$work"
+echo "== native, peak memory of the load at $large files"
+"$root/build/bench/bin/refdb_bench" peak "$work"
 echo "== x86_64 under Wine, peak memory of the load at $large files"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/refdb_bench.exe" peak "Z:$work"
 rm -f "$work/Reference.dat"
