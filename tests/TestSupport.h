@@ -56,6 +56,17 @@ private:
     fs::path path_;
 };
 
+#ifdef TARNWICK_SOURCE_DIR
+// The source tree, as this process names it.
+inline std::string SourceDir() {
+#ifdef _WIN32
+    return std::string("Z:") + TARNWICK_SOURCE_DIR;  // Wine's view of the build machine
+#else
+    return TARNWICK_SOURCE_DIR;
+#endif
+}
+#endif
+
 // How many files and folders a folder holds.
 inline size_t Entries(const TempDir& dir) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir.FsPath()), {}));

@@ -113,6 +113,9 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// rename() replaces in one step: nothing is ever left to recover.
+void RecoverReplacedFile(const std::string&) {}
+
 bool IsFile(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

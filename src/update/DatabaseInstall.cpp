@@ -2,20 +2,142 @@
 
 #include "base/FileIo.h"
 #include "refdb/ReferenceDatabase.h"
+#include "refdb/ReferenceSignature.h"
 #include "update/UpdateValidation.h"
+
+#include <exception>
 
 namespace tw {
 
-// Stand-in until the signature check lands.
-TUpdateOutcome CheckReferencePair(std::string_view database, std::string_view,
+namespace {
+
+constexpr char kStaged[] = ".new";
+constexpr char kPrevious[] = ".previous";
+
+TReferencePairPaths PairWith(const std::string& programDir, const char* suffix) {
+    const std::string database = programDir + kReferenceFileName;
+    return {database + suffix, database + kSignatureSuffix + suffix};
+}
+
+bool ReadBounded(const std::string& path, size_t limit, std::string& bytes) {
+    const long long size = FileSizeOf(path);
+    if (size < 0 || static_cast<unsigned long long>(size) > limit) return false;
+    try {
+        bytes = ReadFileBytes(path);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return bytes.size() <= limit;
+}
+
+// One file of the pair: the old one steps aside (or a stale kept one goes,
+// when there was no old one), the staged one takes the name. Each step can
+// be run again after a kill and does nothing twice.
+bool RollForwardFile(const std::string& current, const std::string& staged, const std::string& kept,
+                     bool hadOld) {
+    if (!IsFile(staged)) return true;
+    if (hadOld) {
+        if (IsFile(current) && !MoveReplacing(current, kept)) return false;
+    } else if (IsFile(kept) && !RemoveFile(kept)) {
+        return false;
+    }
+    return MoveReplacing(staged, current);
+}
+
+bool RollForward(const std::string& programDir, const std::string& journal) {
+    const TReferencePairPaths current = CurrentPair(programDir), staged = StagedPair(programDir),
+                              kept = PreviousPair(programDir);
+    const bool keepDatabase = journal.find("keep database") != std::string::npos;
+    const bool keepSignature = journal.find("keep signature") != std::string::npos;
+    return RollForwardFile(current.database, staged.database, kept.database, keepDatabase) &&
+           RollForwardFile(current.signature, staged.signature, kept.signature, keepSignature) &&
+           RemoveFile(InstallJournalPath(programDir));
+}
+
+void RemoveStaged(const std::string& programDir) {
+    const TReferencePairPaths staged = StagedPair(programDir);
+    RemoveFile(staged.database);
+    RemoveFile(staged.signature);
+}
+
+}  // namespace
+
+TReferencePairPaths CurrentPair(const std::string& programDir) { return PairWith(programDir, ""); }
+TReferencePairPaths PreviousPair(const std::string& programDir) { return PairWith(programDir, kPrevious); }
+TReferencePairPaths StagedPair(const std::string& programDir) { return PairWith(programDir, kStaged); }
+std::string InstallJournalPath(const std::string& programDir) {
+    return programDir + kReferenceFileName + ".install";
+}
+
+TUpdateOutcome CheckReferencePair(std::string_view database, std::string_view signature,
                                   const TCipherKey& key) {
+    if (database.size() > kMaxReferenceLength || !IsSignedByKnownKey(database, signature))
+        return TUpdateOutcome::NotSigned;
     return IsUsableReferenceData(database, key) ? TUpdateOutcome::Installed : TUpdateOutcome::NotUsable;
+}
+
+void RecoverReferencePair(const std::string& programDir) {
+    const TReferencePairPaths current = CurrentPair(programDir), staged = StagedPair(programDir),
+                              kept = PreviousPair(programDir);
+    const std::string journalPath = InstallJournalPath(programDir);
+    for (const std::string* path : {&current.database, &current.signature, &staged.database,
+                                    &staged.signature, &kept.database, &kept.signature, &journalPath}) {
+        RemoveStaleStaging(*path);
+        RecoverReplacedFile(*path);
+    }
+    std::string journal;
+    if (IsFile(journalPath) && ReadBounded(journalPath, 256, journal) && RollForward(programDir, journal))
+        return;
+    if (!IsFile(journalPath)) RemoveStaged(programDir);
 }
 
 bool InstallReferencePair(const std::string& programDir, const std::string& database,
                           const std::string& signature) {
-    return ReplaceFileContents(programDir + kReferenceFileName + ".sig", signature) &&
-           ReplaceFileContents(programDir + kReferenceFileName, database);
+    RecoverReferencePair(programDir);
+    if (IsFile(InstallJournalPath(programDir))) return false;  // an earlier install still stuck
+    const TReferencePairPaths current = CurrentPair(programDir), staged = StagedPair(programDir);
+    // The journal says which files of the old pair were there to be kept;
+    // one that was not leaves no stale kept file of an older pair behind.
+    std::string journal;
+    if (IsFile(current.database)) journal += "keep database";
+    if (IsFile(current.signature)) journal += journal.empty() ? "keep signature" : ", keep signature";
+    if (journal.empty()) journal = "nothing to keep";
+    if (!ReplaceFileContents(staged.signature, signature) || !ReplaceFileContents(staged.database, database) ||
+        !ReplaceFileContents(InstallJournalPath(programDir), journal + "\r\n")) {
+        RemoveStaged(programDir);
+        return false;
+    }
+    return RollForward(programDir, journal);
+}
+
+TUpdateOutcome InstallReferenceFile(const std::string& programDir, const std::string& databasePath,
+                                    const TCipherKey& key) {
+    std::string database, signature;
+    if (!ReadBounded(databasePath, kMaxReferenceLength, database) ||
+        !ReadBounded(databasePath + kSignatureSuffix, kMaxSignatureFileLength, signature))
+        return TUpdateOutcome::NoSource;
+    const TUpdateOutcome checked = CheckReferencePair(database, signature, key);
+    if (checked != TUpdateOutcome::Installed) return checked;
+    return InstallReferencePair(programDir, database, signature) ? TUpdateOutcome::Installed
+                                                                 : TUpdateOutcome::NotWritten;
+}
+
+TUpdateOutcome RestorePreviousReference(const std::string& programDir, const TCipherKey& key) {
+    RecoverReferencePair(programDir);
+    const TReferencePairPaths kept = PreviousPair(programDir);
+    std::string database, signature;
+    if (!ReadBounded(kept.database, kMaxReferenceLength, database) ||
+        !ReadBounded(kept.signature, kMaxSignatureFileLength, signature))
+        return TUpdateOutcome::NoSource;
+    const TUpdateOutcome checked = CheckReferencePair(database, signature, key);
+    if (checked != TUpdateOutcome::Installed) return checked;
+    return InstallReferencePair(programDir, database, signature) ? TUpdateOutcome::Installed
+                                                                 : TUpdateOutcome::NotWritten;
+}
+
+bool HasPreviousReference(const std::string& programDir) {
+    const TReferencePairPaths kept = PreviousPair(programDir);
+    return IsFile(kept.database) && IsFile(kept.signature);
 }
 
 }  // namespace tw

@@ -3,6 +3,16 @@
 // pair and only to a pair whose signature verifies with a key built into
 // the program. Every way a database arrives (the download, a file the user
 // picked, the way back to the one kept from before) ends here.
+//
+// Two files cannot be renamed in one step, so an install is a small
+// journal: the new pair is written beside the old one (".new"), then the
+// journal file, whose appearance is the moment the install happens; then
+// the old pair steps aside as the kept pair (".previous") and the new pair
+// takes its names; then the journal goes. A kill at any moment leaves
+// either no journal (the old pair in force; what was staged is removed) or
+// a journal (the new pair in force once the moves are finished).
+// RecoverReferencePair settles this, and runs before anything reads the
+// database.
 
 #include "refdb/Crypt.h"
 #include "update/UpdateOutcome.h"
@@ -12,16 +22,43 @@
 
 namespace tw {
 
+// A database a user would have; more is a broken or hostile file.
+constexpr size_t kMaxReferenceLength = 64u * 1024 * 1024;
+
+struct TReferencePairPaths {
+    std::string database, signature;
+};
+// The pair in force, the one kept from before it, and one being installed.
+TReferencePairPaths CurrentPair(const std::string& programDir);
+TReferencePairPaths PreviousPair(const std::string& programDir);
+TReferencePairPaths StagedPair(const std::string& programDir);
+std::string InstallJournalPath(const std::string& programDir);
+
 // Installed when signature holds a line that verifies over every byte of
 // database with a key the program knows, and the database then loads with
 // key into at least one signature; NotSigned or NotUsable otherwise.
 TUpdateOutcome CheckReferencePair(std::string_view database, std::string_view signature,
                                   const TCipherKey& key);
 
-// Puts a checked pair in place of programDir's Reference.dat and
-// Reference.dat.sig, keeping the pair it replaces as the way back. False
-// when the folder would not take them; the old pair is then in force.
+// Puts a checked pair in place of programDir's pair, keeping the pair it
+// replaces as the way back. False when the folder would not take the new
+// pair before the install's moment; the old pair is then in force. Past
+// that moment it is the new pair, whatever happens.
 bool InstallReferencePair(const std::string& programDir, const std::string& database,
                           const std::string& signature);
+
+// Finishes or undoes an install a kill or a failure cut short.
+void RecoverReferencePair(const std::string& programDir);
+
+// The pair at databasePath and databasePath + ".sig", checked and installed.
+TUpdateOutcome InstallReferenceFile(const std::string& programDir, const std::string& databasePath,
+                                    const TCipherKey& key);
+
+// Back to the pair kept from before, checked again; the pair in force
+// becomes the kept one, so a second way back returns to it.
+TUpdateOutcome RestorePreviousReference(const std::string& programDir, const TCipherKey& key);
+
+// Whether a kept pair is there to go back to.
+bool HasPreviousReference(const std::string& programDir);
 
 }  // namespace tw

@@ -5,15 +5,13 @@
 // nothing reaches the target unless the whole file arrived and is usable.
 
 #include "refdb/Crypt.h"
+#include "update/DatabaseInstall.h"
 
 #include <cstddef>
 #include <string>
 
 namespace tw {
 
-// More than any real database, small enough that a hostile or broken
-// server cannot fill the disk or the memory.
-constexpr size_t kMaxReferenceLength = 64u * 1024 * 1024;
 
 // The whole download, from the name lookup to the last byte. A database of
 // a megabyte or two arrives well within it even over a dial-up line of a

@@ -7,16 +7,8 @@
 
 namespace {
 
-std::string SourceDir() {
-#ifdef _WIN32
-    return std::string("Z:") + TARNWICK_SOURCE_DIR;  // Wine's view of the build machine
-#else
-    return TARNWICK_SOURCE_DIR;
-#endif
-}
-
 void Replay(const char* target, void (*body)(const uint8_t*, size_t)) {
-    const twtest::fs::path dir = twtest::fs::path(SourceDir()) / "fuzz" / "corpus" / target;
+    const twtest::fs::path dir = twtest::fs::path(twtest::SourceDir()) / "fuzz" / "corpus" / target;
     int inputs = 0;
     for (const auto& entry : twtest::fs::directory_iterator(dir)) {
         const std::string bytes = twtest::ReadFile(entry.path().string());

@@ -7,6 +7,8 @@
 #include "refdb/Crypt.h"
 #include "refdb/ReferenceCheck.h"
 #include "refdb/ReferenceDatabase.h"
+#include "refdb/ReferenceSignature.h"
+#include "refdb/tool/Signing.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +34,23 @@ const char kUsage[] =
     "  dump FILE         the five tables as the program holds them after loading:\n"
     "                    table, index, key and value, tab-separated\n"
     "\n"
-    "Without --key the program's own database key is used.\n";
+    "  keygen [--bits N] PRIVATE PUBLIC\n"
+    "                    make an RSA key pair (default 3072 bits): PRIVATE as a\n"
+    "                    PKCS#1 PEM file, which must not exist yet, PUBLIC as an\n"
+    "                    X.509 PEM file. Keep PRIVATE out of any repository.\n"
+    "  sign [--hash sha256|sha1] PRIVATE DATABASE\n"
+    "                    add a signature line (default sha256) to DATABASE.sig,\n"
+    "                    made anew if missing; a line of the same algorithm and\n"
+    "                    key is replaced\n"
+    "  verify [--public PUBLIC]... [--system sha1] DATABASE\n"
+    "                    check DATABASE against DATABASE.sig as the program does:\n"
+    "                    with the keys the program was built with, or the PUBLIC\n"
+    "                    keys given; as a system whose strongest digest is sha1\n"
+    "                    with --system sha1. Tells which line verified with which\n"
+    "                    key, or why none did; exit status 1 when none did\n"
+    "\n"
+    "Without --key the program's own database key is used. Exit status 2 on\n"
+    "errors; written files are replaced whole or, on failure, left as they were.\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -64,6 +82,120 @@ bool ParseKey(const std::string& text, tw::TCipherKey& key) {
     return true;
 }
 
+void WriteOut(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// "--name value" options at the front of args, removed as they are read.
+bool TakeOption(std::vector<std::string>& args, size_t at, const char* name, std::string& value) {
+    if (args.size() < at + 2 || args[at] != name) return false;
+    value = args[at + 1];
+    args.erase(args.begin() + static_cast<long>(at), args.begin() + static_cast<long>(at) + 2);
+    return true;
+}
+
+int Keygen(std::vector<std::string> args) {
+    unsigned bits = 3072;
+    std::string value;
+    while (TakeOption(args, 1, "--bits", value)) {
+        bits = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
+        if (bits < 2048 || bits > 16384) {
+            std::fprintf(stderr, "tarnsig: --bits wants 2048 to 16384\n");
+            return 2;
+        }
+    }
+    if (args.size() != 3) return Usage();
+    if (tw::FileSizeOf(args[1]) >= 0) {
+        std::fprintf(stderr, "tarnsig: \"%s\" exists; a key is never written over\n", args[1].c_str());
+        return 2;
+    }
+    std::string privatePem, publicPem, error;
+    if (!tw::GenerateKeyPair(bits, privatePem, publicPem, error)) {
+        std::fprintf(stderr, "tarnsig: %s\n", error.c_str());
+        return 2;
+    }
+    tw::ReplaceFileBytes(args[2], publicPem);
+    tw::ReplaceFileBytes(args[1], privatePem);
+    tw::TPublicKey key;
+    if (tw::LoadPublicKey(publicPem, key, error))
+        std::printf("key %s (%u bits)\n", key.id.c_str(), key.Bits());
+    return 0;
+}
+
+int Sign(std::vector<std::string> args) {
+    tw::TSignatureAlgorithm algorithm = tw::TSignatureAlgorithm::RsaSha256;
+    std::string value;
+    while (TakeOption(args, 1, "--hash", value)) {
+        algorithm = tw::AlgorithmNamed("rsa-" + value);
+        if (algorithm == tw::TSignatureAlgorithm::Unknown) {
+            std::fprintf(stderr, "tarnsig: --hash wants sha256 or sha1\n");
+            return 2;
+        }
+    }
+    if (args.size() != 3) return Usage();
+    const std::string sigPath = args[2] + tw::kSignatureSuffix;
+    const std::string data = tw::ReadFileBytes(args[2]);
+    std::string keyId, signature, error;
+    if (!tw::SignData(tw::ReadFileBytes(args[1]), algorithm, data, keyId, signature, error)) {
+        std::fprintf(stderr, "tarnsig: %s: %s\n", args[1].c_str(), error.c_str());
+        return 2;
+    }
+    // The lines already there stay, but one of the same algorithm and key,
+    // which signed an earlier state of the database.
+    std::string text = std::string(tw::kSignatureFileHeader) + "\r\n";
+    if (tw::FileSizeOf(sigPath) >= 0) {
+        std::vector<tw::TSignatureLine> lines;
+        if (!tw::ParseSignatureFile(tw::ReadFileBytes(sigPath), lines, error)) {
+            std::fprintf(stderr, "tarnsig: %s: %s\n", sigPath.c_str(), error.c_str());
+            return 2;
+        }
+        for (const tw::TSignatureLine& line : lines)
+            if (line.algorithm != algorithm || line.keyId != keyId)
+                text += line.algorithmName + " " + line.keyId + " " + tw::HexOf(line.signature) + "\r\n";
+    }
+    text += tw::FormatSignatureLine(algorithm, keyId, signature);
+    tw::ReplaceFileBytes(sigPath, text);
+    std::printf("%s: %s line by key %s\n", sigPath.c_str(), tw::AlgorithmName(algorithm), keyId.c_str());
+    return 0;
+}
+
+int Verify(std::vector<std::string> args) {
+    std::vector<tw::TPublicKey> keys;
+    tw::TSignatureAlgorithm strongest = tw::StrongestAlgorithm();
+    std::string value, error;
+    for (;;) {
+        if (TakeOption(args, 1, "--public", value)) {
+            tw::TPublicKey key;
+            if (!tw::LoadPublicKey(tw::ReadFileBytes(value), key, error)) {
+                std::fprintf(stderr, "tarnsig: %s: %s\n", value.c_str(), error.c_str());
+                return 2;
+            }
+            keys.push_back(std::move(key));
+        } else if (TakeOption(args, 1, "--system", value)) {
+            if (value != "sha1") return Usage();
+            strongest = tw::TSignatureAlgorithm::RsaSha1;
+        } else {
+            break;
+        }
+    }
+    if (args.size() != 2) return Usage();
+    if (keys.empty()) keys = tw::BuiltInPublicKeys();
+    const std::string sigPath = args[1] + tw::kSignatureSuffix;
+    if (tw::FileSizeOf(sigPath) < 0) {
+        WriteOut(args[1] + ": NOT signed: no signature file " + sigPath + "\n");
+        return 1;
+    }
+    const tw::TSignatureVerdict verdict =
+        tw::VerifySignatureFile(tw::ReadFileBytes(args[1]), tw::ReadFileBytes(sigPath), keys, strongest);
+    WriteOut(verdict.Summary());
+    if (verdict.accepted) {
+        WriteOut(args[1] + ": signed by a known key\n");
+        return 0;
+    }
+    WriteOut(args[1] + ": NOT signed by a known key\n");
+    return 1;
+}
+
 std::string Decipher(const std::string& path, const tw::TCipherKey& key) {
     const std::string data = tw::ReadFileBytes(path);
     std::string plain(data.size(), '\0');
@@ -71,9 +203,6 @@ std::string Decipher(const std::string& path, const tw::TCipherKey& key) {
     return plain;
 }
 
-void WriteOut(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
 
 }  // namespace
 
@@ -105,6 +234,9 @@ int main(int argc, char** argv) {
             WriteOut(tw::FormatCheckReport(report, args[1]));
             return report.Problems() == 0 ? 0 : 1;
         }
+        if (verb == "keygen") return Keygen(args);
+        if (verb == "sign") return Sign(args);
+        if (verb == "verify") return Verify(args);
         if (verb == "dump" && args.size() == 2) {
             tw::ReferenceDatabase db;
             tw::LoadReferenceData(tw::ReadFileBytes(args[1]), key, db);

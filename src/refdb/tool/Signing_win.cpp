@@ -1,0 +1,98 @@
+// Signing with CryptoAPI, for checking that what it writes (least
+// significant byte first) is what OpenSSL reads, and the reverse. Keys are
+// made with the native tool.
+#include "refdb/tool/Signing.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#ifndef CALG_SHA_256
+#define CALG_SHA_256 (ALG_CLASS_HASH | ALG_TYPE_ANY | 12)
+#endif
+#ifndef PROV_RSA_AES
+#define PROV_RSA_AES 24
+#endif
+
+namespace tw {
+
+namespace {
+
+std::string LittleEndian(std::string_view number, size_t width) {
+    std::string out(number.rbegin(), number.rend());
+    out.resize(width, '\0');
+    return out;
+}
+
+std::string PrivateKeyBlob(const TPrivateKeyParts& k) {
+    TPublicKey shape;
+    shape.modulus = k.modulus;
+    const unsigned bits = shape.Bits();
+    BLOBHEADER header{};
+    header.bType = PRIVATEKEYBLOB;
+    header.bVersion = CUR_BLOB_VERSION;
+    header.aiKeyAlg = CALG_RSA_SIGN;
+    RSAPUBKEY rsa{};
+    rsa.magic = 0x32415352;  // "RSA2"
+    rsa.bitlen = bits;
+    for (const char c : k.publicExponent) rsa.pubexp = rsa.pubexp << 8 | static_cast<unsigned char>(c);
+    const size_t full = (bits + 7) / 8, half = (bits + 15) / 16;
+    std::string blob(reinterpret_cast<const char*>(&header), sizeof header);
+    blob.append(reinterpret_cast<const char*>(&rsa), sizeof rsa);
+    blob += LittleEndian(k.modulus, full);
+    blob += LittleEndian(k.prime1, half);
+    blob += LittleEndian(k.prime2, half);
+    blob += LittleEndian(k.exponent1, half);
+    blob += LittleEndian(k.exponent2, half);
+    blob += LittleEndian(k.coefficient, half);
+    blob += LittleEndian(k.privateExponent, full);
+    return blob;
+}
+
+}  // namespace
+
+bool GenerateKeyPair(unsigned, std::string&, std::string&, std::string& error) {
+    error = "keys are made with the tool built on Linux (OpenSSL)";
+    return false;
+}
+
+bool SignData(std::string_view privatePem, TSignatureAlgorithm algorithm, std::string_view data,
+              std::string& keyId, std::string& signature, std::string& error) {
+    TPrivateKeyParts parts;
+    if (!ParsePrivateKeyPem(privatePem, parts, error)) return false;
+    if (algorithm == TSignatureAlgorithm::Unknown || data.size() > 0xFFFFFFFFu) {
+        error = "not an algorithm this tool signs with";
+        return false;
+    }
+    const std::string blob = PrivateKeyBlob(parts);
+    HCRYPTPROV prov = 0;
+    HCRYPTKEY key = 0;
+    HCRYPTHASH hash = 0;
+    std::string out;
+    bool ok = CryptAcquireContextA(&prov, nullptr, nullptr,
+                                   algorithm == TSignatureAlgorithm::RsaSha256 ? PROV_RSA_AES : PROV_RSA_FULL,
+                                   CRYPT_VERIFYCONTEXT) &&
+              CryptImportKey(prov, reinterpret_cast<const BYTE*>(blob.data()), static_cast<DWORD>(blob.size()),
+                             0, 0, &key) &&
+              CryptCreateHash(prov, algorithm == TSignatureAlgorithm::RsaSha256 ? CALG_SHA_256 : CALG_SHA1, 0,
+                              0, &hash) &&
+              CryptHashData(hash, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()), 0);
+    DWORD length = 0;
+    ok = ok && CryptSignHashA(hash, AT_SIGNATURE, nullptr, 0, nullptr, &length);
+    if (ok) {
+        out.resize(length);
+        ok = CryptSignHashA(hash, AT_SIGNATURE, nullptr, 0, reinterpret_cast<BYTE*>(out.data()), &length) != FALSE;
+        out.resize(length);
+    }
+    if (hash) CryptDestroyHash(hash);
+    if (key) CryptDestroyKey(key);
+    if (prov) CryptReleaseContext(prov, 0);
+    if (!ok) {
+        error = "CryptoAPI could not sign with this key";
+        return false;
+    }
+    keyId = HexOf(Sha1Of(RsaPublicKeyDer(parts.modulus, parts.publicExponent)));
+    signature.assign(out.rbegin(), out.rend());
+    return true;
+}
+
+}  // namespace tw
