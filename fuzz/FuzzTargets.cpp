@@ -7,6 +7,7 @@
 #include "refdb/Lookup.h"
 #include "refdb/ReferenceCheck.h"
 #include "refdb/ReferenceDatabase.h"
+#include "refdb/ReferenceSignature.h"
 #include "settings/Statistics.h"
 #include "settings/StoredValues.h"
 #include "update/UpdateValidation.h"
@@ -177,6 +178,32 @@ void FuzzCheck(const uint8_t* data, size_t size) {
     Require(report.sections[1].entries == model.checksums.keys.size());
     Require(report.sections[3].entries == model.cookies.keys.size());
     Require(report.sections[4].entries == model.registry.keys.size());
+}
+
+// A signature file that parses writes back to one that parses to the same
+// lines; the key readers refuse or read, and never read past their input.
+void FuzzSignature(const uint8_t* data, size_t size) {
+    const std::string_view text = Text(data, size);
+    std::vector<tw::TSignatureLine> lines;
+    std::string error;
+    if (tw::ParseSignatureFile(text, lines, error)) {
+        std::string again = std::string(tw::kSignatureFileHeader) + "\r\n";
+        for (const tw::TSignatureLine& line : lines)
+            again += line.algorithmName + " " + line.keyId + " " + tw::HexOf(line.signature) + "\r\n";
+        std::vector<tw::TSignatureLine> back;
+        Require(tw::ParseSignatureFile(again, back, error) && back.size() == lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            Require(back[i].keyId == lines[i].keyId && back[i].signature == lines[i].signature &&
+                    back[i].algorithm == lines[i].algorithm);
+        // No key is known: nothing may verify.
+        Require(!tw::VerifySignatureFile("data", text, {}, tw::TSignatureAlgorithm::RsaSha256).accepted);
+    } else {
+        Require(!error.empty());
+    }
+    tw::TPublicKey key;
+    if (tw::ParsePublicKeyPem(text, key, error)) Require(key.modulus.size() >= 64 && !key.exponent.empty());
+    tw::TPrivateKeyParts parts;
+    tw::ParsePrivateKeyPem(text, parts, error);
 }
 
 }  // namespace twfuzz

@@ -14,5 +14,6 @@ void FuzzLoad(const uint8_t* data, size_t size);      // the load of a deciphere
 void FuzzSettings(const uint8_t* data, size_t size);  // Tarnwick.ini: statistics and stored values
 void FuzzUpdate(const uint8_t* data, size_t size);    // the live update's acceptance check
 void FuzzCheck(const uint8_t* data, size_t size);     // tarnsig check
+void FuzzSignature(const uint8_t* data, size_t size); // the signature file and the key texts
 
 }  // namespace twfuzz

@@ -37,6 +37,7 @@
 #include "refdb/Crypt.h"
 #include "ui/Application.h"
 #include "ui/Drawing.h"
+#include "update/DatabaseInstall.h"
 #include "update/UpdateForm.h"
 #include "win/Messages.h"
 #include "win/Resources.h"
@@ -301,10 +302,13 @@ void TMainForm::FormCreate() {
     // staging file beside it, and where the system has no MoveFileEx
     // perhaps the old file under another name; the file itself is whole.
     // Both are settled before anything reads the files.
-    for (const char* kept : {kReferenceFileName, kSettingsFileName, kQuarantineIndexName}) {
+    for (const char* kept : {kSettingsFileName, kQuarantineIndexName}) {
         RemoveStaleStaging(options_.programDir + kept);
         RecoverReplacedFile(options_.programDir + kept);
     }
+    // The database and its signature: an install a kill cut short is
+    // finished or undone, so the pair read is one pair.
+    RecoverReferencePair(options_.programDir);
 
     const std::string dataPath = options_.programDir + kReferenceFileName;
     if (IsFile(dataPath)) lblLastUpdate->SetCaption(FileDateText(dataPath));

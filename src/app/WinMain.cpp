@@ -1,4 +1,5 @@
 // Entry point: the application object, the main window, the message loop.
+#include "app/CommandLine.h"
 #include "app/MainForm.h"
 #include "BuildSettings.h"
 #include "ui/Application.h"
@@ -7,7 +8,12 @@
 
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    // A switch does its work without a window and ends.
+    const tw::TCommandLine command = tw::ParseCommandLine(tw::SplitCommandLine(commandLine ? commandLine : ""));
+    if (command.action != tw::TCommandLine::OpenWindow)
+        return tw::RunCommandLine(command, tw::ProgramDirectoryOfExe(), TARNWICK_UPDATE_HOST);
+
     tw::TApplication& app = tw::Application();
     app.Icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN));
     tw::InitializeUi(instance);

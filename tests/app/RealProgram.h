@@ -46,11 +46,12 @@ inline bool InstallProgram(const TempDir& folder) {
 
 class Program {
 public:
-    explicit Program(const TempDir& folder) {
+    explicit Program(const TempDir& folder, const std::string& arguments = "") {
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
         std::string command = "\"" + folder.Path("Tarnwick.exe") + "\"";
+        if (!arguments.empty()) command += " " + arguments;
         started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                  folder.Dir().c_str(), &si, &pi) != FALSE;
         process.reset(pi.hProcess);
@@ -77,6 +78,13 @@ public:
     DWORD Quit(HWND main) {
         PostMessageA(main, WM_CLOSE, 0, 0);
         if (WaitForSingleObject(process.get(), 10000) != WAIT_OBJECT_0) return 999;
+        DWORD code = 1;
+        GetExitCodeProcess(process.get(), &code);
+        return code;
+    }
+    // Waits for the program to end by itself; its exit code, or 999.
+    DWORD ExitCode(DWORD ms = 60000) {
+        if (WaitForSingleObject(process.get(), ms) != WAIT_OBJECT_0) return 999;
         DWORD code = 1;
         GetExitCodeProcess(process.get(), &code);
         return code;

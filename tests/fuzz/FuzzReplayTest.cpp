@@ -23,5 +23,6 @@ TEST(FuzzReplay, Load) { Replay("fuzz_load", twfuzz::FuzzLoad); }
 TEST(FuzzReplay, Settings) { Replay("fuzz_settings", twfuzz::FuzzSettings); }
 TEST(FuzzReplay, Update) { Replay("fuzz_update", twfuzz::FuzzUpdate); }
 TEST(FuzzReplay, Check) { Replay("fuzz_check", twfuzz::FuzzCheck); }
+TEST(FuzzReplay, Signature) { Replay("fuzz_signature", twfuzz::FuzzSignature); }
 
 }  // namespace

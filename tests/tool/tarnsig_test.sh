@@ -9,6 +9,7 @@ for part in "$@"; do  # the test works in a folder of its own
   if [ -e "$part" ]; then tool+=("$(realpath "$part")"); else tool+=("$part"); fi
 done
 [ -z "$sample" ] || sample=$(realpath "$sample")
+keys=$(realpath "$(dirname "$0")/../keys")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -79,6 +80,50 @@ if [ -n "$sample" ]; then
   check "sample: test pest in ChecksumTable" grep -qE $'^ChecksumTable\t[0-9]+\tTestPest.exe\tTestPest.exe=[0-9a-f]{32}' sample.txt
   check "sample: test pest in ProcessTable twice" test "$(grep -c $'^ProcessTable\t[0-9]*\tTESTPEST.EXE\t' sample.txt)" -eq 2
   run check "$sample" > samplecheck.txt; check "sample checks clean" test $? -eq 0
+fi
+
+# ---- signatures: sign, verify, and keys made natively
+cp "$keys"/development-only-signing-key.pem dev.pem
+cp "$keys"/development-only-signing-key.pub.pem dev.pub
+cp "$keys"/other-unknown-signing-key.pub.pem other.pub
+cp data.dat signed.dat
+check "sign" run sign dev.pem signed.dat
+check "the signature file has its header" grep -q '^Tarnwick database signature 1' signed.dat.sig
+check "sign --hash sha1 adds a line" run sign --hash sha1 dev.pem signed.dat
+check "two lines" test "$(grep -c '^rsa-' signed.dat.sig)" -eq 2
+check "signing again replaces the line of the same algorithm and key" run sign dev.pem signed.dat
+check "still two lines" test "$(grep -c '^rsa-' signed.dat.sig)" -eq 2
+run verify signed.dat > verify.txt; check "verify exits 0" test $? -eq 0
+check "verify names the line and key" grep -q 'rsa-sha256 key [0-9a-f]\{40\}: verified' verify.txt
+run verify --system sha1 signed.dat > verify1.txt; check "as an old system: the SHA-1 line" grep -q 'rsa-sha1 key .*: verified' verify1.txt
+run verify --public other.pub signed.dat > unknown.txt; check "an unknown key exits 1" test $? -eq 1
+check "an unknown key is named" grep -q 'not a known key' unknown.txt
+cp signed.dat.sig keep.sig
+printf 'x' >> signed.dat
+run verify signed.dat > changed.txt; check "a changed database exits 1" test $? -eq 1
+check "a changed database does not verify" grep -q 'does not verify' changed.txt
+run verify data.dat > nosig.txt; check "no signature file exits 1" test $? -eq 1
+check "no signature file is named" grep -q 'no signature file' nosig.txt
+run sign --hash md5 dev.pem signed.dat 2>/dev/null; check "an unknown hash is refused" test $? -eq 2
+run sign missing.pem signed.dat 2>/dev/null; check "a missing key fails" test $? -eq 2
+run sign dev.pub signed.dat 2>pubsign.txt; check "a public key cannot sign" test $? -eq 2
+check "a public key cannot sign: why" grep -q 'RSA PRIVATE KEY' pubsign.txt
+echo garbage > signed.dat.sig
+run sign dev.pem signed.dat 2>garbage.txt; check "a garbage signature file is not written over" test $? -eq 2
+check "a garbage signature file stays" grep -q '^garbage' signed.dat.sig
+if [ -z "$sample" ]; then
+  check "keygen" run keygen --bits 2048 new.pem new.pub
+  check "keygen: a private key" grep -q 'BEGIN RSA PRIVATE KEY' new.pem
+  check "keygen: a public key" grep -q 'BEGIN PUBLIC KEY' new.pub
+  cp new.pem new.keep
+  run keygen new.pem again.pub 2>exists.txt; check "keygen never writes over a key" test $? -eq 2
+  check "keygen leaves the key" cmp new.pem new.keep
+  check "a new key signs" run sign new.pem data.dat
+  check "and verifies with its public key" run verify --public new.pub data.dat
+else
+  run keygen k.pem k.pub 2>wkeygen.txt; check "keygen on Windows says where keys are made" test $? -eq 2
+  check "keygen on Windows: why" grep -q 'OpenSSL' wkeygen.txt
+  run verify "$sample" > samplesig.txt; check "the sample database is signed by the build" test $? -eq 0
 fi
 
 echo "tarnsig: $passes passed, $failures failed"

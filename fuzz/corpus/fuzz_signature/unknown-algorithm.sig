@@ -1,0 +1,3 @@
+Tarnwick database signature 1
+# comment
+rsa-sha512 00 ff

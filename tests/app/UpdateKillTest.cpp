@@ -1,0 +1,128 @@
+// The real Tarnwick.exe killed at random moments while it installs a new
+// database and its signature (from a file, by its /update switch, which
+// takes the same way into place as a download). After each kill the
+// recovery the program runs at every start must find the old pair or the
+// new pair, whole, with the pair before it kept as the way back.
+#include "RealProgram.h"
+
+#include "base/FileIo.h"
+#include "refdb/Crypt.h"
+#include "refdb/ReferenceSignature.h"
+#include "refdb/tool/Signing.h"
+#include "update/DatabaseInstall.h"
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+namespace twtest {
+namespace {
+
+struct Pair {
+    std::string database, signature;
+    bool operator==(const Pair& o) const { return database == o.database && signature == o.signature; }
+};
+
+// A database of some megabytes, so that its install takes long enough to
+// be cut at many points, signed by the development key.
+Pair SignedDatabase(const std::string& marker) {
+    std::string plain = "[Files]\r\n";
+    for (int i = 0; plain.size() < 6u * 1024 * 1024; ++i)
+        plain += marker + std::to_string(i) + ".exe=Pest " + marker + " number " + std::to_string(i) + "\r\n";
+    Pair pair{Enciphered(plain, tw::DatabaseKey()), {}};
+    std::string id, signature, error;
+    const std::string key = tw::ReadFileBytes(SourceDir() + "/tests/keys/development-only-signing-key.pem");
+    EXPECT_TRUE(tw::SignData(key, tw::TSignatureAlgorithm::RsaSha256, pair.database, id, signature, error)) << error;
+    pair.signature = std::string(tw::kSignatureFileHeader) + "\r\n" +
+                     tw::FormatSignatureLine(tw::TSignatureAlgorithm::RsaSha256, id, signature);
+    return pair;
+}
+
+using Clock = std::chrono::steady_clock;
+
+class UpdateKill : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_TRUE(InstallProgram(program));
+        older = SignedDatabase("Older");
+        old = SignedDatabase("Old");
+        fresh = SignedDatabase("Fresh");
+        WriteFile(source.Path("fresh.dat"), fresh.database);
+        WriteFile(source.Path("fresh.dat.sig"), fresh.signature);
+    }
+    Pair Read(const tw::TReferencePairPaths& paths) const {
+        return {tw::IsFile(paths.database) ? ReadFile(paths.database) : "",
+                tw::IsFile(paths.signature) ? ReadFile(paths.signature) : ""};
+    }
+    void Reset() {
+        for (const auto& entry : fs::directory_iterator(program.FsPath()))
+            if (entry.path().filename().string().rfind("Reference.dat", 0) == 0) fs::remove(entry.path());
+        WriteFile(tw::CurrentPair(program.Dir()).database, old.database);
+        WriteFile(tw::CurrentPair(program.Dir()).signature, old.signature);
+        WriteFile(tw::PreviousPair(program.Dir()).database, older.database);
+        WriteFile(tw::PreviousPair(program.Dir()).signature, older.signature);
+    }
+    std::string Arguments() const { return "/update \"" + source.Path("fresh.dat") + "\""; }
+
+    TempDir source;
+    Pair older, old, fresh;
+};
+
+TEST_F(UpdateKill, TheOldPairOrTheNewPairWhole) {
+    Reset();
+    long long whole = 0;
+    {
+        const Clock::time_point start = Clock::now();
+        Program run(program, Arguments());
+        ASSERT_EQ(run.ExitCode(), 0u) << "the update from a file did not install";
+        whole = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        EXPECT_EQ(Read(tw::CurrentPair(program.Dir())), fresh);
+        EXPECT_EQ(Read(tw::PreviousPair(program.Dir())), old);
+    }
+
+    const unsigned seed = std::random_device()();
+    std::mt19937 rng(seed);
+    constexpr int kKills = 10;
+    std::printf("a whole update from a file takes %lld ms; kills at random in it (seed %u):\n", whole, seed);
+    int sawOld = 0, sawFresh = 0, cutShort = 0;
+    for (int k = 0; k < kKills; ++k) {
+        Reset();
+        const long long delay =
+            std::uniform_int_distribution<long long>(whole * k / kKills, whole * (k + 1) / kKills)(rng);
+        {
+            Program run(program, Arguments());
+            Sleep(static_cast<DWORD>(delay));
+            run.Kill();
+        }
+        const bool journal = tw::IsFile(tw::InstallJournalPath(program.Dir()));
+        const bool staged = tw::IsFile(tw::StagedPair(program.Dir()).database) ||
+                            tw::IsFile(tw::StagedPair(program.Dir()).signature);
+        cutShort += journal || staged;
+        tw::RecoverReferencePair(program.Dir());  // as the next start does
+        const Pair current = Read(tw::CurrentPair(program.Dir()));
+        const Pair previous = Read(tw::PreviousPair(program.Dir()));
+        const std::string where = "killed " + std::to_string(delay) + " ms into it";
+        if (current == fresh) {
+            ++sawFresh;
+            EXPECT_EQ(previous, old) << where << ": the replaced pair is kept";
+        } else {
+            ++sawOld;
+            EXPECT_EQ(current, old) << where << ": neither the old pair nor the new one";
+            EXPECT_EQ(previous, older) << where << ": the kept pair changed";
+        }
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(program.FsPath()))
+            files += entry.path().filename().string().rfind("Reference.dat", 0) == 0;
+        EXPECT_EQ(files, 4u) << where << ": nothing but the two pairs";
+        std::printf("  %-28s %s%s\n", where.c_str(), current == fresh ? "new pair" : "old pair",
+                    journal ? " (journal found)" : staged ? " (staged files found)" : "");
+        if (HasFailure()) break;
+    }
+    std::printf("  %d old, %d new, %d cut short in the middle\n", sawOld, sawFresh, cutShort);
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawFresh, 0);
+}
+
+}  // namespace
+}  // namespace twtest
