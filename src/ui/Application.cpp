@@ -3,6 +3,7 @@
 #include "win/ShellFolders.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shellapi.h>
 
 namespace tw {
@@ -14,6 +15,21 @@ int Dialogs::Show(HWND owner, const std::string& text, const std::string& captio
 std::optional<std::string> Dialogs::BrowseForFolder(HWND owner, const std::string& title,
                                                     const std::string& selected) {
     return tw::BrowseForFolder(owner, title, selected);
+}
+
+std::optional<std::string> Dialogs::OpenFile(HWND owner, const std::string& title, const char* filter) {
+    char path[MAX_PATH] = "";
+    OPENFILENAMEA ofn{};
+    // The size of the structure as Windows 98 and NT 4.0 know it.
+    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = sizeof path;
+    ofn.lpstrTitle = title.c_str();
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameA(&ofn)) return std::nullopt;
+    return std::string(path);
 }
 
 void Shell::Open(HWND owner, const std::string& target, const std::string& directory) {

@@ -23,6 +23,9 @@ public:
     // nothing when cancelled.
     virtual std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
                                                        const std::string& selected);
+    // The system's Open box for one existing file; filter as the box takes
+    // it ("Name\0*.ext\0...", ending in two nulls). Nothing when cancelled.
+    virtual std::optional<std::string> OpenFile(HWND owner, const std::string& title, const char* filter);
 };
 
 // Opening a file or web address with the verb "open".

@@ -41,6 +41,11 @@ public:
                                                const std::string& selected) override {
         return browse ? browse(selected) : tw::Dialogs::BrowseForFolder(owner, title, selected);
     }
+    // Answers the Open box; nothing (cancelled) when not set.
+    std::function<std::optional<std::string>()> openFile;
+    std::optional<std::string> OpenFile(HWND, const std::string&, const char*) override {
+        return openFile ? openFile() : std::nullopt;
+    }
     int Show(HWND, const std::string& text, const std::string& caption, UINT flags) override {
         boxes.push_back({text, caption, flags});
         if (onShow) onShow(boxes.back());

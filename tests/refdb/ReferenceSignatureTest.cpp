@@ -112,8 +112,11 @@ TEST_F(ReferenceSignature, SignatureFileParser) {
         std::vector<tw::TSignatureLine> lines;
         std::string error;
         EXPECT_EQ(tw::ParseSignatureFile(c.text, lines, error), c.ok) << c.name;
-        if (c.ok) EXPECT_EQ(lines.size(), c.lines) << c.name;
-        if (!c.ok) EXPECT_FALSE(error.empty()) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(lines.size(), c.lines) << c.name;
+        } else {
+            EXPECT_FALSE(error.empty()) << c.name;
+        }
     }
     std::vector<tw::TSignatureLine> lines;
     std::string error;
