@@ -40,18 +40,24 @@ void TUpdateForm::btnUpdateClick() {
     btnUpdate->SetEnabled(false);
     UpdateWindow(Handle());
 
-    // The download is staged: only a whole, usable database replaces the
-    // old file, so a failure leaves it byte for byte.
+    // The download is staged: only a whole pair that passes its check
+    // replaces the old one, so a failure leaves both files byte for byte.
+    // The proxy is the browser's as it is now, not as it was at start-up.
+    TUpdateRequest request;
+    request.url = SourceUrl();
+    request.programDir = programDir_;
+    request.key = DatabaseKey();
+    request.proxy = ReadProxySettings();
     TReferenceDownload download;
-    bool replaced = false;
-    if (download.Start(SourceUrl(), programDir_ + kReferenceFileName, DatabaseKey())) {
+    TUpdateOutcome outcome = TUpdateOutcome::Unreachable;  // no thread for the download
+    if (download.Start(request)) {
         download_ = &download;
-        replaced = WaitForDownload(download);
+        outcome = WaitForDownload(download);
         download_ = nullptr;
     }
     // Closed meanwhile: the download was cancelled and the dialog is going.
     if (closedWhileDownloading_) return;
-    if (replaced) {
+    if (outcome == TUpdateOutcome::Installed) {
         const char done[] =
             "The reference data file has been updated successfully. You must restart the program.";
         Application().MessageBox(Handle(), done, "Update Complete", MB_OK | MB_ICONINFORMATION);
@@ -60,10 +66,11 @@ void TUpdateForm::btnUpdateClick() {
         btnUpdate->SetCaption("Finish");
         btnUpdate->SetEnabled(true);
     } else {
-        Application().MessageBox(Handle(),
-                                 "The reference data file has NOT been updated. Unable to download "
-                                 "updated reference file.",
-                                 "Warning", MB_OK | MB_ICONWARNING);
+        const std::string text =
+            std::string("The reference data file has NOT been updated. Unable to download updated "
+                        "reference file.\n\n") +
+            OutcomeText(outcome);
+        Application().MessageBox(Handle(), text.c_str(), "Warning", MB_OK | MB_ICONWARNING);
         btnCancel->SetEnabled(true);
         btnUpdate->SetEnabled(true);
         lblUpdate->SetCaption(previous);
@@ -76,7 +83,7 @@ void TUpdateForm::Closing() {
     download_->Cancel();
 }
 
-bool TUpdateForm::WaitForDownload(TReferenceDownload& download) {
+TUpdateOutcome TUpdateForm::WaitForDownload(TReferenceDownload& download) {
     HANDLE finished = download.Finished();
     for (;;) {
         MSG msg;
@@ -85,15 +92,15 @@ bool TUpdateForm::WaitForDownload(TReferenceDownload& download) {
                 PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop that ends the program
                 closedWhileDownloading_ = true;
                 download.Cancel();
-                return false;
+                return TUpdateOutcome::Cancelled;
             }
             if (!IsDialogMessageA(Handle(), &msg)) {
                 TranslateMessage(&msg);
                 DispatchMessageA(&msg);
             }
-            if (closedWhileDownloading_) return false;
+            if (closedWhileDownloading_) return TUpdateOutcome::Cancelled;
         }
-        if (WaitForSingleObject(finished, 0) == WAIT_OBJECT_0) return download.Succeeded();
+        if (WaitForSingleObject(finished, 0) == WAIT_OBJECT_0) return download.Outcome();
         MsgWaitForMultipleObjects(1, &finished, FALSE, INFINITE, QS_ALLINPUT);
     }
 }

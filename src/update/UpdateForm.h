@@ -1,6 +1,7 @@
 #pragma once
-// The live update dialog. It downloads a new Reference.dat over the old one;
-// the running program keeps the tables it loaded until the next start.
+// The live update dialog. It downloads a new Reference.dat and its
+// signature over the old pair; the running program keeps the tables it
+// loaded until the next start.
 //
 // The download runs on a thread of its own (TReferenceDownload); the click
 // that started it waits for it while the dialog goes on handling messages,
@@ -8,6 +9,7 @@
 // cancels the download and leaves the old database as it was.
 
 #include "ui/Container.h"
+#include "update/UpdateOutcome.h"
 
 namespace tw {
 
@@ -38,8 +40,8 @@ protected:
 
 private:
     // Handles the dialog's messages until the download ended or the dialog
-    // was closed; whether the download replaced the database.
-    bool WaitForDownload(TReferenceDownload& download);
+    // was closed; what became of the update.
+    TUpdateOutcome WaitForDownload(TReferenceDownload& download);
     TReferenceDownload* download_ = nullptr;  // while one runs
     bool closedWhileDownloading_ = false;
     bool finished_ = false;

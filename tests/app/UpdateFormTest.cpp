@@ -5,6 +5,7 @@
 #include "LocalHttpServer.h"
 #include "refdb/Crypt.h"
 #include "update/UpdateForm.h"
+#include "update/UpdateOutcome.h"
 
 #include <atomic>
 #include <thread>
@@ -35,17 +36,32 @@ protected:
 
 TEST_F(UpdateFormTest, FailureLeavesTheDialogReadyAndTheFileAsItWas) {
     WriteFile(program.Path("Reference.dat"), "old");
-    LocalHttpServer server({{"/updates/spyware/reference.dat",
-                             Http("404 Not Found", Length(9), "not found")}});
-    for (const std::string& host : {std::string("127.0.0.1:1"), server.Host()}) {
+    const std::string plain = "[Files]\r\nnew.exe=New pest\r\n";
+    const std::string data = Enciphered(plain, tw::DatabaseKey());
+    LocalHttpServer missing({{"/updates/spyware/reference.dat", Http("404 Not Found", Length(9), "not found")}});
+    LocalHttpServer cut({{"/updates/spyware/reference.dat.sig", Http("200 OK", Length(3), "sig")},
+                         {"/updates/spyware/reference.dat", Http("200 OK", Length(data.size() + 1), data)}});
+    struct Case {
+        std::string host;
+        tw::TUpdateOutcome outcome;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:1", tw::TUpdateOutcome::Unreachable},
+        {missing.Host(), tw::TUpdateOutcome::Unreachable},
+        {cut.Host(), tw::TUpdateOutcome::CutOff},
+    };
+    for (const Case& c : cases) {
+        const std::string& host = c.host;
         dialogs.boxes.clear();
         auto f = Open(host);
         ExpectReady(*f);
         f->btnUpdate->Click();
         ASSERT_EQ(dialogs.boxes.size(), 1u) << host;
+        // The dialog's own words, then why.
         EXPECT_EQ(dialogs.boxes[0].text,
                   "The reference data file has NOT been updated. Unable to download updated "
-                  "reference file.");
+                  "reference file.\n\n" +
+                      std::string(tw::OutcomeText(c.outcome)));
         EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
         EXPECT_TRUE(dialogs.boxes[0].flags & MB_ICONWARNING);
         ExpectReady(*f);
@@ -56,7 +72,8 @@ TEST_F(UpdateFormTest, FailureLeavesTheDialogReadyAndTheFileAsItWas) {
 TEST_F(UpdateFormTest, SuccessEndsOnFinish) {
     const std::string plain = "[Files]\r\nnew.exe=New pest\r\n";
     const std::string data = Enciphered(plain, tw::DatabaseKey());
-    LocalHttpServer server({{"/updates/spyware/reference.dat", Http("200 OK", Length(data.size()), data)}});
+    LocalHttpServer server({{"/updates/spyware/reference.dat", Http("200 OK", Length(data.size()), data)},
+                            {"/updates/spyware/reference.dat.sig", Http("200 OK", Length(3), "sig")}});
     auto f = Open(server.Host());
     EXPECT_EQ(f->SourceUrl(), "http://" + server.Host() + "/updates/spyware/reference.dat");
 
@@ -70,6 +87,7 @@ TEST_F(UpdateFormTest, SuccessEndsOnFinish) {
     EXPECT_TRUE(f->btnUpdate->Enabled());
     EXPECT_FALSE(f->btnCancel->Enabled());
     EXPECT_EQ(ReadFile(program.Path("Reference.dat")), data);
+    EXPECT_EQ(ReadFile(program.Path("Reference.dat.sig")), "sig");
 
     // Finish closes the dialog without a second download.
     tw::Application().OnModalShow = [&](tw::TForm&) { f->btnUpdate->Click(); };
@@ -87,13 +105,15 @@ TEST_F(UpdateFormTest, ClosingDuringASlowDownloadCancelsIt) {
     WriteFile(program.Path("Reference.dat"), "old");
     const std::string plain = "[Files]\r\nnew.exe=New pest\r\n";
     const std::string data = Enciphered(plain, tw::DatabaseKey());
+    const std::string signature = Http("200 OK", Length(3), "sig");
     LocalHttpServer server({{"/updates/spyware/reference.dat",
-                             Reply(Http("200 OK", Length(data.size()), data), Reply::Ending::Close, 1000)}});
+                             Reply(Http("200 OK", Length(data.size()), data), Reply::Ending::Close, 1000)},
+                            {"/updates/spyware/reference.dat.sig", signature}});
     auto f = Open(server.Host());
 
     std::atomic<bool> responsive{false};
     std::thread user([&] {
-        const bool downloading = WaitUntil([&] { return server.BytesSent() >= 2; });
+        const bool downloading = WaitUntil([&] { return server.BytesSent() >= signature.size() + 2; });
         DWORD_PTR answer = 0;
         responsive = downloading && SendMessageTimeoutA(f->Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer) != 0;
         PostMessageA(f->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
@@ -105,7 +125,7 @@ TEST_F(UpdateFormTest, ClosingDuringASlowDownloadCancelsIt) {
     EXPECT_TRUE(responsive) << "the dialog did not answer while it downloaded";
     EXPECT_TRUE(dialogs.boxes.empty()) << "a closed dialog shows no verdict";
     // Closed with the body still coming: closing did not wait for it.
-    EXPECT_LT(server.BytesSent(), Http("200 OK", Length(data.size()), data).size());
+    EXPECT_LT(server.BytesSent(), signature.size() + Http("200 OK", Length(data.size()), data).size());
     EXPECT_TRUE(WaitUntil([&] { return server.Abandoned() == 1; })) << "the download still holds its connection";
     EXPECT_EQ(ReadFile(program.Path("Reference.dat")), "old");
     EXPECT_EQ(Entries(program), 1u) << "a temporary file was left";
