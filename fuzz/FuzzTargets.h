@@ -14,5 +14,7 @@ void FuzzLoad(const uint8_t* data, size_t size);      // the load of a deciphere
 void FuzzSettings(const uint8_t* data, size_t size);  // Tarnwick.ini: statistics and stored values
 void FuzzUpdate(const uint8_t* data, size_t size);    // the live update's acceptance check
 void FuzzCheck(const uint8_t* data, size_t size);     // tarnsig check
+void FuzzHttp(const uint8_t* data, size_t size);      // the update's reply reader and its URLs
+void FuzzProxy(const uint8_t* data, size_t size);     // the browser's proxy setting and bypass list
 
 }  // namespace twfuzz

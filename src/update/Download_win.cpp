@@ -206,17 +206,10 @@ public:
     // leaves it unfinished, whatever had arrived.
     bool Receive(THttpReplyReader& reader) {
         char buffer[16 * 1024];
-        DWORD wholeAt = 0;
         for (;;) {
             const bool whole = reader.state() == THttpReplyReader::State::Done;
             if (whole && reader.IsRedirect()) return true;
-            DWORD grace = INFINITE;
-            if (whole) {
-                const DWORD since = GetTickCount() - wholeAt;
-                if (since >= kCloseGraceMs) return true;
-                grace = kCloseGraceMs - since;
-            }
-            const Waited waited = Wait(false, grace);
+            const Waited waited = Wait(false, whole ? kCloseGraceMs : INFINITE);
             if (waited != Waited::Ready) return whole && waited == Waited::TimedOut;
             const int n = ws_.recv(socket_, buffer, sizeof buffer, 0);
             if (n > 0) {
@@ -224,7 +217,6 @@ public:
                 if (reader.Feed(std::string_view(buffer, static_cast<size_t>(n))) ==
                     THttpReplyReader::State::Refused)
                     return false;
-                if (!whole && reader.state() == THttpReplyReader::State::Done) wholeAt = GetTickCount();
             } else if (n == 0) {
                 return reader.Closed() == THttpReplyReader::State::Done;
             } else if (ws_.WSAGetLastError() != WSAEWOULDBLOCK) {
@@ -243,8 +235,11 @@ private:
         const DWORD start = GetTickCount();
         for (;;) {
             if (state_ != kRunning) return Waited::Failed;
-            const DWORD waited = GetTickCount() - start;
-            const DWORD left = std::min(clock_.Left(), maxMs == INFINITE ? INFINITE : maxMs - std::min(maxMs, waited));
+            DWORD left = clock_.Left();
+            if (maxMs != INFINITE) {
+                const DWORD waited = GetTickCount() - start;
+                left = waited >= maxMs ? 0 : std::min(left, maxMs - waited);
+            }
             if (left == 0) return Waited::TimedOut;
             const DWORD slice = std::min(left, kCancelPollMs);
             fd_set ready = SetOfOne(socket_), failed = SetOfOne(socket_);
