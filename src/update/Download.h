@@ -57,10 +57,11 @@ struct TUpdateRequest {
 // for byte as they were, with nothing beside them, and says why:
 //  - Unreachable: no connection, or no HTTP status line before a failure
 //    or the clock ran out; a status other than 200 or a redirect (a
-//    missing file: 404); a redirect that leads nowhere (no Location, not
-//    plain HTTP, more than kMaxRedirects);
-//  - CutOff: a 200 or a redirect that then broke off, broke its framing,
-//    ran past its end or over its bound, or ran out of time;
+//    missing file: 404); a Location that is not plain HTTP, or more than
+//    kMaxRedirects;
+//  - CutOff: a 200 or a redirect that then broke off, broke its framing
+//    (a redirect without a Location), ran past its end or over its bound,
+//    or ran out of time;
 //  - ProxyCredentials: a proxy answered 407;
 //  - what CheckReferencePair says of the pair; NotWritten when the folder
 //    would not take it.

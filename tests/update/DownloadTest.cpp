@@ -228,6 +228,10 @@ TEST(Download, InstallsOnlyAProvenWholeUsablePair) {
         {"no signature: 404", Whole(good), O::Unreachable, {}, Http("404 Not Found", Length(0), "")},
         {"a signature that runs past its length", Whole(good), O::CutOff, {},
          Http("200 OK", Length(2), kSignature)},
+        // A byte at a time: the one too many comes in a read of its own,
+        // after the announced end was reached.
+        {"a signature that runs past its length a moment later", Whole(good), O::CutOff, {},
+         Reply("HTTP/1.1 200 OK\r\n" + Length(2) + "\r\n" + kSignature, Ending::Close, 20)},
         {"a signature cut short", Whole(good), O::CutOff, {}, Http("200 OK", Length(30), kSignature)},
         {"a signature over its bound", Whole(good), O::CutOff, SignatureBound(2)},
 
