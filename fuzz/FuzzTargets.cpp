@@ -10,6 +10,8 @@
 #include "refdb/ReferenceSignature.h"
 #include "settings/Statistics.h"
 #include "settings/StoredValues.h"
+#include "update/HttpReply.h"
+#include "update/ProxySettings.h"
 #include "update/UpdateValidation.h"
 
 #include <algorithm>
@@ -204,6 +206,94 @@ void FuzzSignature(const uint8_t* data, size_t size) {
     if (tw::ParsePublicKeyPem(text, key, error)) Require(key.modulus.size() >= 64 && !key.exponent.empty());
     tw::TPrivateKeyParts parts;
     tw::ParsePrivateKeyPem(text, parts, error);
+}
+
+namespace {
+
+// A URL the update may connect to: a plain host, a port it can name, a
+// path that cannot end the request line early or start a header; and it
+// reads back from its own text as itself.
+void RequireSendable(const tw::THttpUrl& url) {
+    Require(!url.host.empty() && url.port >= 1 && url.port <= 65535);
+    Require(!url.path.empty() && url.path.front() == '/');
+    for (const char c : url.path) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        Require(u > 0x20 && u != 0x7F);
+    }
+    tw::THttpUrl again;
+    Require(tw::ParseHttpUrl("http://" + url.Authority() + url.path, again));
+    Require(again.host == url.host && again.port == url.port && again.path == url.path);
+    for (const bool toProxy : {false, true}) {
+        const std::string request = tw::HttpGetRequest(url, toProxy);
+        Require(request.find("\r\n\r\n") == request.size() - 4);
+        Require(std::count(request.begin(), request.end(), '\n') == 4);
+    }
+}
+
+tw::THttpReplyReader ReadReply(std::string_view reply, size_t maxBody, bool byteWise) {
+    tw::THttpReplyReader reader(maxBody);
+    if (byteWise) {
+        for (size_t i = 0; i < reply.size() && reader.state() != tw::THttpReplyReader::State::Refused; ++i)
+            reader.Feed(reply.substr(i, 1));
+    } else {
+        reader.Feed(reply);
+    }
+    reader.Closed();
+    return reader;
+}
+
+}  // namespace
+
+// A reply as the socket brings it: the first byte is the bound on its body.
+// Read whole or a byte at a time, it must end the same way; a body taken
+// is within its bound; a redirect's Location, and the bytes themselves as
+// a URL or a Location, resolve only to URLs that can be sent.
+void FuzzHttp(const uint8_t* data, size_t size) {
+    if (size == 0) return;
+    const size_t maxBody = data[0];
+    const std::string_view reply = Text(data + 1, size - 1);
+    const tw::THttpReplyReader whole = ReadReply(reply, maxBody, false);
+    const tw::THttpReplyReader bytes = ReadReply(reply, maxBody, true);
+    Require(whole.state() == bytes.state() && whole.state() != tw::THttpReplyReader::State::Reading);
+    const tw::THttpUrl base{"updates.example", 8080, "/updates/spyware/reference.dat"};
+    tw::THttpUrl url;
+    if (whole.state() == tw::THttpReplyReader::State::Done) {
+        Require(whole.Status() == 200 || whole.IsRedirect());
+        Require(whole.Body() == bytes.Body() && whole.Body().size() <= maxBody);
+        if (whole.IsRedirect() && tw::ResolveLocation(base, whole.Location(), url)) RequireSendable(url);
+    }
+    if (tw::ResolveLocation(base, reply, url)) RequireSendable(url);
+    if (tw::ParseHttpUrl(reply, url)) RequireSendable(url);
+}
+
+// The proxy server value, the bypass list and a host, one to a line.
+void FuzzProxy(const uint8_t* data, size_t size) {
+    const std::string_view text = Text(data, size);
+    const size_t first = text.find('\n');
+    const std::string_view server = text.substr(0, first);
+    const std::string_view rest = first == std::string_view::npos ? std::string_view() : text.substr(first + 1);
+    const size_t second = rest.find('\n');
+    const std::string_view bypass = rest.substr(0, second);
+    const std::string host(second == std::string_view::npos ? std::string_view() : rest.substr(second + 1));
+
+    tw::THttpUrl proxy;
+    const bool parsed = tw::ParseProxyServer(server, proxy);
+    if (parsed) {
+        Require(proxy.path == "/");
+        RequireSendable(proxy);
+    }
+    const bool bypassed = tw::IsProxyBypassed(bypass, host);
+    // Another entry never takes a host off the list.
+    Require(!bypassed || tw::IsProxyBypassed(std::string(bypass) + ";x", host));
+    const tw::TProxySettings settings{true, std::string(server), std::string(bypass)};
+    tw::THttpUrl chosen;
+    Require(tw::ProxyFor(settings, host, chosen) == (parsed && !bypassed));
+    // Without a star a pattern is a name; any name matches itself, in
+    // either case, and with a star before or after it.
+    if (bypass.find('*') == std::string_view::npos)
+        Require(tw::MatchesWildcard(bypass, host) == tw::SameName(bypass, host));
+    Require(tw::MatchesWildcard(host, host) && tw::MatchesWildcard(tw::UpperCaseAscii(host), host));
+    Require(tw::MatchesWildcard("*" + host, host) && tw::MatchesWildcard(host + "*", host));
 }
 
 }  // namespace twfuzz

@@ -15,5 +15,7 @@ void FuzzSettings(const uint8_t* data, size_t size);  // Tarnwick.ini: statistic
 void FuzzUpdate(const uint8_t* data, size_t size);    // the live update's acceptance check
 void FuzzCheck(const uint8_t* data, size_t size);     // tarnsig check
 void FuzzSignature(const uint8_t* data, size_t size); // the signature file and the key texts
+void FuzzHttp(const uint8_t* data, size_t size);      // the update's reply reader and its URLs
+void FuzzProxy(const uint8_t* data, size_t size);     // the browser's proxy setting and bypass list
 
 }  // namespace twfuzz

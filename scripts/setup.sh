@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build make g++ clang libclang-rt-14-dev
   googletest libgtest-dev libssl-dev openssl
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-win32 binutils-mingw-w64
-  wine64 xvfb xauth imagemagick fonts-dejavu-core fp-utils python3 python3-pil libxml2-dev
+  wine64 xvfb xauth tinyproxy imagemagick fonts-dejavu-core fp-utils python3 python3-pil libxml2-dev
 )
 
 missing=()

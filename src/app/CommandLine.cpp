@@ -104,7 +104,7 @@ int RunCommandLine(const TCommandLine& command, const std::string& programDir, c
         request.url = UpdateSourceUrl(updateHost);
         request.programDir = programDir;
         request.key = DatabaseKey();
-        request.proxy = SystemProxySettings();
+        request.proxy = ReadProxySettings();
         return Report(DownloadReferenceFile(request), done);
     }
     case TCommandLine::UpdateFromFile:

@@ -62,6 +62,7 @@ std::string OldCopyName(const std::string& path);
 void RecoverReplacedFile(const std::string& path);
 
 bool IsFile(const std::string& path);             // exists and is no folder
+bool IsReadOnlyFile(const std::string& path);     // a file the user marked not to be changed
 long long FileSizeOf(const std::string& path);    // -1 when it cannot be found
 bool RemoveFile(const std::string& path);          // false when it stays
 

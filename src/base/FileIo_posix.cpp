@@ -116,6 +116,11 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
 // rename() replaces in one step: nothing is ever left to recover.
 void RecoverReplacedFile(const std::string&) {}
 
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
 bool IsFile(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

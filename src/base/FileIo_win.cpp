@@ -136,6 +136,12 @@ void RecoverReplacedFile(const std::string& path) {
         DeleteFileA(old.c_str());
 }
 
+bool IsReadOnlyFile(const std::string& path) {
+    const DWORD attrs = GetFileAttributesA(path.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY) &&
+           (attrs & FILE_ATTRIBUTE_READONLY);
+}
+
 bool IsFile(const std::string& path) {
     const DWORD attrs = GetFileAttributesA(path.c_str());
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);

@@ -96,6 +96,9 @@ bool InstallReferencePair(const std::string& programDir, const std::string& data
     RecoverReferencePair(programDir);
     if (IsFile(InstallJournalPath(programDir))) return false;  // an earlier install still stuck
     const TReferencePairPaths current = CurrentPair(programDir), staged = StagedPair(programDir);
+    // A pair the user marked read-only is not to be changed; it would not
+    // be by an ordinary write either.
+    if (IsReadOnlyFile(current.database) || IsReadOnlyFile(current.signature)) return false;
     // The journal says which files of the old pair were there to be kept;
     // one that was not leaves no stale kept file of an older pair behind.
     std::string journal;

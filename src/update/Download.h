@@ -1,44 +1,70 @@
 #pragma once
-// The live update's download of a new Reference.dat. The program reads its
-// database only at start-up, so a broken file put in place here would not
-// show until the next start, and then as a database that will not load:
-// nothing reaches the target unless the whole file arrived and is usable.
+// The live update's download of a new Reference.dat and its signature,
+// Reference.dat.sig. The program reads its database only at start-up, so a
+// broken file put in place here would not show until the next start, and
+// then as a database that will not load: nothing reaches the program's
+// folder unless both files arrived whole and the pair passes
+// CheckReferencePair (DatabaseInstall.h).
 
 #include "refdb/Crypt.h"
+#include "refdb/ReferenceSignature.h"
 #include "update/DatabaseInstall.h"
+#include "update/ProxySettings.h"
+#include "update/UpdateOutcome.h"
 
 #include <cstddef>
 #include <string>
 
 namespace tw {
 
+// A signature file holds a few lines of a few hundred bytes each.
+constexpr size_t kMaxSignatureLength = kMaxSignatureFileLength;
 
-// The whole download, from the name lookup to the last byte. A database of
-// a megabyte or two arrives well within it even over a dial-up line of a
-// few kilobytes a second; a server still sending after five minutes is
-// broken or hostile. The user need not wait for it: closing the dialog
-// ends the download at any moment.
+// The whole update, both files, from the first name lookup to the last
+// byte. A database of a megabyte or two arrives well within it even over a
+// dial-up line of a few kilobytes a second; a server still sending after
+// five minutes is broken or hostile. The user need not wait for it:
+// closing the dialog ends the download at any moment.
 constexpr unsigned long kDownloadDeadlineMs = 5 * 60 * 1000;
 // Connecting and any one wait for the next bytes: a server silent this
 // long has gone away.
 constexpr unsigned long kDownloadIdleMs = 15 * 1000;
-// Redirects followed, each on the host first asked.
+// Redirects followed for each file. Another host (a mirror) is followed
+// too: what it serves proves itself by its signature, not by its host.
 constexpr int kMaxRedirects = 5;
 
 struct TDownloadLimits {
     size_t maxLength = kMaxReferenceLength;
+    size_t maxSignatureLength = kMaxSignatureLength;
     unsigned long deadlineMs = kDownloadDeadlineMs;
     unsigned long idleMs = kDownloadIdleMs;
 };
 
-// Downloads url (plain HTTP) and puts it in target's place in one step, but
-// only when the server answered 200 on the host first asked, the body's
-// end is proven (THttpReplyReader), it is no longer than maxLength, and it
-// deciphers with key into a database that loads (IsUsableReferenceData),
-// all within the limits. Anything else returns false and leaves target
-// byte for byte as it was, with no temporary file beside it.
-bool DownloadReferenceFile(const std::string& url, const std::string& target,
-                           const TCipherKey& key, const TDownloadLimits& limits = {});
+struct TUpdateRequest {
+    std::string url;         // the database, plain HTTP; its signature is at url + ".sig"
+    std::string programDir;  // where Reference.dat and its .sig are replaced, with its separator
+    TCipherKey key{};
+    TDownloadLimits limits;
+    TProxySettings proxy;    // as the browser has it (ReadProxySettings)
+};
+
+// Fetches the signature, then the database, each through the proxy unless
+// its host is on the bypass list (decided again at each redirect), and
+// installs the pair when CheckReferencePair says Installed. A body counts
+// only when its end is proven (THttpReplyReader) and the server then ended
+// the connection with nothing more. Anything else leaves both files byte
+// for byte as they were, with nothing beside them, and says why:
+//  - Unreachable: no connection, or no HTTP status line before a failure
+//    or the clock ran out; a status other than 200 or a redirect (a
+//    missing file: 404); a Location that is not plain HTTP, or more than
+//    kMaxRedirects;
+//  - CutOff: a 200 or a redirect that then broke off, broke its framing
+//    (a redirect without a Location), ran past its end or over its bound,
+//    or ran out of time;
+//  - ProxyCredentials: a proxy answered 407;
+//  - what CheckReferencePair says of the pair; NotWritten when the folder
+//    would not take it.
+TUpdateOutcome DownloadReferenceFile(const TUpdateRequest& request);
 
 struct TDownloadJob;
 
@@ -53,19 +79,20 @@ public:
     TReferenceDownload& operator=(const TReferenceDownload&) = delete;
 
     // False when the thread could not be started.
-    bool Start(const std::string& url, const std::string& target, const TCipherKey& key,
-               const TDownloadLimits& limits = {});
+    bool Start(const TUpdateRequest& request);
     // An event that is set once the download has ended, either way.
     void* Finished() const;
-    // After Finished: whether target now holds the new database.
-    bool Succeeded() const;
-    // Ends the download: the target is left as it was, unless the new file
-    // was already on its way into place, which is then waited for. Returns
-    // whether the target was replaced after all.
+    // After Finished, or after Cancel: what became of the update
+    // (Cancelled when a cancel came first).
+    TUpdateOutcome Outcome() const;
+    // Ends the download: the files are left as they were, unless the new
+    // pair was already on its way into place, which is then waited for.
+    // Returns whether the pair was replaced after all.
     bool Cancel();
 
 private:
     TDownloadJob* job_ = nullptr;
+    TUpdateOutcome outcome_ = TUpdateOutcome::Cancelled;  // once the job is let go
 };
 
 }  // namespace tw

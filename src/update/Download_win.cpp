@@ -1,38 +1,43 @@
-// Win32 body of Download.h: one HTTP/1.1 GET of our own over Winsock.
+// Win32 body of Download.h: HTTP/1.1 GETs of our own over Winsock.
 //
 // Why not the system's URL download or WinINet: neither tells a
 // connection that broke off from one the server ended, and neither shows
 // the chunk framing, so neither can prove that a body is whole
 // (HttpReply.h); both send headers of their own (a User-Agent, cache
-// directives) and follow redirects to any host; and either, imported by
-// the program, keeps it from starting where it is missing. Winsock is on
-// every Windows the program is for, and is loaded here only while an
-// update runs.
+// directives); and either, imported by the program, keeps it from
+// starting where it is missing. Winsock is on every Windows the program is
+// for, and is loaded here only while an update runs.
 //
-// The body is held in memory until it has passed every check, and only
-// then written: ReplaceFileContents stages it beside the target and moves
-// it over the target in one step. A refused download never touches the
-// target's folder.
+// Both bodies are held in memory until the pair has passed its check, and
+// only then written (InstallReferencePair). A refused download never
+// touches the program's folder.
+//
+// The end of a body. The request asks the server to close the connection
+// after its reply, and a 200 is taken only once the server did, with no
+// byte after the announced end: a Content-Length shorter than the body
+// would otherwise pass a cut database. A server that keeps the connection
+// open after a whole body despite the request (or resets it then) has sent
+// all it announced and nothing more; after kCloseGraceMs of its silence,
+// or when a clock runs out first, the body is taken as whole.
 //
 // Who runs when. The dialog starts a TReferenceDownload, whose thread runs
 // the download and sets an event at its end; the dialog waits for that
 // event while it goes on handling its messages. Cancelling and putting the
-// new file in place exclude each other through one state word changed only
-// by interlocked operations: the thread replaces the target only after it
+// new pair in place exclude each other through one state word changed only
+// by interlocked operations: the thread installs the pair only after it
 // moved the state from Running to Committing, and Cancel gives up the
 // download only if it moves the state from Running to Cancelled. The
 // thread looks at the state at least every kCancelPollMs while it waits on
 // the network. The job is shared by the thread and its starter and freed
 // by whichever lets go last, so a dialog that closes may leave behind a
 // thread stuck in a name lookup, which ends on its own without touching
-// the target.
+// the program's folder.
 #include <winsock2.h>
 
 #include "update/Download.h"
 
-#include "base/FileIo.h"
+#include "update/DatabaseInstall.h"
 #include "update/HttpReply.h"
-#include "update/UpdateValidation.h"
 #include "win/Thread.h"
 
 #include <windows.h>
@@ -48,6 +53,13 @@ namespace {
 constexpr DWORD kCancelPollMs = 50;
 // How long a cancel waits for the thread to leave its connection.
 constexpr DWORD kCancelWaitMs = 2000;
+// How long a server may keep the connection open, silent, after a whole
+// body before the body is taken without its close.
+constexpr DWORD kCloseGraceMs = 2000;
+
+// A fetch that brought a whole body; the outcome of the update is decided
+// by the check of the pair.
+constexpr TUpdateOutcome kFetched = TUpdateOutcome::Installed;
 
 enum : LONG { kRunning, kCancelled, kCommitting, kEnded };
 
@@ -135,8 +147,10 @@ fd_set SetOfOne(SOCKET socket) {
     return set;
 }
 
-// One connection to one server, non-blocking, so that every wait on it
-// keeps an eye on the clock and on a cancel.
+enum class Waited { Ready, TimedOut, Failed };
+
+// One connection to one server or proxy, non-blocking, so that every wait
+// on it keeps an eye on the clock and on a cancel.
 class Connection {
 public:
     Connection(const WinsockLibrary& ws, DownloadClock& clock, const volatile LONG& state)
@@ -147,12 +161,12 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    bool Open(const THttpUrl& url) {
-        unsigned long address = ws_.inet_addr(url.host.c_str());
+    bool Open(const THttpUrl& server) {
+        unsigned long address = ws_.inet_addr(server.host.c_str());
         if (address == INADDR_NONE) {
             // A name lookup cannot be cut short; it has time limits of its
             // own, and the clock is looked at right after it.
-            const hostent* host = ws_.gethostbyname(url.host.c_str());
+            const hostent* host = ws_.gethostbyname(server.host.c_str());
             if (!host || host->h_addrtype != AF_INET || host->h_length != 4 || !host->h_addr_list[0])
                 return false;
             std::memcpy(&address, host->h_addr_list[0], 4);
@@ -164,10 +178,10 @@ public:
         if (ws_.ioctlsocket(socket_, FIONBIO, &nonBlocking) != 0) return false;
         sockaddr_in to{};
         to.sin_family = AF_INET;
-        to.sin_port = ws_.htons(static_cast<u_short>(url.port));
+        to.sin_port = ws_.htons(static_cast<u_short>(server.port));
         to.sin_addr.s_addr = address;
         if (ws_.connect(socket_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
-            (ws_.WSAGetLastError() != WSAEWOULDBLOCK || !Wait(true)))
+            (ws_.WSAGetLastError() != WSAEWOULDBLOCK || Wait(true) != Waited::Ready))
             return false;
         clock_.Progress();
         return true;
@@ -178,52 +192,64 @@ public:
             const int n = ws_.send(socket_, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
             if (n > 0) {
                 sent += static_cast<size_t>(n);
-            } else if (n != SOCKET_ERROR || ws_.WSAGetLastError() != WSAEWOULDBLOCK || !Wait(true)) {
+            } else if (n != SOCKET_ERROR || ws_.WSAGetLastError() != WSAEWOULDBLOCK ||
+                       Wait(true) != Waited::Ready) {
                 return false;
             }
         }
         return true;
     }
 
-    // Reads until the reply is done or refused. A reset, a cancel or the
-    // clock running out ends it refused, whatever had arrived.
+    // Reads until the reply is refused, or is done and the server ended
+    // the connection after it (a redirect: at the end of its head). A
+    // reset, a cancel or the clock running out before the reply's end
+    // leaves it unfinished, whatever had arrived.
     bool Receive(THttpReplyReader& reader) {
         char buffer[16 * 1024];
         for (;;) {
-            if (!Wait(false)) return false;
+            const bool whole = reader.state() == THttpReplyReader::State::Done;
+            if (whole && reader.IsRedirect()) return true;
+            const Waited waited = Wait(false, whole ? kCloseGraceMs : INFINITE);
+            if (waited != Waited::Ready) return whole && waited == Waited::TimedOut;
             const int n = ws_.recv(socket_, buffer, sizeof buffer, 0);
             if (n > 0) {
                 clock_.Progress();
-                if (reader.Feed(std::string_view(buffer, static_cast<size_t>(n))) !=
-                    THttpReplyReader::State::Reading)
-                    return reader.state() == THttpReplyReader::State::Done;
+                if (reader.Feed(std::string_view(buffer, static_cast<size_t>(n))) ==
+                    THttpReplyReader::State::Refused)
+                    return false;
             } else if (n == 0) {
                 return reader.Closed() == THttpReplyReader::State::Done;
             } else if (ws_.WSAGetLastError() != WSAEWOULDBLOCK) {
-                return false;
+                return whole;  // a reset after all that was announced, and nothing more
             }
         }
     }
 
 private:
-    // Until the socket can be written (a connect finished) or read; false
-    // when the connect failed, the clock ran out or the download was
-    // cancelled. Winsock's select leaves in each set only the sockets that
-    // are ready, so the sets' counts tell what happened.
-    bool Wait(bool forWrite) {
+    // Until the socket can be written (a connect finished) or read, at
+    // most maxMs. TimedOut when that or the clock ran out; Failed when the
+    // connect failed or the download was cancelled. Winsock's select
+    // leaves in each set only the sockets that are ready, so the sets'
+    // counts tell what happened.
+    Waited Wait(bool forWrite, DWORD maxMs = INFINITE) {
+        const DWORD start = GetTickCount();
         for (;;) {
-            if (state_ != kRunning) return false;
-            const DWORD left = clock_.Left();
-            if (left == 0) return false;
+            if (state_ != kRunning) return Waited::Failed;
+            DWORD left = clock_.Left();
+            if (maxMs != INFINITE) {
+                const DWORD waited = GetTickCount() - start;
+                left = waited >= maxMs ? 0 : std::min(left, maxMs - waited);
+            }
+            if (left == 0) return Waited::TimedOut;
             const DWORD slice = std::min(left, kCancelPollMs);
             fd_set ready = SetOfOne(socket_), failed = SetOfOne(socket_);
             timeval timeout{static_cast<long>(slice / 1000), static_cast<long>(slice % 1000 * 1000)};
             const int n = ws_.select(0, forWrite ? nullptr : &ready, forWrite ? &ready : nullptr,
                                      forWrite ? &failed : nullptr, &timeout);
-            if (n == SOCKET_ERROR) return false;
+            if (n == SOCKET_ERROR) return Waited::Failed;
             if (n == 0) continue;
-            if (forWrite && failed.fd_count != 0) return false;
-            if (ready.fd_count != 0) return true;
+            if (forWrite && failed.fd_count != 0) return Waited::Failed;
+            if (ready.fd_count != 0) return Waited::Ready;
         }
     }
 
@@ -233,66 +259,87 @@ private:
     SOCKET socket_ = INVALID_SOCKET;
 };
 
-// The body at url, following redirects as long as they stay on the host
-// first asked: another host is not the update server, whatever it serves.
-bool Fetch(const WinsockLibrary& ws, const std::string& url, const TDownloadLimits& limits,
-           const volatile LONG& state, std::string& body) {
-    THttpUrl first;
-    if (!ParseHttpUrl(url, first)) return false;
-    DownloadClock clock(limits);
-    THttpUrl current = first;
+// What one update shares between its fetches: Winsock, the one clock,
+// the cancel state and the proxy setting.
+struct Session {
+    const WinsockLibrary& ws;
+    DownloadClock& clock;
+    const volatile LONG& state;
+    const TProxySettings& proxy;
+};
+
+// Why a reply that came to no good end failed, by how far it got.
+TUpdateOutcome FailedReply(const THttpReplyReader& reader, bool viaProxy) {
+    if (reader.Status() == 407 && viaProxy) return TUpdateOutcome::ProxyCredentials;
+    if (reader.Status() == 200 || reader.IsRedirect()) return TUpdateOutcome::CutOff;
+    return TUpdateOutcome::Unreachable;  // no status line, or a status that is no answer
+}
+
+// The body at url, following redirects to any host, each hop through the
+// proxy unless its host is on the bypass list.
+TUpdateOutcome Fetch(const Session& session, const std::string& url, size_t maxLength, std::string& body) {
+    THttpUrl current;
+    if (!ParseHttpUrl(url, current)) return TUpdateOutcome::Unreachable;
     for (int redirects = 0;; ++redirects) {
-        THttpReplyReader reader(limits.maxLength);
+        THttpUrl proxy;
+        const bool viaProxy = ProxyFor(session.proxy, current.host, proxy);
+        THttpReplyReader reader(maxLength);
+        bool whole = false;
         {
-            Connection connection(ws, clock, state);
-            if (!connection.Open(current) || !connection.Send(HttpGetRequest(current)) ||
-                !connection.Receive(reader))
-                return false;
+            Connection connection(session.ws, session.clock, session.state);
+            whole = connection.Open(viaProxy ? proxy : current) &&
+                    connection.Send(HttpGetRequest(current, viaProxy)) && connection.Receive(reader);
         }
+        if (session.state != kRunning) return TUpdateOutcome::Cancelled;
+        if (!whole) return FailedReply(reader, viaProxy);
         if (!reader.IsRedirect()) {
             body = reader.TakeBody();
-            return true;
+            return kFetched;
         }
         THttpUrl next;
-        if (redirects == kMaxRedirects || !ResolveLocation(current, reader.Location(), next) ||
-            !SameHost(first, next))
-            return false;
+        if (redirects == kMaxRedirects || !ResolveLocation(current, reader.Location(), next))
+            return TUpdateOutcome::Unreachable;
         current = std::move(next);
     }
 }
 
-bool RunDownload(const std::string& url, const std::string& target, const TCipherKey& key,
-                 const TDownloadLimits& limits, volatile LONG& state) {
+TUpdateOutcome RunDownload(const TUpdateRequest& request, volatile LONG& state) {
     const WinsockLibrary winsock;
-    if (!winsock.Ready()) return false;
-    std::string body;
-    if (!Fetch(winsock, url, limits, state, body) || !IsUsableReferenceData(body, key)) return false;
-    // From here on a cancel waits: the target is replaced in one step.
-    if (InterlockedCompareExchange(&state, kCommitting, kRunning) != kRunning) return false;
-    return ReplaceFileContents(target, body);
+    if (!winsock.Ready()) return TUpdateOutcome::Unreachable;
+    DownloadClock clock(request.limits);
+    const Session session{winsock, clock, state, request.proxy};
+    std::string signature, database;
+    TUpdateOutcome outcome = Fetch(session, request.url + ".sig", request.limits.maxSignatureLength, signature);
+    if (outcome == kFetched) outcome = Fetch(session, request.url, request.limits.maxLength, database);
+    if (outcome == kFetched) outcome = CheckReferencePair(database, signature, request.key);
+    if (outcome != TUpdateOutcome::Installed) return outcome;
+    // From here on a cancel waits: the pair is put in place as one.
+    if (InterlockedCompareExchange(&state, kCommitting, kRunning) != kRunning) return TUpdateOutcome::Cancelled;
+    return InstallReferencePair(request.programDir, database, signature) ? TUpdateOutcome::Installed
+                                                                         : TUpdateOutcome::NotWritten;
 }
+
+// A body that could not be held in memory is one we did not get whole.
+constexpr TUpdateOutcome kNoMemory = TUpdateOutcome::CutOff;
 
 }  // namespace
 
-bool DownloadReferenceFile(const std::string& url, const std::string& target,
-                           const TCipherKey& key, const TDownloadLimits& limits) {
+TUpdateOutcome DownloadReferenceFile(const TUpdateRequest& request) {
     volatile LONG state = kRunning;
     try {
-        return RunDownload(url, target, key, limits, state);
+        return RunDownload(request, state);
     } catch (const std::exception&) {
-        return false;  // no memory for the body
+        return kNoMemory;
     }
 }
 
 // ---- on a thread of its own
 
 struct TDownloadJob {
-    std::string url, target;
-    TCipherKey key{};
-    TDownloadLimits limits;
+    TUpdateRequest request;
     volatile LONG state = kRunning;
     volatile LONG owners = 2;  // the thread and the TReferenceDownload
-    bool succeeded = false;    // written before finished is set
+    TUpdateOutcome outcome = TUpdateOutcome::Cancelled;  // written before finished is set
     KernelEvent finished = KernelEvent::Create(true);
 
     void Release() {
@@ -305,9 +352,9 @@ namespace {
 DWORD WINAPI DownloadThread(void* parameter) {
     TDownloadJob* job = static_cast<TDownloadJob*>(parameter);
     try {
-        job->succeeded = RunDownload(job->url, job->target, job->key, job->limits, job->state);
+        job->outcome = RunDownload(job->request, job->state);
     } catch (const std::exception&) {
-        job->succeeded = false;
+        job->outcome = kNoMemory;
     }
     InterlockedExchange(&job->state, kEnded);
     job->finished.Set();
@@ -319,14 +366,10 @@ DWORD WINAPI DownloadThread(void* parameter) {
 
 TReferenceDownload::~TReferenceDownload() { Cancel(); }
 
-bool TReferenceDownload::Start(const std::string& url, const std::string& target,
-                               const TCipherKey& key, const TDownloadLimits& limits) {
+bool TReferenceDownload::Start(const TUpdateRequest& request) {
     Cancel();
     auto* job = new TDownloadJob;
-    job->url = url;
-    job->target = target;
-    job->key = key;
-    job->limits = limits;
+    job->request = request;
     DWORD id = 0;
     HANDLE thread = job->finished.valid() ? CreateThread(nullptr, 0, DownloadThread, job, 0, &id) : nullptr;
     if (!thread) {
@@ -340,21 +383,23 @@ bool TReferenceDownload::Start(const std::string& url, const std::string& target
 
 void* TReferenceDownload::Finished() const { return job_ ? job_->finished.get() : nullptr; }
 
-bool TReferenceDownload::Succeeded() const {
-    return job_ && WaitForSingleObject(job_->finished.get(), 0) == WAIT_OBJECT_0 && job_->succeeded;
+TUpdateOutcome TReferenceDownload::Outcome() const {
+    if (job_ && WaitForSingleObject(job_->finished.get(), 0) == WAIT_OBJECT_0) return job_->outcome;
+    return outcome_;
 }
 
 bool TReferenceDownload::Cancel() {
     TDownloadJob* job = std::exchange(job_, nullptr);
     if (!job) return false;
     const LONG was = InterlockedCompareExchange(&job->state, kCancelled, kRunning);
-    // A new file on its way into place is let through; a cancelled thread
+    // A new pair on its way into place is let through; a cancelled thread
     // leaves its connection within a moment, or is left to end on its own.
     WaitForSingleObject(job->finished.get(), was == kRunning ? kCancelWaitMs : INFINITE);
-    const bool replaced =
-        was != kRunning && WaitForSingleObject(job->finished.get(), 0) == WAIT_OBJECT_0 && job->succeeded;
+    outcome_ = was != kRunning && WaitForSingleObject(job->finished.get(), 0) == WAIT_OBJECT_0
+                   ? job->outcome
+                   : TUpdateOutcome::Cancelled;
     job->Release();
-    return replaced;
+    return outcome_ == TUpdateOutcome::Installed;
 }
 
 }  // namespace tw

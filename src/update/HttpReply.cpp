@@ -118,12 +118,9 @@ bool ResolveLocation(const THttpUrl& base, std::string_view location, THttpUrl& 
     return true;
 }
 
-bool SameHost(const THttpUrl& a, const THttpUrl& b) {
-    return a.port == b.port && SameName(a.host, b.host);
-}
-
-std::string HttpGetRequest(const THttpUrl& url) {
-    return "GET " + url.path + " HTTP/1.1\r\nHost: " + url.Authority() + "\r\n\r\n";
+std::string HttpGetRequest(const THttpUrl& url, bool toProxy) {
+    const std::string target = toProxy ? "http://" + url.Authority() + url.path : url.path;
+    return "GET " + target + " HTTP/1.1\r\nHost: " + url.Authority() + "\r\nConnection: close\r\n\r\n";
 }
 
 // ---- the reply
@@ -150,7 +147,7 @@ THttpReplyReader::State THttpReplyReader::Feed(std::string_view bytes) {
                 const size_t take = std::min(length_ - body_.size(), bytes.size());
                 body_.append(bytes.data(), take);
                 bytes.remove_prefix(take);
-                if (body_.size() == length_) return Finish();
+                if (body_.size() == length_) Finish();
                 break;
             }
             case Stage::ChunkData: {
@@ -168,9 +165,9 @@ THttpReplyReader::State THttpReplyReader::Feed(std::string_view bytes) {
                 if (!whole) break;
                 headLength_ += line_.size() + 2;
                 if (stage_ == Stage::Trailer) {
-                    if (line_.empty()) return Finish();
+                    if (line_.empty()) Finish();
                 } else if (HeadLine() != State::Reading) {
-                    return state_;
+                    break;
                 }
                 line_.clear();
                 break;
@@ -189,8 +186,12 @@ THttpReplyReader::State THttpReplyReader::Feed(std::string_view bytes) {
                 if (whole) stage_ = Stage::ChunkSize;
                 break;
             }
+            case Stage::Over:
+                return state_;
         }
     }
+    // A redirect's body is not read; a 200 has nothing after its end.
+    if (state_ == State::Done && !bytes.empty() && !IsRedirect()) return Refuse();
     return state_;
 }
 

@@ -37,16 +37,15 @@ bool ParseHttpUrl(std::string_view url, THttpUrl& out);
 // "http://...", "//host/...", "/path" or a path relative to base's folder.
 bool ResolveLocation(const THttpUrl& base, std::string_view location, THttpUrl& out);
 
-// The same server: the names equal without regard to case, the ports equal.
-// A name and an address that lead to the same machine are not the same.
-bool SameHost(const THttpUrl& a, const THttpUrl& b);
-
-// The request: the request line and the Host header that HTTP/1.1 requires.
-std::string HttpGetRequest(const THttpUrl& url);
+// The request: the request line, the Host header that HTTP/1.1 requires,
+// and "Connection: close", so that the server ends the connection after
+// its reply and the reader can see that nothing follows the body. To a
+// proxy the request line names the whole URL, as a proxy expects.
+std::string HttpGetRequest(const THttpUrl& url, bool toProxy = false);
 
 // Reads one reply as its bytes arrive. Only these replies come to an end:
 //  - 200 with a Content-Length (at most maxBodyLength) once that many body
-//    bytes arrived; bytes after them are not looked at;
+//    bytes arrived;
 //  - 200 with "Transfer-Encoding: chunked" (HTTP/1.1 only) once the chunk
 //    of size 0 and the empty line that ends its trailer arrived;
 //  - a redirect (301, 302, 303, 307, 308) with a Location, once its head
@@ -54,7 +53,10 @@ std::string HttpGetRequest(const THttpUrl& url);
 // Everything else is refused as soon as it shows: another status, a 200
 // whose end could only be the connection's, both framings at once, a
 // malformed head or chunk, a body over maxBodyLength, and any reply the
-// connection ended before its end.
+// connection ended before its end. A 200 is asked for on a connection the
+// server closes after it, so any byte after its end refuses it too, even
+// after Done: a server whose Content-Length is shorter than what it sends
+// would otherwise give the first part of a file as the whole.
 class THttpReplyReader {
 public:
     enum class State { Reading, Done, Refused };
@@ -76,9 +78,12 @@ public:
     static constexpr size_t kMaxHeadLength = 64 * 1024;
 
 private:
-    enum class Stage { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer };
+    enum class Stage { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Over };
     State Refuse() { return state_ = State::Refused; }
-    State Finish() { return state_ = State::Done; }
+    State Finish() {
+        stage_ = Stage::Over;
+        return state_ = State::Done;
+    }
     // Collects one line (LF ends it, a CR before it is dropped); true when
     // line_ holds a whole one.
     bool TakeLine(std::string_view& bytes);

@@ -4,6 +4,7 @@
 #include "refdb/ReferenceDatabase.h"
 #include "ui/Application.h"
 #include "win/Resources.h"
+#include "update/DatabaseInstall.h"
 #include "update/Download.h"
 #include "resource.h"
 
@@ -11,6 +12,23 @@ namespace tw {
 
 const char kUpdateReadyText[] =
     "When you are ready to start updating your reference file, please click the Update button.";
+
+namespace {
+
+const char kUpdatedText[] =
+    "The reference data file has been updated successfully. You must restart the program.";
+const char kDownloadFailedText[] =
+    "The reference data file has NOT been updated. Unable to download updated reference file.";
+const char kNotUpdatedText[] = "The reference data file has NOT been updated.";
+const char kUndoneText[] =
+    "The reference data file in use before the last update has been put back. You must restart the "
+    "program.";
+
+}  // namespace
+
+std::string UpdateSourceUrl(const std::string& host) {
+    return "http://" + host + "/updates/spyware/reference.dat";
+}
 
 void TUpdateForm::Create(HWND owner) {
     CreateDialogForm("Update", 437, 128, owner);
@@ -22,10 +40,15 @@ void TUpdateForm::Create(HWND owner) {
     AddLabel("Status:", 56, 42, 60, 16, 11, fsBold);
     lblUpdate = &AddLabel(kUpdateReadyText, 116, 42, 309, 32, 11);
     lblUpdate->WordWrap = true;
+    btnFromFile = &AddButton("From File...", 12, 90, 100, 26);
+    btnUndo = &AddButton("Undo Update", 118, 90, 100, 26);
     btnCancel = &AddButton("Cancel", 257, 90, 80, 26);
     btnUpdate = &AddButton("Update", 345, 90, 80, 26);
     btnCancel->OnClick = [this] { btnCancelClick(); };
     btnUpdate->OnClick = [this] { btnUpdateClick(); };
+    btnFromFile->OnClick = [this] { btnFromFileClick(); };
+    btnUndo->OnClick = [this] { btnUndoClick(); };
+    btnUndo->SetEnabled(HasPreviousReference(programDir_));
     SetFocus(btnUpdate->Handle());
 }
 
@@ -35,39 +58,73 @@ void TUpdateForm::btnUpdateClick() {
         return;
     }
     const std::string previous = lblUpdate->Caption();
-    btnCancel->SetEnabled(false);
+    EnableButtons(false);
     lblUpdate->SetCaption("Downloading from the Internet...");
-    btnUpdate->SetEnabled(false);
     UpdateWindow(Handle());
 
-    // The download is staged: only a whole, usable database replaces the
-    // old file, so a failure leaves it byte for byte.
+    // The download is staged: only a whole pair that passes its check
+    // replaces the old one, so a failure leaves both files byte for byte.
+    // The proxy is the browser's as it is now, not as it was at start-up.
+    TUpdateRequest request;
+    request.url = SourceUrl();
+    request.programDir = programDir_;
+    request.key = DatabaseKey();
+    request.proxy = ReadProxySettings();
     TReferenceDownload download;
-    bool replaced = false;
-    if (download.Start(SourceUrl(), programDir_ + kReferenceFileName, DatabaseKey())) {
+    TUpdateOutcome outcome = TUpdateOutcome::Unreachable;  // no thread for the download
+    if (download.Start(request)) {
         download_ = &download;
-        replaced = WaitForDownload(download);
+        outcome = WaitForDownload(download);
         download_ = nullptr;
     }
     // Closed meanwhile: the download was cancelled and the dialog is going.
     if (closedWhileDownloading_) return;
-    if (replaced) {
-        const char done[] =
-            "The reference data file has been updated successfully. You must restart the program.";
-        Application().MessageBox(Handle(), done, "Update Complete", MB_OK | MB_ICONINFORMATION);
-        lblUpdate->SetCaption(done);
+    ShowOutcome(outcome, kUpdatedText, kDownloadFailedText, previous);
+}
+
+void TUpdateForm::btnFromFileClick() {
+    const std::optional<std::string> path = Application().dialogs().OpenFile(
+        Handle(), "Update from a File", "Reference files (*.dat)\0*.dat\0All files (*.*)\0*.*\0");
+    if (!path) return;
+    const std::string previous = lblUpdate->Caption();
+    EnableButtons(false);
+    lblUpdate->SetCaption("Checking the reference file...");
+    UpdateWindow(Handle());
+    ShowOutcome(InstallReferenceFile(programDir_, *path, DatabaseKey()), kUpdatedText, kNotUpdatedText,
+                previous);
+}
+
+void TUpdateForm::btnUndoClick() {
+    if (Application().MessageBox(Handle(),
+                                 "Go back to the reference data file in use before the last update?",
+                                 "Update", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    const std::string previous = lblUpdate->Caption();
+    EnableButtons(false);
+    ShowOutcome(RestorePreviousReference(programDir_, DatabaseKey()), kUndoneText, kNotUpdatedText, previous);
+}
+
+void TUpdateForm::EnableButtons(bool enabled) {
+    btnCancel->SetEnabled(enabled);
+    btnUpdate->SetEnabled(enabled);
+    btnFromFile->SetEnabled(enabled);
+    btnUndo->SetEnabled(enabled && HasPreviousReference(programDir_));
+}
+
+void TUpdateForm::ShowOutcome(TUpdateOutcome outcome, const char* doneText, const char* failureText,
+                              const std::string& readyText) {
+    if (outcome == TUpdateOutcome::Installed) {
+        Application().MessageBox(Handle(), doneText, "Update Complete", MB_OK | MB_ICONINFORMATION);
+        lblUpdate->SetCaption(doneText);
         finished_ = true;
         btnUpdate->SetCaption("Finish");
         btnUpdate->SetEnabled(true);
-    } else {
-        Application().MessageBox(Handle(),
-                                 "The reference data file has NOT been updated. Unable to download "
-                                 "updated reference file.",
-                                 "Warning", MB_OK | MB_ICONWARNING);
-        btnCancel->SetEnabled(true);
-        btnUpdate->SetEnabled(true);
-        lblUpdate->SetCaption(previous);
+        return;
     }
+    const std::string text = std::string(failureText) + "\n\n" + OutcomeText(outcome);
+    Application().MessageBox(Handle(), text, "Warning", MB_OK | MB_ICONWARNING);
+    EnableButtons(true);
+    lblUpdate->SetCaption(readyText);
 }
 
 void TUpdateForm::Closing() {
@@ -76,7 +133,7 @@ void TUpdateForm::Closing() {
     download_->Cancel();
 }
 
-bool TUpdateForm::WaitForDownload(TReferenceDownload& download) {
+TUpdateOutcome TUpdateForm::WaitForDownload(TReferenceDownload& download) {
     HANDLE finished = download.Finished();
     for (;;) {
         MSG msg;
@@ -85,15 +142,15 @@ bool TUpdateForm::WaitForDownload(TReferenceDownload& download) {
                 PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop that ends the program
                 closedWhileDownloading_ = true;
                 download.Cancel();
-                return false;
+                return TUpdateOutcome::Cancelled;
             }
             if (!IsDialogMessageA(Handle(), &msg)) {
                 TranslateMessage(&msg);
                 DispatchMessageA(&msg);
             }
-            if (closedWhileDownloading_) return false;
+            if (closedWhileDownloading_) return TUpdateOutcome::Cancelled;
         }
-        if (WaitForSingleObject(finished, 0) == WAIT_OBJECT_0) return download.Succeeded();
+        if (WaitForSingleObject(finished, 0) == WAIT_OBJECT_0) return download.Outcome();
         MsgWaitForMultipleObjects(1, &finished, FALSE, INFINITE, QS_ALLINPUT);
     }
 }

@@ -28,7 +28,7 @@ bool RegKey::HasValue(const char* name) const {
     return key_ && RegQueryValueExA(key_.get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-LONG RegKey::QueryString(const char* name, std::string& text) const {
+LONG RegKey::QueryString(const char* name, std::string& text, size_t maxLength) const {
     if (!key_) return ERROR_INVALID_HANDLE;
     std::vector<BYTE> data(256);
     for (int tries = 0; tries < kReadTries; ++tries) {
@@ -36,6 +36,8 @@ LONG RegKey::QueryString(const char* name, std::string& text) const {
         DWORD size = static_cast<DWORD>(data.size());
         const LONG r = RegQueryValueExA(key_.get(), name, nullptr, &type, data.data(), &size);
         if (r == ERROR_MORE_DATA) {
+            // The size asked for counts a terminator, if the value has one.
+            if (size - 1 > maxLength) return ERROR_MORE_DATA;
             data.resize(size + 1);
             continue;
         }
@@ -48,6 +50,7 @@ LONG RegKey::QueryString(const char* name, std::string& text) const {
                 length = i;
                 break;
             }
+        if (length > maxLength) return ERROR_MORE_DATA;
         text.assign(reinterpret_cast<const char*>(data.data()), length);
         return ERROR_SUCCESS;
     }

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,9 @@ public:
     // A text value (REG_SZ or REG_EXPAND_SZ, unexpanded) into text.
     // ERROR_SUCCESS, ERROR_FILE_NOT_FOUND when there is no such value,
     // ERROR_INVALID_DATATYPE when it holds another type, or the system's
-    // error; text is untouched unless the result is ERROR_SUCCESS.
-    LONG QueryString(const char* name, std::string& text) const;
+    // error; text is untouched unless the result is ERROR_SUCCESS. A value
+    // of more than maxLength bytes is not read: ERROR_MORE_DATA.
+    LONG QueryString(const char* name, std::string& text, size_t maxLength = SIZE_MAX) const;
     // A REG_DWORD value, with the same results.
     LONG QueryDword(const char* name, DWORD& value) const;
 

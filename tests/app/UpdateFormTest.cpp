@@ -3,8 +3,11 @@
 #include "UiTestSupport.h"
 
 #include "LocalHttpServer.h"
+#include "SigningSupport.h"
 #include "refdb/Crypt.h"
+#include "update/DatabaseInstall.h"
 #include "update/UpdateForm.h"
+#include "update/UpdateOutcome.h"
 
 #include <atomic>
 #include <thread>
@@ -30,22 +33,39 @@ protected:
         EXPECT_EQ(f.btnUpdate->Caption(), "Update");
         EXPECT_TRUE(f.btnUpdate->Enabled());
         EXPECT_TRUE(f.btnCancel->Enabled());
+        EXPECT_TRUE(f.btnFromFile->Enabled());
+        EXPECT_EQ(f.btnUndo->Enabled(), tw::HasPreviousReference(program.Dir()));
     }
 };
 
 TEST_F(UpdateFormTest, FailureLeavesTheDialogReadyAndTheFileAsItWas) {
     WriteFile(program.Path("Reference.dat"), "old");
-    LocalHttpServer server({{"/updates/spyware/reference.dat",
-                             Http("404 Not Found", Length(9), "not found")}});
-    for (const std::string& host : {std::string("127.0.0.1:1"), server.Host()}) {
+    const std::string plain = "[Files]\r\nnew.exe=New pest\r\n";
+    const std::string data = Enciphered(plain, tw::DatabaseKey());
+    LocalHttpServer missing({{"/updates/spyware/reference.dat", Http("404 Not Found", Length(9), "not found")}});
+    LocalHttpServer cut({{"/updates/spyware/reference.dat.sig", Http("200 OK", Length(3), "sig")},
+                         {"/updates/spyware/reference.dat", Http("200 OK", Length(data.size() + 1), data)}});
+    struct Case {
+        std::string host;
+        tw::TUpdateOutcome outcome;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:1", tw::TUpdateOutcome::Unreachable},
+        {missing.Host(), tw::TUpdateOutcome::Unreachable},
+        {cut.Host(), tw::TUpdateOutcome::CutOff},
+    };
+    for (const Case& c : cases) {
+        const std::string& host = c.host;
         dialogs.boxes.clear();
         auto f = Open(host);
         ExpectReady(*f);
         f->btnUpdate->Click();
         ASSERT_EQ(dialogs.boxes.size(), 1u) << host;
+        // The dialog's own words, then why.
         EXPECT_EQ(dialogs.boxes[0].text,
                   "The reference data file has NOT been updated. Unable to download updated "
-                  "reference file.");
+                  "reference file.\n\n" +
+                      std::string(tw::OutcomeText(c.outcome)));
         EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
         EXPECT_TRUE(dialogs.boxes[0].flags & MB_ICONWARNING);
         ExpectReady(*f);
@@ -56,7 +76,9 @@ TEST_F(UpdateFormTest, FailureLeavesTheDialogReadyAndTheFileAsItWas) {
 TEST_F(UpdateFormTest, SuccessEndsOnFinish) {
     const std::string plain = "[Files]\r\nnew.exe=New pest\r\n";
     const std::string data = Enciphered(plain, tw::DatabaseKey());
-    LocalHttpServer server({{"/updates/spyware/reference.dat", Http("200 OK", Length(data.size()), data)}});
+    LocalHttpServer server({{"/updates/spyware/reference.dat", Http("200 OK", Length(data.size()), data)},
+                            {"/updates/spyware/reference.dat.sig",
+                             Http("200 OK", Length(SignatureOf(data).size()), SignatureOf(data))}});
     auto f = Open(server.Host());
     EXPECT_EQ(f->SourceUrl(), "http://" + server.Host() + "/updates/spyware/reference.dat");
 
@@ -70,6 +92,9 @@ TEST_F(UpdateFormTest, SuccessEndsOnFinish) {
     EXPECT_TRUE(f->btnUpdate->Enabled());
     EXPECT_FALSE(f->btnCancel->Enabled());
     EXPECT_EQ(ReadFile(program.Path("Reference.dat")), data);
+    EXPECT_EQ(ReadFile(program.Path("Reference.dat.sig")), SignatureOf(data));
+    EXPECT_FALSE(f->btnFromFile->Enabled());
+    EXPECT_FALSE(f->btnUndo->Enabled());
 
     // Finish closes the dialog without a second download.
     tw::Application().OnModalShow = [&](tw::TForm&) { f->btnUpdate->Click(); };
@@ -87,13 +112,15 @@ TEST_F(UpdateFormTest, ClosingDuringASlowDownloadCancelsIt) {
     WriteFile(program.Path("Reference.dat"), "old");
     const std::string plain = "[Files]\r\nnew.exe=New pest\r\n";
     const std::string data = Enciphered(plain, tw::DatabaseKey());
+    const std::string signature = Http("200 OK", Length(3), "sig");
     LocalHttpServer server({{"/updates/spyware/reference.dat",
-                             Reply(Http("200 OK", Length(data.size()), data), Reply::Ending::Close, 1000)}});
+                             Reply(Http("200 OK", Length(data.size()), data), Reply::Ending::Close, 1000)},
+                            {"/updates/spyware/reference.dat.sig", signature}});
     auto f = Open(server.Host());
 
     std::atomic<bool> responsive{false};
     std::thread user([&] {
-        const bool downloading = WaitUntil([&] { return server.BytesSent() >= 2; });
+        const bool downloading = WaitUntil([&] { return server.BytesSent() >= signature.size() + 2; });
         DWORD_PTR answer = 0;
         responsive = downloading && SendMessageTimeoutA(f->Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer) != 0;
         PostMessageA(f->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
@@ -105,10 +132,95 @@ TEST_F(UpdateFormTest, ClosingDuringASlowDownloadCancelsIt) {
     EXPECT_TRUE(responsive) << "the dialog did not answer while it downloaded";
     EXPECT_TRUE(dialogs.boxes.empty()) << "a closed dialog shows no verdict";
     // Closed with the body still coming: closing did not wait for it.
-    EXPECT_LT(server.BytesSent(), Http("200 OK", Length(data.size()), data).size());
+    EXPECT_LT(server.BytesSent(), signature.size() + Http("200 OK", Length(data.size()), data).size());
     EXPECT_TRUE(WaitUntil([&] { return server.Abandoned() == 1; })) << "the download still holds its connection";
     EXPECT_EQ(ReadFile(program.Path("Reference.dat")), "old");
     EXPECT_EQ(Entries(program), 1u) << "a temporary file was left";
+}
+
+// For a machine without a network: a file the user picks, with its
+// signature beside it, checked as a download is.
+TEST_F(UpdateFormTest, FromAFileOnlyWithASignatureThatVerifies) {
+    const std::string data = Enciphered("[Files]\r\nfile.exe=From a file\r\n", tw::DatabaseKey());
+    TempDir source;
+    WriteFile(source.Path("genuine.dat"), data);
+    WriteFile(source.Path("genuine.dat.sig"), SignatureOf(data));
+    WriteFile(source.Path("unsigned.dat"), data);
+    WriteFile(source.Path("stranger.dat"), data);
+    WriteFile(source.Path("stranger.dat.sig"), SignatureOf(data, kUnknownKey));
+    struct Case {
+        const char* name;
+        tw::TUpdateOutcome outcome;
+    } cases[] = {
+        {"unsigned.dat", tw::TUpdateOutcome::NoSource},
+        {"stranger.dat", tw::TUpdateOutcome::NotSigned},
+        {"genuine.dat", tw::TUpdateOutcome::Installed},
+    };
+    WriteFile(program.Path("Reference.dat"), "old");
+    for (const Case& c : cases) {
+        dialogs.boxes.clear();
+        auto f = Open("127.0.0.1:1");
+        dialogs.openFile = [&] { return std::optional<std::string>(source.Path(c.name)); };
+        f->btnFromFile->Click();
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << c.name;
+        if (c.outcome == tw::TUpdateOutcome::Installed) {
+            EXPECT_EQ(dialogs.boxes[0].text, kDone);
+            EXPECT_EQ(f->btnUpdate->Caption(), "Finish");
+            EXPECT_EQ(ReadFile(program.Path("Reference.dat")), data);
+            EXPECT_EQ(ReadFile(program.Path("Reference.dat.sig")), SignatureOf(data));
+        } else {
+            EXPECT_EQ(dialogs.boxes[0].text,
+                      "The reference data file has NOT been updated.\n\n" + std::string(tw::OutcomeText(c.outcome)))
+                << c.name;
+            ExpectReady(*f);
+            EXPECT_EQ(ReadFile(program.Path("Reference.dat")), "old") << c.name;
+        }
+    }
+    // Cancelled: nothing happens.
+    dialogs.boxes.clear();
+    dialogs.openFile = nullptr;
+    Open("127.0.0.1:1")->btnFromFile->Click();
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// The way back: the pair an update replaced, put back after a question,
+// checked again; the pair in force is kept in its turn.
+TEST_F(UpdateFormTest, UndoUpdatePutsBackTheReplacedPair) {
+    const std::string first = Enciphered("[Files]\r\nfirst.exe=First\r\n", tw::DatabaseKey());
+    const std::string second = Enciphered("[Files]\r\nsecond.exe=Second\r\n", tw::DatabaseKey());
+    ASSERT_TRUE(tw::InstallReferencePair(program.Dir(), first, SignatureOf(first)));
+    EXPECT_FALSE(Open("127.0.0.1:1")->btnUndo->Enabled()) << "nothing kept yet";
+    ASSERT_TRUE(tw::InstallReferencePair(program.Dir(), second, SignatureOf(second)));
+
+    auto f = Open("127.0.0.1:1");
+    ASSERT_TRUE(f->btnUndo->Enabled());
+    dialogs.answers = {IDNO};
+    f->btnUndo->Click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "Update");
+    EXPECT_TRUE(dialogs.boxes[0].flags & MB_ICONQUESTION);
+    EXPECT_EQ(ReadFile(program.Path("Reference.dat")), second) << "No keeps the pair in force";
+
+    dialogs.boxes.clear();
+    dialogs.answers = {IDYES};
+    f->btnUndo->Click();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].caption, "Update Complete");
+    EXPECT_EQ(f->btnUpdate->Caption(), "Finish");
+    EXPECT_EQ(ReadFile(program.Path("Reference.dat")), first);
+    EXPECT_EQ(ReadFile(program.Path("Reference.dat.sig")), SignatureOf(first));
+    EXPECT_EQ(ReadFile(program.Path("Reference.dat.previous")), second);
+
+    // A kept pair that no longer verifies is not put back.
+    WriteFile(program.Path("Reference.dat.previous"), second + "x");
+    dialogs.boxes.clear();
+    dialogs.answers = {IDYES};
+    auto again = Open("127.0.0.1:1");
+    again->btnUndo->Click();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].text, "The reference data file has NOT been updated.\n\n" +
+                                         std::string(tw::OutcomeText(tw::TUpdateOutcome::NotSigned)));
+    EXPECT_EQ(ReadFile(program.Path("Reference.dat")), first);
 }
 
 TEST_F(UpdateFormTest, CancelCloses) {

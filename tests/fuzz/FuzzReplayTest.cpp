@@ -24,5 +24,7 @@ TEST(FuzzReplay, Settings) { Replay("fuzz_settings", twfuzz::FuzzSettings); }
 TEST(FuzzReplay, Update) { Replay("fuzz_update", twfuzz::FuzzUpdate); }
 TEST(FuzzReplay, Check) { Replay("fuzz_check", twfuzz::FuzzCheck); }
 TEST(FuzzReplay, Signature) { Replay("fuzz_signature", twfuzz::FuzzSignature); }
+TEST(FuzzReplay, Http) { Replay("fuzz_http", twfuzz::FuzzHttp); }
+TEST(FuzzReplay, Proxy) { Replay("fuzz_proxy", twfuzz::FuzzProxy); }
 
 }  // namespace

@@ -3,10 +3,8 @@
 // any of its steps.
 #include "update/DatabaseInstall.h"
 
-#include "TestSupport.h"
+#include "SigningSupport.h"
 #include "base/FileIo.h"
-#include "refdb/ReferenceSignature.h"
-#include "refdb/tool/Signing.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +19,10 @@ struct Pair {
     bool operator==(const Pair& o) const { return database == o.database && signature == o.signature; }
 };
 
-std::string KeyFile(const std::string& name) {
-    return tw::ReadFileBytes(twtest::SourceDir() + "/tests/keys/" + name);
-}
-
 // A loadable database, signed by the given key.
-Pair Signed(const std::string& marker, const std::string& keyName = "development-only-signing-key.pem") {
-    Pair pair;
-    pair.database = twtest::Enciphered("[Files]\r\n" + marker + ".exe=" + marker + "\r\n", kKey);
-    std::string id, signature, error;
-    EXPECT_TRUE(tw::SignData(KeyFile(keyName), tw::TSignatureAlgorithm::RsaSha256, pair.database, id,
-                             signature, error))
-        << error;
-    pair.signature = std::string(tw::kSignatureFileHeader) + "\r\n" +
-                     tw::FormatSignatureLine(tw::TSignatureAlgorithm::RsaSha256, id, signature);
-    return pair;
+Pair Signed(const std::string& marker, const char* keyName = twtest::kDevelopmentKey) {
+    const std::string database = twtest::Enciphered("[Files]\r\n" + marker + ".exe=" + marker + "\r\n", kKey);
+    return {database, twtest::SignatureOf(database, keyName)};
 }
 
 class DatabaseInstall : public ::testing::Test {
@@ -72,17 +59,9 @@ TEST_F(DatabaseInstall, AnInstallKeepsThePairItReplacesAndTheWayBackSwapsThem) {
 }
 
 TEST_F(DatabaseInstall, AFileIsInstalledOnlyWithASignatureThatVerifies) {
-    const Pair old = Signed("Old"), good = Signed("Good"), stranger = Signed("Stranger", "other-unknown-signing-key.pem");
-    const Pair unloadable = [] {
-        Pair p = Signed("x");
-        p.database = twtest::Enciphered("[Files]\r\n", kKey);
-        std::string id, signature, error;
-        tw::SignData(KeyFile("development-only-signing-key.pem"), tw::TSignatureAlgorithm::RsaSha256,
-                     p.database, id, signature, error);
-        p.signature = std::string(tw::kSignatureFileHeader) + "\r\n" +
-                      tw::FormatSignatureLine(tw::TSignatureAlgorithm::RsaSha256, id, signature);
-        return p;
-    }();
+    const Pair old = Signed("Old"), good = Signed("Good"), stranger = Signed("Stranger", twtest::kUnknownKey);
+    const std::string empty = twtest::Enciphered("[Files]\r\n", kKey);
+    const Pair unloadable{empty, twtest::SignatureOf(empty)};
     struct Case {
         const char* name;
         std::string database;

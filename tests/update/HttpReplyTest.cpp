@@ -16,12 +16,13 @@ struct Outcome {
     std::string body;
 };
 
-// Feeds the reply in one piece or a byte at a time, then, unless the reply
-// was over before, tells the reader that the connection ended.
+// Feeds the reply in one piece or a byte at a time (going on after its end,
+// as a socket does until the server closes), then tells the reader that
+// the connection ended.
 Outcome Read(const std::string& reply, size_t maxBody, bool byteWise) {
     tw::THttpReplyReader reader(maxBody);
     if (byteWise) {
-        for (size_t i = 0; i < reply.size() && reader.state() == State::Reading; ++i)
+        for (size_t i = 0; i < reply.size() && reader.state() != State::Refused; ++i)
             reader.Feed(std::string_view(reply).substr(i, 1));
     } else {
         reader.Feed(reply);
@@ -40,8 +41,12 @@ TEST(HttpReply, WhereABodyEnds) {
     };
     const Case cases[] = {
         {"a length, all of it", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", State::Done, "hello"},
+        // Once taken as "hello": a Content-Length shorter than the body
+        // passed the first part of a file as the whole.
         {"a length, with more after it", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello world",
-         State::Done, "hello"},
+         State::Refused},
+        {"a length, one byte more", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello!", State::Refused},
+        {"a length of 0, with a body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nx", State::Refused},
         {"a length of 0", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", State::Done, ""},
         {"a length, bare line feeds", "HTTP/1.1 200 OK\nContent-Length: 2\n\nhi", State::Done, "hi"},
         {"a length, names in any case, blanks around values",
@@ -67,6 +72,9 @@ TEST(HttpReply, WhereABodyEnds) {
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\nA;name=x\r\n0123456789\r\n0 ; last\r\n"
          "Trailer-Field: 1\r\n\r\n",
          State::Done, "0123456789"},
+        {"chunks, with more after the trailer's end",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\nHTTP/1.1 200 OK\r\n",
+         State::Refused},
         {"chunks without the last one", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
          State::Refused},
         {"the last chunk without its empty line",
@@ -160,24 +168,25 @@ TEST(HttpReply, Urls) {
     }
 }
 
-TEST(HttpReply, RedirectsAndTheirHost) {
+TEST(HttpReply, Redirects) {
     tw::THttpUrl base;
     ASSERT_TRUE(tw::ParseHttpUrl("http://Updates.example:8080/updates/spyware/reference.dat?v=1", base));
     struct Case {
         const char* location;
         bool ok;
         const char* url = "";  // host:port/path
-        bool sameHost = false;
     };
     const Case cases[] = {
-        {"/mirror/reference.dat", true, "Updates.example:8080/mirror/reference.dat", true},
-        {"new.dat", true, "Updates.example:8080/updates/spyware/new.dat", true},
-        {"  new.dat#top ", true, "Updates.example:8080/updates/spyware/new.dat", true},
-        {"http://updates.EXAMPLE:8080/x", true, "updates.EXAMPLE:8080/x", true},
-        {"//updates.example:8080/x", true, "updates.example:8080/x", true},
-        {"http://updates.example/x", true, "updates.example:80/x", false},
-        {"http://elsewhere.example:8080/x", true, "elsewhere.example:8080/x", false},
-        {"//elsewhere.example/x", true, "elsewhere.example:80/x", false},
+        {"/mirror/reference.dat", true, "Updates.example:8080/mirror/reference.dat"},
+        {"new.dat", true, "Updates.example:8080/updates/spyware/new.dat"},
+        {"  new.dat#top ", true, "Updates.example:8080/updates/spyware/new.dat"},
+        {"http://updates.EXAMPLE:8080/x", true, "updates.EXAMPLE:8080/x"},
+        {"//updates.example:8080/x", true, "updates.example:8080/x"},
+        {"http://updates.example/x", true, "updates.example:80/x"},
+        {"http://elsewhere.example:8080/x", true, "elsewhere.example:8080/x"},
+        {"//elsewhere.example/x", true, "elsewhere.example:80/x"},
+        {"http://elsewhere.example:8080", true, "elsewhere.example:8080/"},
+        {"http://ho\r\nst/x", false},
         {"https://updates.example:8080/x", false},
         {"javascript:alert(1)", false},
         {"", false},
@@ -188,17 +197,32 @@ TEST(HttpReply, RedirectsAndTheirHost) {
         ASSERT_EQ(tw::ResolveLocation(base, c.location, url), c.ok) << c.location;
         if (!c.ok) continue;
         EXPECT_EQ(url.host + ":" + std::to_string(url.port) + url.path, c.url) << c.location;
-        EXPECT_EQ(tw::SameHost(base, url), c.sameHost) << c.location;
     }
 }
 
+// The request line, the Host and the close that lets the body's end be
+// proven; to a proxy, the whole URL.
 TEST(HttpReply, TheRequestCarriesOnlyWhatHttpNeeds) {
-    tw::THttpUrl url;
-    ASSERT_TRUE(tw::ParseHttpUrl("http://updates.example/updates/spyware/reference.dat", url));
-    EXPECT_EQ(tw::HttpGetRequest(url),
-              "GET /updates/spyware/reference.dat HTTP/1.1\r\nHost: updates.example\r\n\r\n");
-    ASSERT_TRUE(tw::ParseHttpUrl("http://127.0.0.1:8080/", url));
-    EXPECT_EQ(tw::HttpGetRequest(url), "GET / HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n");
+    struct Case {
+        const char* url;
+        bool toProxy;
+        const char* request;
+    };
+    const Case cases[] = {
+        {"http://updates.example/updates/spyware/reference.dat", false,
+         "GET /updates/spyware/reference.dat HTTP/1.1\r\nHost: updates.example\r\nConnection: close\r\n\r\n"},
+        {"http://127.0.0.1:8080/", false, "GET / HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nConnection: close\r\n\r\n"},
+        {"http://updates.example/updates/spyware/reference.dat", true,
+         "GET http://updates.example/updates/spyware/reference.dat HTTP/1.1\r\nHost: updates.example\r\n"
+         "Connection: close\r\n\r\n"},
+        {"http://127.0.0.1:8080/a?b=c", true,
+         "GET http://127.0.0.1:8080/a?b=c HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nConnection: close\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        tw::THttpUrl url;
+        ASSERT_TRUE(tw::ParseHttpUrl(c.url, url)) << c.url;
+        EXPECT_EQ(tw::HttpGetRequest(url, c.toProxy), c.request) << c.url;
+    }
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
-// The real Tarnwick.exe killed at random moments while it installs a new
-// database and its signature (from a file, by its /update switch, which
-// takes the same way into place as a download). After each kill the
-// recovery the program runs at every start must find the old pair or the
-// new pair, whole, with the pair before it kept as the way back.
+// The real Tarnwick.exe run with its update switches, without a window:
+// what each says in its exit code, and, killed at random moments while it
+// installs a new database and its signature (from a file, which takes the
+// same way into place as a download), that the recovery the program runs
+// at every start finds the old pair or the new pair, whole, with the pair
+// before it kept as the way back.
 #include "RealProgram.h"
+#include "SigningSupport.h"
 
 #include "base/FileIo.h"
 #include "refdb/Crypt.h"
-#include "refdb/ReferenceSignature.h"
-#include "refdb/tool/Signing.h"
 #include "update/DatabaseInstall.h"
 
 #include <chrono>
@@ -29,13 +29,8 @@ Pair SignedDatabase(const std::string& marker) {
     std::string plain = "[Files]\r\n";
     for (int i = 0; plain.size() < 6u * 1024 * 1024; ++i)
         plain += marker + std::to_string(i) + ".exe=Pest " + marker + " number " + std::to_string(i) + "\r\n";
-    Pair pair{Enciphered(plain, tw::DatabaseKey()), {}};
-    std::string id, signature, error;
-    const std::string key = tw::ReadFileBytes(SourceDir() + "/tests/keys/development-only-signing-key.pem");
-    EXPECT_TRUE(tw::SignData(key, tw::TSignatureAlgorithm::RsaSha256, pair.database, id, signature, error)) << error;
-    pair.signature = std::string(tw::kSignatureFileHeader) + "\r\n" +
-                     tw::FormatSignatureLine(tw::TSignatureAlgorithm::RsaSha256, id, signature);
-    return pair;
+    const std::string database = Enciphered(plain, tw::DatabaseKey());
+    return {database, SignatureOf(database)};
 }
 
 using Clock = std::chrono::steady_clock;
@@ -83,7 +78,7 @@ TEST_F(UpdateKill, TheOldPairOrTheNewPairWhole) {
 
     const unsigned seed = std::random_device()();
     std::mt19937 rng(seed);
-    constexpr int kKills = 10;
+    constexpr int kKills = 16;
     std::printf("a whole update from a file takes %lld ms; kills at random in it (seed %u):\n", whole, seed);
     int sawOld = 0, sawFresh = 0, cutShort = 0;
     for (int k = 0; k < kKills; ++k) {
@@ -122,6 +117,32 @@ TEST_F(UpdateKill, TheOldPairOrTheNewPairWhole) {
     std::printf("  %d old, %d new, %d cut short in the middle\n", sawOld, sawFresh, cutShort);
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawFresh, 0);
+}
+
+TEST_F(UpdateKill, SwitchesTellHowItWentInTheirExitCode) {
+    Reset();
+    WriteFile(source.Path("forged.dat"), fresh.database + "x");
+    WriteFile(source.Path("forged.dat.sig"), fresh.signature);
+    struct Case {
+        const char* name;
+        std::string arguments;
+        DWORD exitCode;
+        const Pair* current;  // the pair in force after it
+    } cases[] = {
+        {"an unknown switch", "/scan-everything", 2, &old},
+        {"two files", "/update a.dat b.dat", 2, &old},
+        {"a file that is not there", "/update \"" + source.Path("missing.dat") + "\"", 1, &old},
+        {"a forged file", "/update \"" + source.Path("forged.dat") + "\"", 1, &old},
+        {"a genuine file", Arguments(), 0, &fresh},
+        {"the way back", "/previous", 0, &old},
+        {"and back again", "/PREVIOUS", 0, &fresh},
+    };
+    for (const Case& c : cases) {
+        Program run(program, c.arguments);
+        ASSERT_TRUE(run.started) << c.name;
+        EXPECT_EQ(run.ExitCode(), c.exitCode) << c.name;
+        EXPECT_EQ(Read(tw::CurrentPair(program.Dir())), *c.current) << c.name;
+    }
 }
 
 }  // namespace
