@@ -234,12 +234,12 @@ void TMainForm::WireSubsystems() {
     scan_.Setup(Handle(), *ScanNowPage, *ScanningPage, *ReportPage);
     scan_.ListImages = [](std::vector<std::string>& images) { ListRunningImages(images); };
 
-    quarantine_.Setup(*QuarantinePage);
+    quarantine_.Setup(*QuarantinePage, Handle());
     quarantine_.OnStatisticsChanged = [this] { ShowStatistics(); };
     repair_.OnStatisticsChanged = [this] { ShowStatistics(); };
     repair_.OnReviewEnded = [this] { scan_.EndReview(); };
     ReportPage->btnRepair->OnClick = [this] {
-        repair_.btnRepairClick(Handle(), scan_.Rows(), settings_.Current().QuarantineBeforeRemoval);
+        repair_.btnRepairClick(Handle(), scan_.Findings(), settings_.Current().QuarantineBeforeRemoval);
     };
     ReportPage->btnCancel->OnClick = [this] { repair_.btnCancelClick(Handle()); };
 

@@ -3,6 +3,7 @@
 #include "base/Locale.h"
 #include "ini/BigIniFile.h"
 #include "refdb/Lookup.h"
+#include "settings/Statistics.h"
 #include "ui/Application.h"
 
 namespace tw {
@@ -13,8 +14,9 @@ const char kNoObjectsText[] = "There are currently no objects in quarantine.";
 
 }  // namespace
 
-void TQuarantine::Setup(TQuarantinePage& page) {
+void TQuarantine::Setup(TQuarantinePage& page, HWND owner) {
     page_ = &page;
+    owner_ = owner;
     page.Quarantine->OnClick = [this] { QuarantineClick(); };
     page.btnRestore->OnClick = [this] { btnRestoreClick(); };
     page.btnEmpty->OnClick = [this] { btnEmptyClick(); };
@@ -25,18 +27,23 @@ int TQuarantine::Count() const { return page_->Quarantine->Count(); }
 void TQuarantine::AddRow(Held held) {
     held_.push_back(std::move(held));
     const Held& h = held_.back();
-    page_->Quarantine->AddRowSorted(h.entry.Name, {h.type, h.entry.Folder}, static_cast<LPARAM>(held_.size() - 1));
+    page_->Quarantine->AddRowSorted(h.entry.Original, {h.type, h.entry.Folder}, static_cast<LPARAM>(held_.size() - 1));
 }
 
 void TQuarantine::LoadQuarantine() {
     try {
         const SignatureLookup lookup(database_, PlatformFileProbe(), Application().Pump());
-        const auto& keys = database_.FileTable.Keys;
         for (TQuarantineEntry& entry : store_.Entries()) {
             // A name that is not a plain file name never reaches a file.
-            const int match = entry.Usable ? lookup.MatchFile(store_.FilePath(entry.Name), entry.Name, keys) : -1;
-            AddRow({std::move(entry),
-                    match >= 0 ? database_.FileTable.Values[static_cast<size_t>(match)] : "Unavailable"});
+            int match = -1;
+            const SignatureTable* table = &database_.FileTable;
+            if (entry.kind == TQuarantineEntry::Kind::Key) {
+                table = &database_.RegistryTable;
+                match = lookup.FindSignature(entry.Original, table->Keys);
+            } else if (entry.Usable) {
+                match = lookup.MatchFile(store_.FilePath(entry.Name), entry.Original, table->Keys);
+            }
+            AddRow({std::move(entry), match >= 0 ? table->Values[static_cast<size_t>(match)] : "Unavailable"});
         }
     } catch (...) {
         // The list keeps what was added; start-up goes on.
@@ -46,13 +53,29 @@ void TQuarantine::LoadQuarantine() {
     page_->btnEmpty->SetEnabled(n > 0);
 }
 
-TQuarantineStore::PutResult TQuarantine::QuarantineFile(const std::string& name, const std::string& folder,
-                                                        const std::string& description) {
-    const TQuarantineStore::PutResult result = store_.Put(name, folder);
-    if (result != TQuarantineStore::PutResult::Moved) return result;
-    ++stats_.ObjectsQuarantined;
-    AddRow({{name, folder, true}, description});
-    return result;
+void TQuarantine::QuarantineFiles(std::vector<TQuarantineStore::TFilePut>& puts,
+                                  const std::vector<std::string>& descriptions, bool hold) {
+    using R = TQuarantineStore::PutResult;
+    store_.PutFiles(puts, hold);
+    for (size_t i = 0; i < puts.size(); ++i) {
+        const R r = puts[i].result;
+        if (r == R::Moved || r == R::HeldDeletedAtRestart) {
+            CountOne(stats_.ObjectsQuarantined);
+            AddRow({puts[i].entry, descriptions[i]});
+        } else if (r == R::Deleted || r == R::DeletedAtRestart) {
+            CountOne(stats_.ObjectsRemoved);
+        }
+    }
+}
+
+void TQuarantine::QuarantineKeys(std::vector<TQuarantineStore::TKeyPut>& puts,
+                                 const std::vector<std::string>& descriptions) {
+    store_.PutKeys(puts);
+    for (size_t i = 0; i < puts.size(); ++i) {
+        if (puts[i].result != TQuarantineStore::KeyResult::Held) continue;
+        CountOne(stats_.ObjectsQuarantined);
+        AddRow({puts[i].entry, descriptions[i]});
+    }
 }
 
 void TQuarantine::ShowCountAfterRepair() {
@@ -68,15 +91,29 @@ void TQuarantine::btnRestoreClick() {
     const int row = list.Selected();
     if (row < 0) return;
     const TQuarantineEntry& entry = held_[static_cast<size_t>(list.ItemData(row))].entry;
-    const TQuarantineStore::RestoreResult result = store_.Restore(entry);
-    if (result == TQuarantineStore::RestoreResult::NotMoved) {
-        Application().MessageBox(page_->Handle(), "Unable to restore file! The original path may no longer exist.",
+    using R = TQuarantineStore::RestoreResult;
+    const R result = store_.Restore(entry);
+    if (result == R::NotMoved) {
+        Application().MessageBox(owner_, "Unable to restore file! The original path may no longer exist.",
                                  "Warning", MB_OK | MB_ICONWARNING);
         return;
     }
+    if (result == R::Refused || result == R::Exists) {
+        const std::string where = entry.kind == TQuarantineEntry::Kind::Key ? entry.KeyPath
+                                                                             : entry.Folder + "\\" + entry.Original;
+        Application().MessageBox(
+            owner_,
+            result == R::Exists
+                ? "Unable to restore " + where + ": something of that name is there already, and it is not replaced."
+                : "Unable to restore " + where +
+                      ": the quarantine's record does not name a plain local place, or the way there goes "
+                      "through a link. It stays in quarantine.",
+            "Warning", MB_OK | MB_ICONWARNING);
+        return;
+    }
     list.DeleteRow(row);
-    if (result == TQuarantineStore::RestoreResult::IndexFailed)
-        Application().MessageBox(page_->Handle(), IniWriteWarningText(store_.IndexPath()), "Warning",
+    if (result == R::IndexFailed)
+        Application().MessageBox(owner_, IniWriteWarningText(store_.IndexPath()), "Warning",
                                  MB_OK | MB_ICONWARNING);
     const int n = Count();
     if (n == 0) {
@@ -89,7 +126,7 @@ void TQuarantine::btnRestoreClick() {
 }
 
 void TQuarantine::btnEmptyClick() {
-    if (Application().MessageBox(page_->Handle(), "Are you sure you want to empty the quarantine?", "Warning",
+    if (Application().MessageBox(owner_, "Are you sure you want to empty the quarantine?", "Warning",
                                  MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     TListView& list = *page_->Quarantine;
@@ -114,13 +151,13 @@ void TQuarantine::btnEmptyClick() {
         page_->lblQuarantine->SetCaption(kNoObjectsText);
     } else {
         page_->lblQuarantine->SetCaption("There are currently " + FormatCount(n) + " object(s) in quarantine.");
-        Application().MessageBox(page_->Handle(),
+        Application().MessageBox(owner_,
                                  FormatCount(n) + " file(s) could not be deleted and stay in quarantine. "
                                                   "They may be in use by another program.",
                                  "Warning", MB_OK | MB_ICONWARNING);
     }
     if (indexFailed)
-        Application().MessageBox(page_->Handle(), IniWriteWarningText(store_.IndexPath()), "Warning",
+        Application().MessageBox(owner_, IniWriteWarningText(store_.IndexPath()), "Warning",
                                  MB_OK | MB_ICONWARNING);
 }
 

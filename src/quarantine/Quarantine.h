@@ -10,6 +10,8 @@
 #include "refdb/ReferenceDatabase.h"
 #include "settings/Statistics.h"
 
+#include <windows.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,17 +25,22 @@ public:
     TQuarantine(const std::string& programDir, const ReferenceDatabase& database, TStatistics& stats)
         : store_(programDir), database_(database), stats_(stats) {}
 
-    void Setup(TQuarantinePage& page);
+    // owner: the main window, which the message boxes belong to (a box
+    // owned by a child window may never come up).
+    void Setup(TQuarantinePage& page, HWND owner);
 
     // Start-up: fills the list from the index. A failure ends it silently;
     // the rows added so far stay.
     void LoadQuarantine();
 
-    // Repair's step for one file row: moves folder\name into quarantine and
-    // lists it with the report's description. A folder that cannot be made
-    // throws Failure.
-    TQuarantineStore::PutResult QuarantineFile(const std::string& name, const std::string& folder,
-                                               const std::string& description);
+    // Repair's step for the files: holds each (or, when hold is false,
+    // deletes it) while it is the file the scan found, lists what is held
+    // with its description and counts it. A quarantine folder that cannot
+    // be made throws Failure.
+    void QuarantineFiles(std::vector<TQuarantineStore::TFilePut>& puts, const std::vector<std::string>& descriptions,
+                         bool hold);
+    // The same for registry keys: each saved whole, then deleted.
+    void QuarantineKeys(std::vector<TQuarantineStore::TKeyPut>& puts, const std::vector<std::string>& descriptions);
     // After a repair: "There are N object(s) in quarantine." and Empty
     // Quarantine enabled exactly when there are rows.
     void ShowCountAfterRepair();
@@ -59,6 +66,7 @@ private:
     const ReferenceDatabase& database_;
     TStatistics& stats_;
     TQuarantinePage* page_ = nullptr;
+    HWND owner_ = nullptr;
     std::vector<Held> held_;  // every row's entry; rows removed leave theirs
 };
 

@@ -36,12 +36,20 @@ bool CanRecord(std::string_view name, std::string_view folder) {
            name.size() + 1 + folder.size() <= TBigIniFile::kMaxLineLength;
 }
 
-bool IsAbsoluteFolder(std::string_view folder) {
-    const bool drive = folder.size() >= 2 && folder[1] == ':' &&
-                       ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z')) &&
-                       (folder.size() == 2 || folder[2] == '\\');
-    const bool share = folder.size() > 2 && folder[0] == '\\' && folder[1] == '\\';
-    return drive || share;
+bool IsPlainLocalFolder(std::string_view folder) {
+    constexpr size_t kMaxPath = 260;
+    if (folder.size() < 2 || folder.size() >= kMaxPath || folder[1] != ':') return false;
+    const char drive = folder[0];
+    if (!((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z'))) return false;
+    if (folder.size() == 2) return true;
+    if (folder[2] != '\\') return false;
+    for (size_t start = 3;;) {
+        const size_t end = folder.find('\\', start);
+        if (!IsPlainFileName(folder.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)))
+            return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
 }
 
 }  // namespace tw

@@ -19,9 +19,11 @@ bool IsPlainFileName(std::string_view name);
 // "=", and a line longer than the index keeps is cut.
 bool CanRecord(std::string_view name, std::string_view folder);
 
-// A folder named from a drive ("C:", "C:\Windows") or a network share
-// ("\\server\share"): a file goes back only to a place named in full, never
-// to one taken relative to wherever the program happens to run.
-bool IsAbsoluteFolder(std::string_view folder);
+// A folder a held file may go back to: "X:" or "X:\a\b", each part after
+// the drive a plain file name (so no "..", no empty part, no stream, no
+// device), shorter than a path can be. No \\?\ or \\.\ form, no network
+// share, nothing relative: the index is a file anyone can edit, and a file
+// goes back only to a local place named in full.
+bool IsPlainLocalFolder(std::string_view folder);
 
 }  // namespace tw

@@ -3,16 +3,28 @@
 #include "base/ErrorText.h"
 #include "base/Failure.h"
 #include "base/FileIo.h"
+#include "base/Text.h"
 #include "ini/BigIniFile.h"
 #include "quarantine/QuarantineNames.h"
+#include "quarantine/RegistryFile.h"
+#include "quarantine/RegistrySave.h"
+#include "win/OpenedFile.h"
+#include "win/RegKey.h"
+#include "win/RegistryRoots.h"
 
 #include <windows.h>
+
+#include <set>
 
 namespace tw {
 
 namespace {
 
-const char kSection[] = "Files";
+const char kFiles[] = "Files";
+const char kNames[] = "Names";
+const char kKeys[] = "Keys";
+// A held key's file is read whole; a class registration is a few kilobytes.
+constexpr size_t kMaxKeyFileLength = 16u * 1024 * 1024;
 
 bool IsFolder(const std::string& path) {
     const DWORD attrs = GetFileAttributesA(path.c_str());
@@ -21,57 +33,339 @@ bool IsFolder(const std::string& path) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+std::string FolderOf(const std::string& path) {
+    const size_t cut = path.find_last_of('\\');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t cut = path.find_last_of('\\');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The names taken in the index and the folder, compared as the file system
+// compares them.
+class TakenNames {
+public:
+    void Add(const std::string& name) { names_.insert(UpperCaseAscii(name)); }
+    bool Has(const std::string& name) const { return names_.count(UpperCaseAscii(name)) != 0; }
+
+private:
+    std::set<std::string> names_;
+};
+
 }  // namespace
 
 std::vector<TQuarantineEntry> TQuarantineStore::Entries() const {
     const TBigIniFile ini(IndexPath());
     if (ini.ReadFailed()) ReadFileBytes(IndexPath());  // let the platform's text tell why
-    std::vector<std::string> names;
-    ini.ReadSection(kSection, names);
     std::vector<TQuarantineEntry> entries;
+    std::vector<std::string> names;
+    ini.ReadSection(kFiles, names);
     entries.reserve(names.size());
     for (std::string& name : names) {
-        std::string folder = ini.ReadString(kSection, name, "Unknown");
-        const bool usable = IsPlainFileName(name);
-        entries.push_back({std::move(name), std::move(folder), usable});
+        TQuarantineEntry e;
+        e.Folder = ini.ReadString(kFiles, name, "Unknown");
+        e.Original = ini.ReadString(kNames, name, name);
+        e.Usable = IsPlainFileName(name);
+        e.Name = std::move(name);
+        entries.push_back(std::move(e));
+    }
+    names.clear();
+    ini.ReadSection(kKeys, names);
+    for (std::string& name : names) {
+        TQuarantineEntry e;
+        e.kind = TQuarantineEntry::Kind::Key;
+        e.KeyPath = ini.ReadString(kKeys, name, "");
+        const size_t cut = e.KeyPath.find_last_of('\\');
+        e.Original = cut == std::string::npos ? e.KeyPath : e.KeyPath.substr(cut + 1);
+        e.Folder = cut == std::string::npos ? std::string() : e.KeyPath.substr(0, cut);
+        e.Usable = IsPlainFileName(name) && !e.KeyPath.empty();
+        e.Name = std::move(name);
+        entries.push_back(std::move(e));
     }
     return entries;
 }
 
-TQuarantineStore::PutResult TQuarantineStore::Put(const std::string& name, const std::string& folder) {
-    if (!CanRecord(name, folder) || !IsAbsoluteFolder(folder)) return PutResult::NotRecordable;
+bool TQuarantineStore::FolderIsLink() const {
+    return IsReachedThroughLink(FolderPath());
+}
+
+void TQuarantineStore::PrepareFolder() const {
+    if (FolderIsLink())
+        throw Failure("The quarantine folder " + FolderPath() +
+                      " is a link to another folder. Nothing is put into it.");
     if (!IsFolder(FolderPath()) && !CreateDirectoryA(FolderPath().c_str(), nullptr))
         throw Failure("Unable to create the quarantine folder " + FolderPath() + ". " +
                       SystemErrorText(GetLastError()));
+}
 
-    TBigIniFile ini(IndexPath());
-    if (ini.ReadFailed()) return PutResult::IndexFailed;
-    // One object per name: a held file and its record are never replaced.
-    // A record whose file is not in the folder holds nothing (a move that
-    // a kill cut short, or a file taken away by hand): it may be written
-    // over.
-    if (Exists(FilePath(name))) return PutResult::NameHeld;
-    ini.WriteString(kSection, name, folder);
-    if (!ini.UpdateFile()) return PutResult::IndexFailed;
+namespace {
 
-    if (MoveFileA((folder + "\\" + name).c_str(), FilePath(name).c_str())) return PutResult::Moved;
-    // The file stayed where it was; so does its record leave. Should that
-    // write fail, the record only lists a file that is not there.
-    DropRecords({name});
+// A name for a newcomer: its own, or "name (2).ext", "name (3).ext", ...
+// when a held file or record has it already.
+std::string FreeName(const std::string& wanted, const TakenNames& taken, const TQuarantineStore& store) {
+    const size_t dot = wanted.find_last_of('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? wanted : wanted.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : wanted.substr(dot);
+    for (int n = 1; n < 10000; ++n) {
+        const std::string name = n == 1 ? wanted : stem + " (" + std::to_string(n) + ")" + ext;
+        if (!taken.Has(name) && !Exists(store.FilePath(name))) return name;
+    }
+    return {};
+}
+
+TakenNames RecordedNames(const TBigIniFile& ini) {
+    TakenNames taken;
+    for (const char* section : {kFiles, kKeys}) {
+        std::vector<std::string> names;
+        ini.ReadSection(section, names);
+        for (const std::string& name : names) taken.Add(name);
+    }
+    return taken;
+}
+
+using PutResult = TQuarantineStore::PutResult;
+
+PutResult FromOpen(TOpenedFile::OpenResult r) {
+    switch (r) {
+        case TOpenedFile::OpenResult::Opened: return PutResult::Moved;
+        case TOpenedFile::OpenResult::Missing: return PutResult::Missing;
+        case TOpenedFile::OpenResult::InUse: return PutResult::InUse;
+        case TOpenedFile::OpenResult::Link: return PutResult::Link;
+        case TOpenedFile::OpenResult::NotAFile:
+        case TOpenedFile::OpenResult::Failed: break;
+    }
     return PutResult::NotMoved;
 }
 
+// Copies the open file into the quarantine under held: first under a name
+// of its own, then renamed, so that a held name never shows half a file.
+bool CopyInto(TOpenedFile& file, const std::string& heldPath) {
+    const std::string part = heldPath + ".tw-part";
+    DeleteFileA(part.c_str());
+    if (!file.CopyTo(part)) return false;
+    if (MoveFileA(part.c_str(), heldPath.c_str())) return true;
+    DeleteFileA(part.c_str());
+    return false;
+}
+
+}  // namespace
+
+void TQuarantineStore::PutFiles(std::vector<TFilePut>& puts, bool hold) {
+    if (puts.empty()) return;
+    std::vector<TOpenedFile> files(puts.size());
+    std::vector<bool> inUse(puts.size(), false);
+    // What the scan found, and nothing else: each file is opened once and
+    // checked through that handle.
+    for (size_t i = 0; i < puts.size(); ++i) {
+        TFilePut& p = puts[i];
+        TOpenedFile::OpenResult opened = files[i].Open(p.path);
+        if (opened == TOpenedFile::OpenResult::InUse) {
+            opened = files[i].OpenInUse(p.path);
+            inUse[i] = opened == TOpenedFile::OpenResult::Opened;
+        }
+        p.result = FromOpen(opened);
+        if (p.result != PutResult::Moved) continue;
+        const std::string md5 = files[i].Md5();
+        if (md5.empty()) {
+            p.result = PutResult::InUse;
+        } else if (!p.checksum.empty() && md5 != p.checksum) {
+            p.result = PutResult::Changed;
+        }
+        if (p.result != PutResult::Moved) files[i].Close();
+    }
+
+    if (!hold) {
+        for (size_t i = 0; i < puts.size(); ++i) {
+            TFilePut& p = puts[i];
+            // A file another program holds cannot go now; the scan read it
+            // and knew it, and the system removes it before anyone opens it.
+            if (p.result == PutResult::InUse) {
+                files[i].Close();
+                if (DeleteAtNextRestart(p.path)) p.result = PutResult::DeletedAtRestart;
+                continue;
+            }
+            if (p.result != PutResult::Moved) continue;
+            if (!inUse[i] && files[i].DeleteOnClose()) {
+                p.result = PutResult::Deleted;
+                continue;
+            }
+            files[i].Close();
+            p.result = DeleteAtNextRestart(p.path) ? PutResult::DeletedAtRestart : PutResult::InUse;
+        }
+        return;
+    }
+
+    PrepareFolder();
+    TBigIniFile ini(IndexPath());
+    if (ini.ReadFailed()) {
+        for (TFilePut& p : puts)
+            if (p.result == PutResult::Moved) p.result = PutResult::IndexFailed;
+        return;
+    }
+    TakenNames taken = RecordedNames(ini);
+    std::vector<std::string> recorded;
+    for (TFilePut& p : puts) {
+        if (p.result != PutResult::Moved) continue;
+        const std::string folder = FolderOf(p.path), original = NameOf(p.path);
+        const std::string held = FreeName(original, taken, *this);
+        if (held.empty() || !IsPlainLocalFolder(folder) || !CanRecord(held, folder) ||
+            (held != original && !CanRecord(held, original))) {
+            p.result = PutResult::NotRecordable;
+            continue;
+        }
+        taken.Add(held);
+        ini.WriteString(kFiles, held, folder);
+        if (held != original) ini.WriteString(kNames, held, original);
+        p.entry = {TQuarantineEntry::Kind::File, held, original, folder, {}, true};
+        recorded.push_back(held);
+    }
+    if (recorded.empty()) return;
+    if (!ini.UpdateFile()) {
+        for (TFilePut& p : puts)
+            if (p.result == PutResult::Moved) p.result = PutResult::IndexFailed;
+        return;
+    }
+
+    std::vector<std::string> notHeld;
+    for (size_t i = 0; i < puts.size(); ++i) {
+        TFilePut& p = puts[i];
+        if (p.result != PutResult::Moved) continue;
+        const std::string heldPath = FilePath(p.entry.Name);
+        TOpenedFile::MoveResult moved = inUse[i] ? TOpenedFile::MoveResult::OtherVolume : files[i].RenameTo(heldPath);
+        if (moved == TOpenedFile::MoveResult::OtherVolume) {
+            // Another drive, or a file another program holds: a copy is
+            // held, and the file goes now or at the next start.
+            if (!CopyInto(files[i], heldPath)) {
+                p.result = inUse[i] ? PutResult::InUse : PutResult::NotMoved;
+            } else if (!inUse[i] && files[i].DeleteOnClose()) {
+                moved = TOpenedFile::MoveResult::Moved;
+            } else {
+                files[i].Close();
+                p.result = DeleteAtNextRestart(p.path) ? PutResult::HeldDeletedAtRestart : PutResult::NotMoved;
+                if (p.result == PutResult::NotMoved) DeleteFileA(heldPath.c_str());
+            }
+        } else if (moved != TOpenedFile::MoveResult::Moved) {
+            p.result = PutResult::NotMoved;
+        }
+        files[i].Close();
+        if (p.result != PutResult::Moved && p.result != PutResult::HeldDeletedAtRestart) notHeld.push_back(p.entry.Name);
+    }
+    // What stayed where it was leaves the index again. Should that write
+    // fail, its records only list files that are not held.
+    if (!notHeld.empty()) DropRecords(notHeld);
+}
+
+void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
+    if (puts.empty()) return;
+    PrepareFolder();
+    TBigIniFile ini(IndexPath());
+    if (ini.ReadFailed()) {
+        for (TKeyPut& p : puts) p.result = KeyResult::IndexFailed;
+        return;
+    }
+    TakenNames taken = RecordedNames(ini);
+    std::vector<std::string> recorded;
+    for (TKeyPut& p : puts) {
+        p.result = KeyResult::NotSaved;
+        const HKEY root = RootKeyFromName(p.rootName);
+        if (RootKeyName(root) != p.rootName || p.keyPath.empty()) continue;
+        if (!RegKey().Open(root, p.keyPath.c_str(), KEY_READ)) {
+            p.result = KeyResult::Missing;
+            continue;
+        }
+        std::vector<TRegKeyNode> tree;
+        if (!ReadKeyTree(root, p.rootName, p.keyPath, tree)) continue;
+        const size_t cut = p.keyPath.find_last_of('\\');
+        const std::string keyName = cut == std::string::npos ? p.keyPath : p.keyPath.substr(cut + 1);
+        const std::string full = p.rootName + "\\" + p.keyPath;
+        const std::string held = FreeName(keyName + ".reg", taken, *this);
+        if (held.empty() || !CanRecord(held, full) || !ReplaceFileContents(FilePath(held), FormatRegistryFile(tree)))
+            continue;
+        taken.Add(held);
+        ini.WriteString(kKeys, held, full);
+        const size_t parent = full.find_last_of('\\');
+        p.entry = {TQuarantineEntry::Kind::Key, held, keyName, full.substr(0, parent), full, true};
+        p.result = KeyResult::Held;
+        recorded.push_back(held);
+    }
+    if (recorded.empty()) return;
+    if (!ini.UpdateFile()) {
+        for (TKeyPut& p : puts) {
+            if (p.result != KeyResult::Held) continue;
+            DeleteFileA(FilePath(p.entry.Name).c_str());
+            p.result = KeyResult::IndexFailed;
+        }
+        return;
+    }
+    // Only now, with every copy whole and recorded, do the keys go.
+    std::vector<std::string> notDeleted;
+    for (TKeyPut& p : puts) {
+        if (p.result != KeyResult::Held) continue;
+        if (DeleteKeyTree(RootKeyFromName(p.rootName), p.keyPath) != ERROR_SUCCESS) {
+            p.result = KeyResult::NotDeleted;
+            notDeleted.push_back(p.entry.Name);
+        }
+    }
+    if (!notDeleted.empty() && DropRecords(notDeleted))
+        for (const std::string& name : notDeleted) DeleteFileA(FilePath(name).c_str());
+}
+
 TQuarantineStore::RestoreResult TQuarantineStore::Restore(const TQuarantineEntry& entry) {
-    if (!entry.Usable || !IsAbsoluteFolder(entry.Folder) || !IsFile(FilePath(entry.Name)))
-        return RestoreResult::NotMoved;
-    // MoveFile never replaces a file that is there already.
-    if (!MoveFileA(FilePath(entry.Name).c_str(), (entry.Folder + "\\" + entry.Name).c_str()))
-        return RestoreResult::NotMoved;
+    if (!entry.Usable || FolderIsLink()) return RestoreResult::Refused;
+    TOpenedFile held;
+    const TOpenedFile::OpenResult opened = held.Open(FilePath(entry.Name));
+    if (opened == TOpenedFile::OpenResult::Link) return RestoreResult::Refused;
+    if (opened != TOpenedFile::OpenResult::Opened) return RestoreResult::NotMoved;
+
+    if (entry.kind == TQuarantineEntry::Kind::Key) {
+        const long long size = FileSizeOf(FilePath(entry.Name));
+        if (size < 0 || static_cast<unsigned long long>(size) > kMaxKeyFileLength) return RestoreResult::NotMoved;
+        std::vector<TRegKeyNode> tree;
+        std::string error;
+        if (!ParseRegistryFile(ReadFileBytes(FilePath(entry.Name)), tree, error)) return RestoreResult::Refused;
+        switch (WriteKeyTree(tree, entry.KeyPath)) {
+            case TRestoreKeyResult::Restored: break;
+            case TRestoreKeyResult::KeyExists: return RestoreResult::Exists;
+            case TRestoreKeyResult::Refused: return RestoreResult::Refused;
+            case TRestoreKeyResult::Failed: return RestoreResult::NotMoved;
+        }
+        held.DeleteOnClose();
+        return DropRecords({entry.Name}) ? RestoreResult::Restored : RestoreResult::IndexFailed;
+    }
+
+    // Back only to the plain local folder it came from, under its own name.
+    if (!IsPlainLocalFolder(entry.Folder) || !IsPlainFileName(entry.Original)) return RestoreResult::Refused;
+    const std::string target = entry.Folder + "\\" + entry.Original;
+    if (IsReachedThroughLink(target)) return RestoreResult::Refused;
+    if (Exists(target)) return RestoreResult::Exists;
+    if (!IsFolder(entry.Folder)) return RestoreResult::NotMoved;
+    switch (held.RenameTo(target)) {
+        case TOpenedFile::MoveResult::Moved: break;
+        case TOpenedFile::MoveResult::Exists: return RestoreResult::Exists;
+        case TOpenedFile::MoveResult::Failed: return RestoreResult::NotMoved;
+        case TOpenedFile::MoveResult::OtherVolume:
+            if (!CopyInto(held, target)) return RestoreResult::NotMoved;
+            if (!held.DeleteOnClose()) {
+                // The copy is back; the held file stays held with its record.
+                return RestoreResult::IndexFailed;
+            }
+            break;
+    }
+    held.Close();
     return DropRecords({entry.Name}) ? RestoreResult::Restored : RestoreResult::IndexFailed;
 }
 
 std::vector<size_t> TQuarantineStore::Empty(const std::vector<TQuarantineEntry>& entries, bool& indexFailed) {
     std::vector<size_t> stay;
+    indexFailed = false;
+    // A quarantine folder that is a link holds nothing of ours: nothing in
+    // it is deleted, no record dropped.
+    if (FolderIsLink()) {
+        for (size_t i = 0; i < entries.size(); ++i) stay.push_back(i);
+        return stay;
+    }
     std::vector<std::string> gone;
     for (size_t i = 0; i < entries.size(); ++i) {
         const TQuarantineEntry& e = entries[i];
@@ -79,8 +373,10 @@ std::vector<size_t> TQuarantineStore::Empty(const std::vector<TQuarantineEntry>&
             gone.push_back(e.Name);
             continue;
         }
-        const std::string path = FilePath(e.Name);
-        if (!Exists(path) || (!IsFolder(path) && DeleteFileA(path.c_str())))
+        TOpenedFile held;
+        const TOpenedFile::OpenResult opened = held.Open(FilePath(e.Name));
+        if (opened == TOpenedFile::OpenResult::Missing ||
+            (opened == TOpenedFile::OpenResult::Opened && held.DeleteOnClose()))
             gone.push_back(e.Name);
         else
             stay.push_back(i);
@@ -90,12 +386,18 @@ std::vector<size_t> TQuarantineStore::Empty(const std::vector<TQuarantineEntry>&
 }
 
 bool TQuarantineStore::DropRecords(const std::vector<std::string>& names) {
+    if (names.empty()) return true;
     TBigIniFile ini(IndexPath());
     if (ini.ReadFailed()) return false;
-    for (const std::string& name : names) ini.DeleteKey(kSection, name);
-    std::vector<std::string> left;
-    ini.ReadSection(kSection, left);
-    if (!left.empty()) return ini.UpdateFile();
+    for (const std::string& name : names) {
+        ini.DeleteKey(kFiles, name);
+        ini.DeleteKey(kNames, name);
+        ini.DeleteKey(kKeys, name);
+    }
+    std::vector<std::string> left, keys;
+    ini.ReadSection(kFiles, left);
+    ini.ReadSection(kKeys, keys);
+    if (!left.empty() || !keys.empty()) return ini.UpdateFile();
     if (Exists(IndexPath()) && !DeleteFileA(IndexPath().c_str())) return false;
     RemoveDirectoryA(FolderPath().c_str());  // only when empty; files nobody names stay
     return true;

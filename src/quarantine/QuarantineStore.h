@@ -1,21 +1,34 @@
 #pragma once
 // The quarantine on disk: the folder "Quarantine" beside the program, which
-// holds the quarantined files under their own names, and its index
-// Quarantine.ini, section [Files], one line name=source folder per file.
+// holds what Repair took away, and its index Quarantine.ini:
+//   [Files]  held name=the folder the file came from
+//   [Names]  held name=the file's own name, where the two differ (a second
+//            file of one name is held under another)
+//   [Keys]   held name=the registry key saved in that file, root and path
+// Indexes written before [Names] and [Keys] existed read as they always did.
 //
-// Nothing the user keeps may be lost, whatever happens half-way. So every
-// change reaches the index on its own, through a new file that replaces
-// the old one in one step, and in an order that leaves each file in its
-// place or in the folder with its record:
-//  - putting a file in: the record is written first, then the file moved;
-//    when the move fails the record is taken out again. A kill in between
-//    leaves the file in its place and a record that lists it as
-//    unavailable.
-//  - restoring: the file is moved back first, then its record dropped.
-//  - emptying: a record is dropped only for a file that is gone.
-// Names read from the index are used for files only when they are plain
-// file names (QuarantineNames.h); others are listed but never touched.
+// Nothing the user keeps may be lost, whatever happens half-way, and the
+// index is a file anyone with access to the folder can edit: it is input,
+// never trusted.
+//  - Putting things in: the records are written first, then the files
+//    moved (or the keys deleted, once their copies are held), then the
+//    records of what stayed are taken out again: two index writes for a
+//    whole repair. A kill in between leaves every file in its place or held
+//    with its record, every key in the registry or its copy held.
+//  - Restoring: back first, then the record dropped; only into a folder
+//    the index names as a plain local path (no "..", no \\?\ or \\.\, no
+//    share, no device), never over a file that is there, never through a
+//    link; a key only where its record says and only when it is not there.
+//  - Emptying: a record is dropped only for what is gone.
+//  - Nothing in the quarantine is reached through a link: a quarantine
+//    folder that is one holds nothing for this program; a held file that is
+//    one is neither deleted nor moved.
+//  - A file is taken only while it is the file the scan found: opened once,
+//    its checksum read through that handle, and moved or deleted through it.
 
+#include "win/Handle.h"
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,9 +37,13 @@ namespace tw {
 constexpr char kQuarantineIndexName[] = "Quarantine.ini";
 
 struct TQuarantineEntry {
-    std::string Name;
-    std::string Folder;  // "Unknown" when the line holds no value
-    bool Usable;         // a plain file name: its file in the folder may be touched
+    enum class Kind { File, Key };
+    Kind kind = Kind::File;
+    std::string Name;      // the held file's name, in the folder and in the index
+    std::string Original;  // the file's own name; the key's own name
+    std::string Folder;    // the folder it came from ("Unknown"); a key's root and parent
+    std::string KeyPath;   // a key: root name, backslash, path
+    bool Usable = false;   // a plain held name: its file in the folder may be touched
 };
 
 class TQuarantineStore {
@@ -37,37 +54,66 @@ public:
     std::string FilePath(const std::string& name) const { return dir_ + "Quarantine\\" + name; }
     std::string IndexPath() const { return dir_ + kQuarantineIndexName; }
 
-    // The index's entries in file order. A failure travels up.
+    // The index's entries: files in file order, then keys. A failure
+    // travels up.
     std::vector<TQuarantineEntry> Entries() const;
 
     enum class PutResult {
-        Moved,          // in the folder, recorded
-        NameHeld,       // a file of that name is held already: left in place
+        Moved,          // held, recorded
+        HeldDeletedAtRestart,  // a copy held and recorded; the file, in use, goes at the next start
+        Deleted,        // quarantine off: gone
+        DeletedAtRestart,      // quarantine off, in use: goes at the next start
+        Changed,        // no longer the file the scan found: left alone
+        Link,           // reached through a link: left alone
+        InUse,          // cannot be read, moved or deleted now: left in place
+        Missing,        // gone since the scan
         NotRecordable,  // its name or folder cannot be recorded: left in place
-        NotMoved,       // the move failed (in use, gone): left in place
-        IndexFailed,    // the record could not be written: left in place
+        NotMoved,       // the move failed: left in place
+        IndexFailed,    // the records could not be written: left in place
     };
-    // Puts folder\name into quarantine. A folder that cannot be created
-    // throws Failure: nothing can go in, and the caller stops.
-    PutResult Put(const std::string& name, const std::string& folder);
+    struct TFilePut {
+        std::string path;      // in: the file as the scan found it
+        std::string checksum;  // in: its MD5 then, when known
+        PutResult result = PutResult::NotMoved;
+        TQuarantineEntry entry;  // out, when held
+    };
+    // Puts the files into quarantine (or, when hold is false, deletes them),
+    // each only while it is the file the scan found. A quarantine folder that
+    // cannot be made, or that is a link, throws Failure: nothing can go in.
+    void PutFiles(std::vector<TFilePut>& puts, bool hold);
 
-    enum class RestoreResult { Restored, NotMoved, IndexFailed };
-    // Moves the file back to folder\name (never over an existing file, and
-    // only to a folder named in full) and drops its record; when no record
-    // is left, the index and the empty folder go. IndexFailed: the file is
-    // back, its record stays.
+    enum class KeyResult { Held, Deleted, Missing, NotSaved, NotDeleted, IndexFailed };
+    struct TKeyPut {
+        std::string rootName, keyPath;  // in
+        KeyResult result = KeyResult::NotSaved;
+        TQuarantineEntry entry;  // out, when held
+    };
+    // Saves each key's whole tree into the quarantine, records it, then
+    // deletes the key. A key that cannot be saved whole is not deleted.
+    void PutKeys(std::vector<TKeyPut>& puts);
+
+    enum class RestoreResult {
+        Restored,
+        Refused,      // the record names no plain local place, or the way is a link
+        Exists,       // something is there already
+        NotMoved,     // the move failed, or the held file is gone
+        IndexFailed,  // back in place; its record stays
+    };
     RestoreResult Restore(const TQuarantineEntry& entry);
 
-    // Deletes the entries' files and drops the record of every file that
-    // is gone; the records of files that stay are kept. Entries that are
-    // not usable lose their record and their file is not touched. Returns
-    // the positions in entries of those that stay; indexFailed tells that
-    // the index could not be written.
+    // Deletes the entries' held files and drops the record of every one that
+    // is gone; those that stay (in use, links) keep theirs. Returns the
+    // positions in entries of those that stay; indexFailed tells that the
+    // index could not be written.
     std::vector<size_t> Empty(const std::vector<TQuarantineEntry>& entries, bool& indexFailed);
 
 private:
-    // Drops the records of these names; deletes the index and the empty
-    // folder when none is left. False when the index could not be written.
+    // Makes the folder when missing; throws when it cannot, or when it (or
+    // a folder on its way) is a link.
+    void PrepareFolder() const;
+    bool FolderIsLink() const;
+    // Drops these records; deletes the index and the empty folder when none
+    // is left. False when the index could not be written.
     bool DropRecords(const std::vector<std::string>& names);
     std::string dir_;
 };

@@ -2,7 +2,6 @@
 
 #include "base/Locale.h"
 #include "ini/BigIniFile.h"
-#include "quarantine/RowKind.h"
 #include "ui/Application.h"
 #include "win/RegKey.h"
 #include "win/RegistryRoots.h"
@@ -11,64 +10,117 @@ namespace tw {
 
 namespace {
 
-// Deletes the row's key with its subkeys; true when it is gone because of
-// us. A name that is empty or holds a backslash would name another key
-// than the one reported (an empty one: its parent), so it is left alone.
-bool DeleteReportedKey(const TReportRow& row) {
-    if (row.Filename.empty() || row.Filename.find('\\') != std::string::npos) return false;
-    std::string rootName, keyPath;
-    SplitRegistryRow(row, rootName, keyPath);
-    return DeleteKeyTree(RootKeyFromName(rootName), keyPath) == ERROR_SUCCESS;
+using PutResult = TQuarantineStore::PutResult;
+using KeyResult = TQuarantineStore::KeyResult;
+
+// A list of paths for a message box: the first few, and how many more.
+std::string PathList(const std::vector<std::string>& paths) {
+    constexpr size_t kShown = 10;
+    std::string text;
+    for (size_t i = 0; i < paths.size() && i < kShown; ++i) text += "\n    " + paths[i];
+    if (paths.size() > kShown) text += "\n    ... and " + FormatCount(static_cast<int>(paths.size() - kShown)) + " more";
+    return text;
 }
 
 }  // namespace
 
-void TRepair::btnRepairClick(HWND owner, const std::vector<TReportRow>& rows, bool quarantineFirst) {
-    using PutResult = TQuarantineStore::PutResult;
-    int leftInPlace = 0;
-    bool nameHeld = false, indexFailed = false;
-    for (const TReportRow& row : rows) {
-        switch (KindOfRow(row)) {
-            case TRowKind::Process:
-                terminateByPath_(row.Filename);
+std::string RepairNotice(const std::vector<TQuarantineStore::TFilePut>& files,
+                         const std::vector<TQuarantineStore::TKeyPut>& keys, int unchecked) {
+    std::vector<std::string> changed, atRestart, leftInPlace;
+    bool indexFailed = false;
+    for (const auto& f : files) {
+        switch (f.result) {
+            case PutResult::Moved:
+            case PutResult::Deleted:
+            case PutResult::Missing: break;
+            case PutResult::Changed:
+            case PutResult::Link: changed.push_back(f.path); break;
+            case PutResult::HeldDeletedAtRestart:
+            case PutResult::DeletedAtRestart: atRestart.push_back(f.path); break;
+            case PutResult::IndexFailed: indexFailed = true; [[fallthrough]];
+            case PutResult::InUse:
+            case PutResult::NotRecordable:
+            case PutResult::NotMoved: leftInPlace.push_back(f.path); break;
+        }
+    }
+    int keysKept = 0;
+    for (const auto& k : keys)
+        if (k.result == KeyResult::NotSaved || k.result == KeyResult::NotDeleted || k.result == KeyResult::IndexFailed)
+            ++keysKept;
+
+    std::string text;
+    const auto paragraph = [&text](const std::string& p) { text += (text.empty() ? "" : "\n\n") + p; };
+    if (!changed.empty())
+        paragraph(FormatCount(static_cast<int>(changed.size())) +
+                  " file(s) are no longer the files the scan found (changed, replaced or reached through a "
+                  "link) and were left alone:" + PathList(changed));
+    if (!atRestart.empty())
+        paragraph(FormatCount(static_cast<int>(atRestart.size())) +
+                  " file(s) are in use and will be removed when Windows next starts:" + PathList(atRestart));
+    if (!leftInPlace.empty())
+        paragraph(FormatCount(static_cast<int>(leftInPlace.size())) +
+                  " file(s) could not be moved into quarantine or deleted and were left where they are:" +
+                  PathList(leftInPlace));
+    if (unchecked > 0)
+        paragraph(FormatCount(unchecked) +
+                  " file(s) could not be checked by the scan and were left where they are.");
+    if (keysKept > 0)
+        paragraph(FormatCount(keysKept) + " registry key(s) could not be saved into quarantine or deleted and "
+                                          "were left where they are.");
+    if (indexFailed) paragraph("The quarantine's index could not be written.");
+    return text;
+}
+
+void TRepair::btnRepairClick(HWND owner, const std::vector<TFinding>& findings, bool quarantineFirst) {
+    std::vector<TQuarantineStore::TFilePut> files;
+    std::vector<std::string> fileDescriptions;
+    std::vector<TQuarantineStore::TKeyPut> keys;
+    std::vector<std::string> keyDescriptions;
+    int unchecked = 0;
+    for (const TFinding& f : findings) {
+        if (f.unchecked) {
+            ++unchecked;
+            continue;
+        }
+        switch (f.kind) {
+            case TFindingKind::Process:
+                terminateByPath_(f.path);
                 break;
-            case TRowKind::File:
-                if (quarantineFirst) {
-                    const PutResult r = quarantine_.QuarantineFile(row.Filename, row.Location, row.Description);
-                    if (r == PutResult::Moved) break;
-                    ++leftInPlace;
-                    nameHeld |= r == PutResult::NameHeld;
-                    indexFailed |= r == PutResult::IndexFailed;
-                } else if (DeleteFileA((row.Location + "\\" + row.Filename).c_str())) {
-                    ++stats_.ObjectsRemoved;
-                } else {
-                    ++leftInPlace;
-                }
+            case TFindingKind::Cookie:
+            case TFindingKind::File:
+                files.push_back({f.path, f.checksum, {}, {}});
+                fileDescriptions.push_back(RowOf(f).Description);
                 break;
-            case TRowKind::RegistryKey:
-                try {
-                    if (DeleteReportedKey(row)) ++stats_.ObjectsRemoved;
-                } catch (...) {
-                    // A key that cannot be handled ends only its own row.
-                }
+            case TFindingKind::RegistryKey:
+                keys.push_back({f.rootName, f.keyPath, {}, {}});
+                keyDescriptions.push_back(RowOf(f).Description);
                 break;
+        }
+    }
+    quarantine_.QuarantineFiles(files, fileDescriptions, quarantineFirst);
+    if (quarantineFirst) {
+        quarantine_.QuarantineKeys(keys, keyDescriptions);
+    } else {
+        for (TQuarantineStore::TKeyPut& k : keys) {
+            // A key is named by the scan's own root and path; a name that is
+            // empty or holds a backslash would name another key.
+            const HKEY root = RootKeyFromName(k.rootName);
+            const bool named = RootKeyName(root) == k.rootName && !k.keyPath.empty();
+            if (named && !RegKey().Open(root, k.keyPath.c_str())) {
+                k.result = KeyResult::Missing;
+                continue;
+            }
+            k.result = named && DeleteKeyTree(root, k.keyPath) == ERROR_SUCCESS ? KeyResult::Deleted
+                                                                                : KeyResult::NotDeleted;
+            if (k.result == KeyResult::Deleted) CountOne(stats_.ObjectsRemoved);
         }
     }
     quarantine_.ShowCountAfterRepair();
     if (OnReviewEnded) OnReviewEnded();
     if (OnStatisticsChanged) OnStatisticsChanged();
 
-    if (indexFailed)
-        Application().MessageBox(owner, IniWriteWarningText(quarantine_.Store().IndexPath()), "Warning",
-                                 MB_OK | MB_ICONWARNING);
-    if (leftInPlace > 0) {
-        std::string text = FormatCount(leftInPlace) +
-                           " file(s) could not be moved into quarantine or deleted and were left where they are.";
-        if (nameHeld)
-            text += " A file whose name is already held in quarantine is not taken in until that file is "
-                    "restored or the quarantine is emptied.";
-        Application().MessageBox(owner, text, "Warning", MB_OK | MB_ICONWARNING);
-    }
+    const std::string notice = RepairNotice(files, keys, unchecked);
+    if (!notice.empty()) Application().MessageBox(owner, notice, "Warning", MB_OK | MB_ICONWARNING);
 }
 
 void TRepair::btnCancelClick(HWND owner) {

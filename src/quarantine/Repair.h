@@ -1,17 +1,21 @@
 #pragma once
-// Repair and Cancel on the Report page: acting on every row of the scan
-// report once, top to bottom. Processes come first in the report, so they
-// are ended before any file of theirs is moved or deleted.
+// Repair and Cancel on the Report page: acting on every finding of the scan
+// once. Processes come first in the report, so they are ended before any
+// file of theirs is moved or deleted; then the files, together (one write
+// of the index for all of them); then the registry keys.
 //
-// Repair runs start to end without letting messages through. A failure
-// that stops it (a process snapshot that cannot be taken, a quarantine
-// folder that cannot be made) travels up to the click's dispatcher, which
-// shows it; the rows before it stay handled and the Report page stays.
-// Files that could not be taken away are left in place and counted, and
-// the user is told once at the end.
+// Repair acts on the findings as the scan typed them, never on the report's
+// text, and on a file only while it is still the file the scan found (its
+// checksum, read again through the handle that then moves it). Files that
+// were left alone, and why, are told once at the end.
+//
+// A failure that stops it (a process snapshot that cannot be taken, a
+// quarantine folder that cannot be made) travels up to the click's
+// dispatcher, which shows it; what was handled before stays handled and the
+// Report page stays.
 
 #include "quarantine/Quarantine.h"
-#include "scan/ReportRow.h"
+#include "scan/Finding.h"
 #include "settings/Statistics.h"
 
 #include <windows.h>
@@ -28,8 +32,9 @@ public:
     TRepair(TQuarantine& quarantine, TStatistics& stats, std::function<bool(const std::string&)> terminateByPath)
         : quarantine_(quarantine), stats_(stats), terminateByPath_(std::move(terminateByPath)) {}
 
-    // owner: the window message boxes belong to.
-    void btnRepairClick(HWND owner, const std::vector<TReportRow>& rows, bool quarantineFirst);
+    // owner: the window message boxes belong to. quarantineFirst: files and
+    // keys are held in the quarantine; otherwise they are deleted.
+    void btnRepairClick(HWND owner, const std::vector<TFinding>& findings, bool quarantineFirst);
     void btnCancelClick(HWND owner);
 
     // The review is over: navigation back, the scan's button reads "Stop"
@@ -42,5 +47,10 @@ private:
     TStatistics& stats_;
     std::function<bool(const std::string&)> terminateByPath_;
 };
+
+// The notice after a repair, from what became of each file and key; empty
+// when everything was handled.
+std::string RepairNotice(const std::vector<TQuarantineStore::TFilePut>& files,
+                         const std::vector<TQuarantineStore::TKeyPut>& keys, int unchecked);
 
 }  // namespace tw

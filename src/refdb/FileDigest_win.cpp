@@ -60,19 +60,20 @@ private:
 
 // The file is mapped a window at a time, so a file larger than the free
 // address space of a 32-bit process still hashes. Anything that cannot be
-// opened or read hashes as empty input, and no failure is reported.
+// opened or read gives no digest at all: the caller tells the user.
 std::string FileMd5(const std::string& path) {
     static CryptContext context;
     Md5Hash hash(context.get());
-    if (!hash.ok()) return kEmptyMd5;
+    if (!hash.ok()) return {};
 
     UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     unsigned long long total = 0;
-    if (!file || !SizeOfOpenFile(file.get(), total) || total == 0) return kEmptyMd5;
+    if (!file || !SizeOfOpenFile(file.get(), total)) return {};
+    if (total == 0) return kEmptyMd5;
 
     UniqueHandle mapping(CreateFileMappingA(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping) return kEmptyMd5;
+    if (!mapping) return {};
 
     constexpr unsigned long long kWindow = 16ull << 20;  // a multiple of the 64 KiB granularity
     for (unsigned long long offset = 0; offset < total; offset += kWindow) {
@@ -80,10 +81,9 @@ std::string FileMd5(const std::string& path) {
         const SIZE_T length = static_cast<SIZE_T>(left < kWindow ? left : kWindow);
         const UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
                                             static_cast<DWORD>(offset & 0xFFFFFFFFu), length));
-        if (!view || !hash.Add(view.get(), static_cast<DWORD>(length))) return kEmptyMd5;
+        if (!view || !hash.Add(view.get(), static_cast<DWORD>(length))) return {};
     }
-    const std::string hex = hash.Hex();
-    return hex.empty() ? kEmptyMd5 : hex;
+    return hash.Hex();
 }
 
 FileProbe PlatformFileProbe() {

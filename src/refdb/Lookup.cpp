@@ -28,16 +28,26 @@ int FindSignature(std::string_view key, const TextColumn& keys, const MessagePum
     return -1;
 }
 
-int SignatureLookup::MatchFile(const std::string& path, std::string_view fileName,
-                               const TextColumn& keys) const {
+SignatureLookup::TFileCheck SignatureLookup::CheckFile(const std::string& path, std::string_view fileName,
+                                                      const TextColumn& keys) const {
+    TFileCheck check;
     const int i = FindSignature(fileName, keys);
-    if (i < 0) return -1;
-    if (!probe_.isFile(path)) return -1;
+    if (i < 0) return check;
+    if (!probe_.isFile(path)) return check;
     const int c = FindSignature(fileName, db_.ChecksumTable.Keys);
-    if (c < 0) return -1;
-    const std::string digest = UpperCaseAscii(probe_.md5(path));
+    if (c < 0) return check;
+    const std::string digest = probe_.md5(path);
+    if (digest.empty()) {
+        // Known by name, content unknown: neither a match nor nothing.
+        check.unreadable = true;
+        check.nameIndex = i;
+        return check;
+    }
     const std::string line = UpperCaseAscii(db_.ChecksumTable.Values[static_cast<size_t>(c)]);
-    return line.find(digest) != std::string::npos ? i : -1;
+    if (line.find(UpperCaseAscii(digest)) == std::string::npos) return check;
+    check.index = check.nameIndex = i;
+    check.checksum = digest;
+    return check;
 }
 
 int SignatureLookup::FindCookieSignature(const std::string& path) const {

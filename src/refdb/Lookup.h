@@ -17,11 +17,11 @@ namespace tw {
 // What MatchFile needs from the platform besides the tables.
 struct FileProbe {
     std::function<bool(const std::string& path)> isFile;       // exists and is no folder
-    std::function<std::string(const std::string& path)> md5;   // 32 lowercase hex digits
+    std::function<std::string(const std::string& path)> md5;   // 32 lowercase hex digits; empty: unreadable
 };
 
-// The MD5 of a file as 32 lowercase hex digits (Win32: CryptoAPI); the
-// digest of empty input when the file cannot be read.
+// The MD5 of a file as 32 lowercase hex digits (Win32: CryptoAPI); empty
+// when the file cannot be read.
 std::string FileMd5(const std::string& path);
 
 // The probe of the running platform.
@@ -39,7 +39,20 @@ public:
     // and its content's MD5 is listed for that name. The index is one of
     // keys (FileTable's or ProcessTable's). The file is read only after
     // both names were found.
-    int MatchFile(const std::string& path, std::string_view fileName, const TextColumn& keys) const;
+    int MatchFile(const std::string& path, std::string_view fileName, const TextColumn& keys) const {
+        return CheckFile(path, fileName, keys).index;
+    }
+
+    // MatchFile with what it saw: the checksum that matched, or, when the
+    // name is known but the file could not be read to compare its content,
+    // the name's index with unreadable set (index then stays -1 above).
+    struct TFileCheck {
+        int index = -1;
+        std::string checksum;
+        bool unreadable = false;
+        int nameIndex = -1;
+    };
+    TFileCheck CheckFile(const std::string& path, std::string_view fileName, const TextColumn& keys) const;
 
     // The first cookie signature, in file order, whose text is in the file.
     // An unreadable file travels up as Failure.
@@ -62,7 +75,7 @@ private:
 // Failure.
 long long FindTextInFile(std::string_view text, const std::string& path, const MessagePump& pump = {});
 
-// The MD5 of empty input, which an unreadable file also yields.
+// The MD5 of empty input.
 constexpr const char* kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
 
 }  // namespace tw

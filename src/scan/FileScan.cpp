@@ -44,7 +44,18 @@ void TScanDriver::ScanCookieFolder(const std::string& folder) {
             // that name) is counted and is no match; the scan goes on.
         }
         Increase(counters_.ObjectsScanned);
-        if (match >= 0) Found(Finding::Cookie, {name, folder, table.Values[static_cast<size_t>(match)]});
+        if (match >= 0) {
+            TFinding finding;
+            finding.kind = TFindingKind::Cookie;
+            finding.path = base + name;
+            finding.matched = table.Keys[static_cast<size_t>(match)];
+            // What Repair checks again before it moves the file: the cookie
+            // file as it was when it matched.
+            finding.checksum = FileMd5(finding.path);
+            finding.unchecked = finding.checksum.empty();
+            finding.description = table.Values[static_cast<size_t>(match)];
+            Found(std::move(finding));
+        }
         ProcessMessages();
         if (stopButton_ != StopButtonAction::Stop) break;
     } while (FindNextFileA(listing.get(), &entry));
@@ -61,12 +72,17 @@ void TScanDriver::RecurseDirFileFound(const std::string& path) {
     Increase(counters_.ObjectsScanned);
     const std::string name(FileNamePart(path));
     const SignatureTable& table = database_.FileTable;
-    const int match = Lookup().MatchFile(path, name, table.Keys);
+    const auto check = Lookup().CheckFile(path, name, table.Keys);
+    const int match = check.unreadable ? check.nameIndex : check.index;
     if (match >= 0 && IsReportableFile(path)) {
-        // The folder without its backslash: "C:" for a file in a root.
-        std::string location(folder);
-        if (!location.empty()) location.pop_back();
-        Found(Finding::File, {name, std::move(location), table.Values[static_cast<size_t>(match)] + "..."});
+        TFinding finding;
+        finding.kind = TFindingKind::File;
+        finding.path = path;
+        finding.matched = name;
+        finding.checksum = check.checksum;
+        finding.unchecked = check.unreadable;
+        finding.description = table.Values[static_cast<size_t>(match)];
+        Found(std::move(finding));
     }
     ProcessMessages();
 }

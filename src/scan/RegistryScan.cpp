@@ -10,10 +10,19 @@ namespace tw {
 void TScanDriver::ScanRegistry() {
     RegistryScanRunning = true;
     Phase(ScanPhase::Registry);
-    ScanRegistryKey(HKEY_CLASSES_ROOT, "CLSID");
+    // HKEY_CLASSES_ROOT\CLSID is a view: the machine's class registrations
+    // with the user's laid over them. Walked after the view, the machine's
+    // store showed every key a second time (reported twice, the second
+    // deletion failing). Deep scanning walks the two stores instead of the
+    // view: each key once, under the root that holds it, and a machine key
+    // hidden behind a user key of the same name is found too.
+    if (settings_ && settings_().DeepScanRegistry) {
+        ScanRegistryKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID");
+        ScanRegistryKey(HKEY_CURRENT_USER, "Software\\Classes\\CLSID");
+    } else {
+        ScanRegistryKey(HKEY_CLASSES_ROOT, "CLSID");
+    }
     ScanRegistryKey(HKEY_CLASSES_ROOT, "TYPELIB");
-    // Read only now: the option may change while the first roots are walked.
-    if (settings_ && settings_().DeepScanRegistry) ScanRegistryKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID");
     StopRequested = false;
     RegistryScanRunning = false;
 }
@@ -28,7 +37,13 @@ void TScanDriver::CheckRegistryKey(HKEY root, const std::string& path, const std
     const int match = Lookup().FindSignature(name, table.Keys);
     if (match < 0) return;
     ProcessMessages();
-    Found(Finding::RegistryKey, {name, rootName + "\\" + path, table.Values[static_cast<size_t>(match)] + "..."});
+    TFinding finding;
+    finding.kind = TFindingKind::RegistryKey;
+    finding.rootName = rootName;
+    finding.keyPath = path + "\\" + name;
+    finding.matched = name;
+    finding.description = table.Values[static_cast<size_t>(match)];
+    Found(std::move(finding));
 }
 
 }  // namespace tw

@@ -56,10 +56,7 @@ TScanDriver::TScanDriver(const ReferenceDatabase& database, std::string programD
 
 TScanDriver::~TScanDriver() = default;
 
-void TScanDriver::Increase(int32_t& counter) {
-    // 32-bit, wrapping as the stored counters always have, never overflowing.
-    counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
-}
+void TScanDriver::Increase(int32_t& counter) { CountOne(counter); }
 
 void TScanDriver::Setup(HWND owner, TScanPage& scan, TScanningPage& scanning, TReportPage& report) {
     owner_ = owner;
@@ -125,23 +122,38 @@ void TScanDriver::ResetScanCounters() {
     page.imgOK->SetVisible(false);
 }
 
-void TScanDriver::Found(Finding kind, TReportRow row) {
+void TScanDriver::Found(TFinding finding) {
+    if (finding.kind == TFindingKind::File || finding.kind == TFindingKind::Cookie) {
+        if (!reportedPaths_.insert(UpperCaseAscii(finding.path)).second) return;
+    }
     TScanningPage& page = *scanningPage_;
-    Increase(counters_.ObjectsRecognized);
-    Increase(counters_.NewObjects);
-    switch (kind) {
-        case Finding::Process: Increase(counters_.ProcessesIdentified); break;
-        case Finding::Cookie:
-        case Finding::File: Increase(counters_.FilesIdentified); break;
-        case Finding::RegistryKey: Increase(counters_.RegistryKeysIdentified); break;
+    // A file that could not be read to check is listed, but it is not known
+    // to be the pest: no counter claims it.
+    if (!finding.unchecked) {
+        Increase(counters_.ObjectsRecognized);
+        Increase(counters_.NewObjects);
+        switch (finding.kind) {
+            case TFindingKind::Process: Increase(counters_.ProcessesIdentified); break;
+            case TFindingKind::Cookie:
+            case TFindingKind::File: Increase(counters_.FilesIdentified); break;
+            case TFindingKind::RegistryKey: Increase(counters_.RegistryKeysIdentified); break;
+        }
+        page.lblNO->SetColor(clRed);
+        // A cookie leaves the caption beside the number as it was.
+        if (finding.kind != TFindingKind::Cookie) page.Label25->SetColor(clRed);
     }
     foundSomething_ = true;
-    page.lblNO->SetColor(clRed);
-    // A cookie leaves the caption beside the number as it was.
-    if (kind != Finding::Cookie) page.Label25->SetColor(clRed);
+    const TReportRow row = RowOf(finding);
     reportPage_->Report->AddRow(row.Filename, {row.Location, row.Description});
-    rows_.push_back(std::move(row));
+    findings_.push_back(std::move(finding));
     ShowProgress();
+}
+
+std::vector<TReportRow> TScanDriver::Rows() const {
+    std::vector<TReportRow> rows;
+    rows.reserve(findings_.size());
+    for (const TFinding& f : findings_) rows.push_back(RowOf(f));
+    return rows;
 }
 
 void TScanDriver::SetStopButton(StopButtonAction action) {
@@ -205,14 +217,22 @@ void TScanDriver::ScanProcesses() {
     }
     counters_.RunningProcesses = static_cast<int32_t>(images.size());
     ShowProgress();
-    rows_.clear();
+    findings_.clear();
+    reportedPaths_.clear();
     reportPage_->Report->Clear();
     const SignatureLookup& lookup = Lookup();
     const SignatureTable& table = database_.ProcessTable;
     for (const std::string& path : images) {
-        const int match = lookup.MatchFile(path, std::string(FileNamePart(path)), table.Keys);
-        if (match >= 0)
-            Found(Finding::Process, {path, kMemoryLocation, table.Values[static_cast<size_t>(match)] + "..."});
+        const std::string name(FileNamePart(path));
+        const auto check = lookup.CheckFile(path, name, table.Keys);
+        if (check.index < 0) continue;
+        TFinding finding;
+        finding.kind = TFindingKind::Process;
+        finding.path = path;
+        finding.matched = name;
+        finding.checksum = check.checksum;
+        finding.description = table.Values[static_cast<size_t>(check.index)];
+        Found(std::move(finding));
     }
 }
 

@@ -22,8 +22,8 @@
 #include "refdb/CookieMatcher.h"
 #include "refdb/ReferenceDatabase.h"
 #include "scan/RecurseDir.h"
+#include "scan/Finding.h"
 #include "scan/RegistryWalk.h"
-#include "scan/ReportRow.h"
 #include "scan/ScanPages.h"
 #include "settings/Settings.h"
 #include "settings/Statistics.h"
@@ -37,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tw {
@@ -117,7 +118,9 @@ public:
     // lblNO is red: this scan has found something.
     bool FoundSomething() const { return foundSomething_; }
     const TScanCounters& Counters() const { return counters_; }
-    const std::vector<TReportRow>& Rows() const { return rows_; }
+    // What this scan found, in report order, and the report's picture of it.
+    const std::vector<TFinding>& Findings() const { return findings_; }
+    std::vector<TReportRow> Rows() const;
 
     // The scan's state, as the design names it.
     std::string ScanFolder;
@@ -148,9 +151,10 @@ private:
     // reading "Stop", the Status page.
     void ReturnToReady();
     void SetStopButton(StopButtonAction action);
-    // A finding: the row, the counters the kind moves, the colours.
-    enum class Finding { Process, Cookie, File, RegistryKey };
-    void Found(Finding kind, TReportRow row);
+    // A finding: the row, the counters the kind moves, the colours. A file
+    // reached twice (a complete scan walks Program Files and then its
+    // drive) is reported once.
+    void Found(TFinding finding);
     static void Increase(int32_t& counter);
     void ShowCounters();
     void ShowProgress();
@@ -176,7 +180,8 @@ private:
     StopButtonAction stopButton_ = StopButtonAction::Stop;
     bool foundSomething_ = false;
     TScanCounters counters_;
-    std::vector<TReportRow> rows_;
+    std::vector<TFinding> findings_;
+    std::unordered_set<std::string> reportedPaths_;  // upper-cased
     std::string currentItem_;  // drawn into lblCurrentFile with the counters
     static constexpr DWORD kProgressIntervalMs = 100;
     DWORD progressShownAt_ = 0;

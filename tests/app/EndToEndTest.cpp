@@ -2,6 +2,7 @@
 // own: the splash, the update question (answered No), the main window.
 #include "RealProgram.h"
 
+#include "base/FileIo.h"
 #include "browser/HijackGuard.h"
 #include "browser/RegistryFixture.h"
 
@@ -71,6 +72,31 @@ TEST_F(EndToEnd, OptionsSurviveARestart) {
     for (const Want& w : wants)
         EXPECT_EQ(SendMessageA(FindControl(main, w.option), BM_GETCHECK, 0, 0), w.state) << w.option;
     EXPECT_EQ(program.Quit(main), 0u);
+}
+
+// The Empty Quarantine question is owned by the main window, so the system
+// brings it up every time; owned by the page (a child window) it once came
+// up on some starts and not on others, and the program then seemed to hang.
+TEST_F(EndToEnd, TheQuarantinesQuestionComesUpOnEveryStart) {
+    CreateDirectoryA(folder.Path("Quarantine").c_str(), nullptr);
+    WriteFile(folder.Path("Quarantine\\held.exe"), "held");
+    WriteFile(folder.Path("Quarantine.ini"), "[Files]\r\nheld.exe=C:\\\r\n");
+    for (int start = 0; start < 4; ++start) {
+        Program program(folder);
+        HWND main = program.MainWindow();
+        ASSERT_TRUE(main) << "start " << start;
+        HWND empty = FindControl(main, "Empty Quarantine");
+        ASSERT_TRUE(empty) << "start " << start;
+        PostMessageA(empty, BM_CLICK, 0, 0);
+        HWND question = WaitForWindow("#32770", "Warning", program.id, 10);
+        EXPECT_TRUE(question) << "start " << start << ": the question did not come up";
+        if (question) {
+            EXPECT_EQ(GetWindow(question, GW_OWNER), main) << "start " << start;
+            PostMessageA(question, WM_COMMAND, IDNO, 0);
+        }
+        EXPECT_EQ(program.Quit(main), 0u) << "start " << start;
+    }
+    EXPECT_TRUE(tw::IsFile(folder.Path("Quarantine\\held.exe"))) << "No keeps it";
 }
 
 // Both guards stored on: the running program holds the start page and the

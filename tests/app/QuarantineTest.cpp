@@ -1,10 +1,10 @@
 // Repair and the quarantine with real files, the Wine registry and real
-// processes: the report rows are made here as a scan makes them, and the
-// main window's own Repair, Restore and Empty act on them.
+// processes: the findings are made here as a scan makes them, and the main
+// window's own Repair, Restore and Empty act on them.
 #include "UiTestSupport.h"
 
 #include "base/FileIo.h"
-#include "quarantine/QuarantineNames.h"
+#include "refdb/Lookup.h"
 #include "win/RegKey.h"
 
 #include <filesystem>
@@ -12,8 +12,9 @@
 namespace twtest {
 namespace {
 
+using tw::TFinding;
+using tw::TFindingKind;
 using tw::TMainForm;
-using tw::TReportRow;
 
 const char kPestDescription[] = "Tarnwick Test Pest (harmless test program)";
 const char kReservedKey[] = "{7D3F2A61-5C8B-4E09-A1F6-3B9C0D4E8A27}";
@@ -25,26 +26,69 @@ bool KeyExists(HKEY root, const std::string& path) {
     return key.Open(root, path.c_str());
 }
 
+// The scan's finding for a file at path, as the file is now.
+TFinding FileFinding(const std::string& path, const std::string& description = kPestDescription) {
+    TFinding f;
+    f.kind = TFindingKind::File;
+    f.path = path;
+    f.matched = std::string(tw::FileNamePart(path));
+    f.checksum = tw::FileMd5(path);
+    f.description = description;
+    return f;
+}
+
+TFinding KeyFinding(const std::string& keyPath) {
+    TFinding f;
+    f.kind = TFindingKind::RegistryKey;
+    f.rootName = "HKEY_CLASSES_ROOT";
+    f.keyPath = keyPath;
+    f.matched = kReservedKey;
+    f.description = "Tarnwick Test Registry Key";
+    return f;
+}
+
+// The value a delayed delete leaves for the next start.
+std::string PendingDeletes() {
+    tw::RegKey key;
+    if (!key.Open(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager")) return {};
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return {};
+    std::string data(size, '\0');
+    RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                     &size);
+    return data;
+}
+
+void ForgetPendingDeletes() {
+    tw::RegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", KEY_SET_VALUE))
+        RegDeleteValueA(key.get(), "PendingFileRenameOperations");
+}
+
 class QuarantineTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
         CopySampleDatabase();
-        fs::create_directories(program.FsPath() / "a");
-        fs::create_directories(program.FsPath() / "b");
+        for (const char* d : {"a", "b", "c"}) fs::create_directories(program.FsPath() / d);
+    }
+    void TearDown() override {
+        ForgetPendingDeletes();
+        UiTest::TearDown();
     }
     TestKey classKey{HKEY_CLASSES_ROOT, kClassKey};  // gone before and after each test
-    // A copy of the test pest, as a file row of a scan reports it.
-    TReportRow PlantPest(const std::string& folder, const std::string& name = "TestPest.exe") {
-        const std::string dir = program.Path(folder);
-        CopyFileA((BuildBin() + "TestPest.exe").c_str(), (dir + "\\" + name).c_str(), FALSE);
-        return {name, dir, std::string(kPestDescription) + "..."};
+    // A copy of the test pest, as a file finding of a scan reports it.
+    TFinding PlantPest(const std::string& folder, const std::string& name = "TestPest.exe") {
+        const std::string path = program.Path(folder + "\\" + name);
+        CopyFileA((BuildBin() + "TestPest.exe").c_str(), path.c_str(), FALSE);
+        return FileFinding(path);
     }
     std::string Held(const std::string& name) const { return program.Path("Quarantine\\" + name); }
     std::string Index() const { return ReadFile(program.Path("Quarantine.ini")); }
-    void Repair(const std::vector<TReportRow>& rows) {
+    void Repair(const std::vector<TFinding>& findings) {
         dialogs.boxes.clear();
-        form->Repair().btnRepairClick(form->Handle(), rows, form->SettingsPage->chkQuarantine->Checked());
+        form->Repair().btnRepairClick(form->Handle(), findings, form->SettingsPage->chkQuarantine->Checked());
     }
     tw::TListView& List() { return *form->QuarantinePage->Quarantine; }
     int RowOf(const std::string& name) {
@@ -52,34 +96,44 @@ protected:
             if (List().ItemText(r, 0) == name) return r;
         return -1;
     }
-    void Restore(const std::string& name) {
+    // Restores the first row of this name and location.
+    void Restore(const std::string& name, const std::string& location = "") {
         dialogs.boxes.clear();
-        List().Select(RowOf(name));
-        form->Quarantine().btnRestoreClick();
+        for (int r = 0; r < List().Count(); ++r) {
+            if (List().ItemText(r, 0) != name || (!location.empty() && List().ItemText(r, 2) != location)) continue;
+            List().Select(r);
+            form->Quarantine().btnRestoreClick();
+            return;
+        }
+        ADD_FAILURE() << name << " is not listed";
     }
 };
 
-TEST_F(QuarantineTest, FourKindsOfRowWithAndWithoutQuarantine) {
+TEST_F(QuarantineTest, FourKindsWithAndWithoutQuarantine) {
     for (const bool quarantine : {true, false}) {
         SCOPED_TRACE(quarantine ? "quarantine" : "delete");
         Pests pests(program.Path("a\\TestPest.exe"));
-        const TReportRow file = PlantPest("a");
+        const TFinding file = PlantPest("a");
         pests.Start(2);
         WriteFile(program.Path("b\\user@tracker.txt"), "tarnwick-test-cookie\n");
-        const TReportRow cookie{"user@tracker.txt", program.Path("b"), "Tarnwick Test Cookie"};
+        TFinding cookie = FileFinding(program.Path("b\\user@tracker.txt"), "Tarnwick Test Cookie");
+        cookie.kind = TFindingKind::Cookie;
+        const std::string keyPath = std::string(kClassKey) + "\\" + kReservedKey;
         tw::RegKey key;
-        ASSERT_TRUE(key.Create(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\" + kReservedKey + "\\Sub\\Deeper").c_str()));
+        ASSERT_TRUE(key.Create(HKEY_CLASSES_ROOT, (keyPath + "\\Sub\\Deeper").c_str()));
+        ASSERT_EQ(RegSetValueExA(key.get(), "Value", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_SUCCESS);
         key.close();
-        const TReportRow registry{kReservedKey, std::string("HKEY_CLASSES_ROOT\\") + kClassKey,
-                                  "Tarnwick Test Registry Key..."};
-        const TReportRow process{pests.Exe(), "Memory", "Tarnwick Test Pest process..."};
+        TFinding process;
+        process.kind = TFindingKind::Process;
+        process.path = pests.Exe();
+        process.description = "Tarnwick Test Pest process";
 
         TMainForm& f = Start();
         f.SettingsPage->chkQuarantine->SetChecked(quarantine);
-        Repair({process, cookie, file, registry});
+        Repair({process, cookie, file, KeyFinding(keyPath)});
 
         EXPECT_TRUE(pests.AllEnded()) << "the process ends before its file is handled";
-        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, std::string(kClassKey) + "\\" + kReservedKey));
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, keyPath));
         EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kClassKey)) << "only the reported key goes";
         EXPECT_FALSE(tw::IsFile(program.Path("a\\TestPest.exe")));
         EXPECT_FALSE(tw::IsFile(program.Path("b\\user@tracker.txt")));
@@ -88,17 +142,35 @@ TEST_F(QuarantineTest, FourKindsOfRowWithAndWithoutQuarantine) {
         if (quarantine) {
             EXPECT_TRUE(tw::IsFile(Held("TestPest.exe")));
             EXPECT_TRUE(tw::IsFile(Held("user@tracker.txt")));
+            EXPECT_TRUE(tw::IsFile(Held(std::string(kReservedKey) + ".reg")));
             EXPECT_EQ(Index(), "[Files]\r\nuser@tracker.txt=" + program.Path("b") + "\r\nTestPest.exe=" +
-                                   program.Path("a") + "\r\n\r\n");
-            ASSERT_EQ(List().Count(), 2);
-            EXPECT_EQ(List().ItemText(0, 0), "TestPest.exe") << "sorted by name";
-            EXPECT_EQ(List().ItemText(0, 1), file.Description);
-            EXPECT_EQ(List().ItemText(1, 1), "Tarnwick Test Cookie");
-            EXPECT_EQ(List().ItemText(1, 2), program.Path("b"));
-            EXPECT_EQ(page.lblQuarantine->Caption(), "There are 2 object(s) in quarantine.");
+                                   program.Path("a") + "\r\n\r\n[Keys]\r\n" + kReservedKey +
+                                   ".reg=HKEY_CLASSES_ROOT\\" + keyPath + "\r\n\r\n");
+            ASSERT_EQ(List().Count(), 3);
+            const int pest = RowOf("TestPest.exe");
+            ASSERT_GE(pest, 0);
+            EXPECT_EQ(List().ItemText(pest, 1), std::string(kPestDescription) + "...");
+            const int cookieRow = RowOf("user@tracker.txt");
+            EXPECT_EQ(List().ItemText(cookieRow, 1), "Tarnwick Test Cookie");
+            EXPECT_EQ(List().ItemText(cookieRow, 2), program.Path("b"));
+            const int keyRow = RowOf(kReservedKey);
+            ASSERT_GE(keyRow, 0);
+            EXPECT_EQ(List().ItemText(keyRow, 2), std::string("HKEY_CLASSES_ROOT\\") + kClassKey);
+            EXPECT_EQ(page.lblQuarantine->Caption(), "There are 3 object(s) in quarantine.");
             EXPECT_TRUE(page.btnEmpty->Enabled());
-            EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "2");
-            EXPECT_EQ(f.StatusPage->lblObjectsRemoved->Caption(), "1");
+            EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "3");
+            EXPECT_EQ(f.StatusPage->lblObjectsRemoved->Caption(), "0");
+
+            // The key comes back whole, with its subkeys and values.
+            Restore(kReservedKey);
+            EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+            ASSERT_TRUE(key.Open(HKEY_CLASSES_ROOT, (keyPath + "\\Sub\\Deeper").c_str()));
+            std::string value;
+            EXPECT_EQ(key.QueryString("Value", value), ERROR_SUCCESS);
+            EXPECT_EQ(value, "x");
+            key.close();
+            EXPECT_FALSE(tw::IsFile(Held(std::string(kReservedKey) + ".reg")));
+            EXPECT_EQ(List().Count(), 2);
         } else {
             EXPECT_FALSE(fs::exists(program.FsPath() / "Quarantine"));
             EXPECT_EQ(List().Count(), 0);
@@ -111,69 +183,150 @@ TEST_F(QuarantineTest, FourKindsOfRowWithAndWithoutQuarantine) {
         fs::remove_all(program.FsPath() / "Quarantine");
         fs::remove(program.FsPath() / "Quarantine.ini");
         fs::remove(program.FsPath() / "Tarnwick.ini");
+        SHDeleteKeyA(HKEY_CLASSES_ROOT, keyPath.c_str());
     }
 }
 
 TEST_F(QuarantineTest, NothingGoneIsNothingCounted) {
-    TMainForm& f = Start();
-    f.SettingsPage->chkQuarantine->SetChecked(false);
-    // A key that is not there, and a file whose folder has gone since the
-    // scan: neither may be counted, and the file's path is never taken for
-    // a key.
-    Repair({{kReservedKey, "HKEY_CLASSES_ROOT\\CLSID", "x..."},
-            {"TestPest.exe", program.Path("gone"), "y..."}});
-    EXPECT_EQ(f.StatusPage->lblObjectsRemoved->Caption(), "0");
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "1 file(s) could not be moved into quarantine or deleted and were left where they are.");
-}
-
-TEST_F(QuarantineTest, SameNameFromTwoFolders) {
-    const TReportRow first = PlantPest("a", "setup.exe");
-    const TReportRow second = PlantPest("b", "SETUP.EXE");
-    TMainForm& f = Start();
-    Repair({first, second});
-    // The held file and its record stay; the second one is left in place.
-    EXPECT_TRUE(tw::IsFile(Held("setup.exe")));
-    EXPECT_TRUE(tw::IsFile(program.Path("b\\SETUP.EXE")));
-    EXPECT_EQ(Index(), "[Files]\r\nsetup.exe=" + program.Path("a") + "\r\n\r\n");
-    EXPECT_EQ(List().Count(), 1);
-    EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "1");
-    ASSERT_EQ(dialogs.boxes.size(), 1u) << "one notice at the end";
-    EXPECT_NE(dialogs.boxes[0].text.find("already held in quarantine"), std::string::npos);
-
-    // Each file goes back to its own folder under its own name.
-    Restore("setup.exe");
-    EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_TRUE(tw::IsFile(program.Path("a\\setup.exe")));
-    Repair({second});
-    EXPECT_TRUE(tw::IsFile(Held("SETUP.EXE")));
-    Restore("SETUP.EXE");
-    EXPECT_TRUE(tw::IsFile(program.Path("b\\SETUP.EXE")));
-    EXPECT_FALSE(fs::exists(program.FsPath() / "Quarantine.ini"));
-}
-
-TEST_F(QuarantineTest, AFileHeldOpenStaysAndIsNotRecorded) {
-    const TReportRow row = PlantPest("a");
-    const tw::UniqueHandle open(CreateFileA((row.Location + "\\" + row.Filename).c_str(), GENERIC_READ, 0,
-                                            nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(open);
-    TMainForm& f = Start();
     for (const bool quarantine : {true, false}) {
+        TMainForm& f = Start();
         f.SettingsPage->chkQuarantine->SetChecked(quarantine);
-        Repair({row});
-        EXPECT_TRUE(tw::IsFile(program.Path("a\\TestPest.exe")));
-        EXPECT_FALSE(tw::IsFile(Held("TestPest.exe")));
-        EXPECT_FALSE(fs::exists(program.FsPath() / "Quarantine.ini")) << "only files that moved are recorded";
-        EXPECT_EQ(List().Count(), 0);
-        EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "0");
+        // A key that is not there, and a file whose folder has gone since
+        // the scan: neither is counted, nor worth a notice.
+        TFinding gone = FileFinding(program.Path("gone\\TestPest.exe"));
+        gone.checksum = "0123456789abcdef0123456789abcdef";
+        Repair({KeyFinding(std::string("CLSID\\") + kReservedKey), gone});
         EXPECT_EQ(f.StatusPage->lblObjectsRemoved->Caption(), "0");
-        ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
+        EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "0");
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+        form.reset();
     }
 }
 
+// A pest that drops copies of itself in several folders: all are held, and
+// each goes back to its own folder under its own name.
+TEST_F(QuarantineTest, SameNameFromThreeFolders) {
+    const TFinding first = PlantPest("a", "setup.exe"), second = PlantPest("b", "SETUP.EXE"),
+                   third = PlantPest("c", "Setup.exe");
+    TMainForm& f = Start();
+    Repair({first, second, third});
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+    for (const char* held : {"setup.exe", "SETUP (2).EXE", "Setup (3).exe"}) EXPECT_TRUE(tw::IsFile(Held(held))) << held;
+    EXPECT_EQ(Index(), "[Files]\r\nsetup.exe=" + program.Path("a") + "\r\nSETUP (2).EXE=" + program.Path("b") +
+                           "\r\nSetup (3).exe=" + program.Path("c") + "\r\n\r\n[Names]\r\nSETUP (2).EXE=SETUP.EXE\r\n"
+                           "Setup (3).exe=Setup.exe\r\n\r\n");
+    EXPECT_EQ(List().Count(), 3);
+    EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "3");
+
+    // Listed under their own names, and read back so after a restart.
+    form.reset();
+    Start();
+    ASSERT_EQ(List().Count(), 3);
+    EXPECT_GE(RowOf("SETUP.EXE"), 0);
+    Restore("SETUP.EXE", program.Path("b"));
+    Restore("setup.exe", program.Path("a"));
+    Restore("Setup.exe", program.Path("c"));
+    for (const char* placed : {"a\\setup.exe", "b\\SETUP.EXE", "c\\Setup.exe"})
+        EXPECT_TRUE(tw::IsFile(program.Path(placed))) << placed;
+    EXPECT_FALSE(fs::exists(program.FsPath() / "Quarantine.ini"));
+    EXPECT_FALSE(fs::exists(program.FsPath() / "Quarantine"));
+}
+
+// What the scan found is what Repair takes: a file replaced since the scan,
+// or a folder replaced by a link, is left alone, with quarantine on and off.
+TEST_F(QuarantineTest, SwapsBetweenScanAndRepairTouchNothingInnocent) {
+    const std::string innocent = "an innocent file of the user's";
+    fs::create_directories(program.FsPath() / "elsewhere");
+    WriteFile(program.Path("elsewhere\\TestPest.exe"), innocent);
+    for (const bool quarantine : {true, false}) {
+        SCOPED_TRACE(quarantine ? "quarantine" : "delete");
+        // The file itself replaced.
+        const TFinding replaced = PlantPest("a");
+        WriteFile(program.Path("a\\TestPest.exe"), innocent);
+        // Its folder replaced by a link to another folder.
+        const TFinding linked = PlantPest("b");
+        fs::remove_all(program.FsPath() / "b");
+        ASSERT_TRUE(MakeUnixSymlink(program.Path("b"), program.Path("elsewhere")));
+
+        TMainForm& f = Start();
+        f.SettingsPage->chkQuarantine->SetChecked(quarantine);
+        Repair({replaced, linked});
+        EXPECT_EQ(ReadFile(program.Path("a\\TestPest.exe")), innocent);
+        EXPECT_EQ(ReadFile(program.Path("elsewhere\\TestPest.exe")), innocent);
+        EXPECT_FALSE(fs::exists(program.FsPath() / "Quarantine.ini"));
+        EXPECT_EQ(List().Count(), 0);
+        EXPECT_EQ(f.StatusPage->lblObjectsRemoved->Caption(), "0");
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_NE(dialogs.boxes[0].text.find("no longer the files the scan found"), std::string::npos);
+        EXPECT_NE(dialogs.boxes[0].text.find(program.Path("a\\TestPest.exe")), std::string::npos) << "named";
+        EXPECT_EQ(dialogs.boxes[0].owner, f.Handle()) << "the main window owns the notice";
+        form.reset();
+        ASSERT_TRUE(RemoveUnixSymlink(program.Path("b")));
+        fs::create_directories(program.FsPath() / "b");
+    }
+}
+
+// A file another program holds open: with quarantine, a copy is held and
+// the file goes when Windows next starts; a file that cannot even be read
+// is not deleted unseen while quarantine is on.
+TEST_F(QuarantineTest, FilesInUse) {
+    struct Case {
+        const char* name;
+        DWORD share;  // how the other program holds it open
+        bool quarantine;
+        bool held;
+        bool pending;
+    } cases[] = {
+        {"read by another program, quarantine on", FILE_SHARE_READ, true, true, true},
+        {"read by another program, quarantine off", FILE_SHARE_READ, false, false, true},
+        {"locked against everyone, quarantine on", 0, true, false, false},
+        {"locked against everyone, quarantine off", 0, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TFinding pest = PlantPest("a");
+        tw::UniqueHandle open(CreateFileA(pest.path.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(open);
+        TMainForm& f = Start();
+        f.SettingsPage->chkQuarantine->SetChecked(c.quarantine);
+        Repair({pest});
+        EXPECT_TRUE(tw::IsFile(pest.path)) << "in use: it stays until the next start";
+        EXPECT_EQ(tw::IsFile(Held("TestPest.exe")), c.held);
+        if (c.held) EXPECT_EQ(tw::FileMd5(Held("TestPest.exe")), pest.checksum) << "the whole file is held";
+        EXPECT_EQ(List().Count(), c.held ? 1 : 0);
+        // Wine keeps the path as the system's native form names it.
+        const std::string pending = PendingDeletes();
+        EXPECT_EQ(pending.find("a\\TestPest.exe") != std::string::npos, c.pending) << pending;
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_NE(dialogs.boxes[0].text.find(c.pending ? "when Windows next starts" : "left where they are"),
+                  std::string::npos)
+            << dialogs.boxes[0].text;
+        open.reset();
+        form.reset();
+        ForgetPendingDeletes();
+        fs::remove_all(program.FsPath() / "Quarantine");
+        fs::remove(program.FsPath() / "Quarantine.ini");
+        fs::remove(program.FsPath() / "Tarnwick.ini");
+    }
+}
+
+TEST_F(QuarantineTest, AFileTheScanCouldNotCheckIsNamedNotTaken) {
+    TFinding pest = PlantPest("a");
+    pest.unchecked = true;
+    pest.checksum.clear();
+    TMainForm& f = Start();
+    Repair({pest});
+    EXPECT_TRUE(tw::IsFile(pest.path));
+    EXPECT_EQ(List().Count(), 0);
+    EXPECT_EQ(tw::RowOf(pest).Description, std::string(kPestDescription) + "... (could not be checked)");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find("could not be checked"), std::string::npos);
+    EXPECT_EQ(f.StatusPage->lblObjectsRemoved->Caption(), "0");
+}
+
 TEST_F(QuarantineTest, StartUpRestoreAndEmpty) {
-    // Three held files, one whose file is missing from the folder.
+    // An index as earlier versions wrote it: three held files, one whose
+    // file is missing from the folder.
     fs::create_directories(program.FsPath() / "Quarantine");
     for (const char* name : {"b.exe", "TestPest.exe"})
         CopyFileA((BuildBin() + "TestPest.exe").c_str(), Held(name).c_str(), FALSE);
@@ -200,9 +353,10 @@ TEST_F(QuarantineTest, StartUpRestoreAndEmpty) {
     Restore("b.exe");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Unable to restore file! The original path may no longer exist.");
+    EXPECT_EQ(dialogs.boxes[0].owner, f.Handle()) << "the main window owns the box, so it comes up";
     EXPECT_EQ(Index(), before);
     EXPECT_EQ(List().Count(), 3);
-    // Onto a file that is there again: the same.
+    // Onto a file that is there again: never replaced.
     PlantPest("a");
     Restore("TestPest.exe");
     EXPECT_EQ(dialogs.boxes.size(), 1u);
@@ -219,6 +373,7 @@ TEST_F(QuarantineTest, StartUpRestoreAndEmpty) {
     dialogs.answers = {IDNO};
     f.Quarantine().btnEmptyClick();
     EXPECT_EQ(List().Count(), 2) << "No changes nothing";
+    EXPECT_EQ(dialogs.boxes.back().owner, f.Handle());
     dialogs.answers = {IDYES};
     dialogs.boxes.clear();
     f.Quarantine().btnEmptyClick();
@@ -248,36 +403,110 @@ TEST_F(QuarantineTest, RestoringTheLastRow) {
     EXPECT_FALSE(f.QuarantinePage->btnEmpty->Enabled());
 }
 
+// Records a hostile index might hold. After Restore and Empty on every one
+// of them, nothing outside the quarantine was created, changed or deleted.
 TEST_F(QuarantineTest, HostileIndexTouchesNothingOutside) {
-    // Files that a hostile index might try to reach.
     WriteFile(program.Path("outside.txt"), "keep");
     WriteFile(program.Path("a\\inside.txt"), "keep");
     fs::create_directories(program.FsPath() / "Quarantine" / "dir.exe");
     const std::string a = program.Path("a");
+    // Held files for the records below whose names are plain: each would be
+    // put somewhere it never came from.
+    const std::string folders[] = {
+        program.Path("a\\..\\c"),                // climbs out of where it says
+        "\\\\?\\" + program.Path("c"),          // the long-path form
+        "\\\\.\\" + program.Path("c"),          // the device form
+        "\\\\localhost\\c$\\",                  // a share
+        "c",                                    // relative to wherever the program runs
+        program.Path("c\\"),                    // an empty last part
+        program.Path("c\\con"),                 // a device
+        program.Path("c") + ":stream",
+    };
+    std::string text = "[Files]\r\n";
+    int n = 0;
+    for (const std::string& folder : folders) {
+        const std::string name = "held" + std::to_string(n++) + ".exe";
+        WriteFile(Held(name), "held");
+        text += name + "=" + folder + "\r\n";
+    }
     const std::string names[] = {"..\\outside.txt", "../outside.txt", "a\\inside.txt", program.Path("outside.txt"),
                                  "C:outside.txt", "x.txt:stream", "CON", "nul.txt", "LPT1", ".", "..",
                                  "trailing.", "dir.exe"};
-    std::string text = "[Files]\r\n";
-    for (const std::string& n : names) text += n + "=" + a + "\r\n";
+    for (const std::string& name : names) text += name + "=" + a + "\r\n";
     text += "name=with=equals=" + a + "\r\n" + std::string(300, 'L') + "=" + a + "\r\nend=" + a + "\x1A\r\nafter=" + a + "\r\n";
+    // A key record whose file names another key than the record does.
+    WriteFile(Held("run.reg"), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
+                               "\"evil\"=\"c:\\\\evil.exe\"\r\n\r\n");
+    text += "[Keys]\r\nrun.reg=HKEY_CLASSES_ROOT\\CLSID\\{00000000-7A12-4C11-9E0F-5A4E57A1C0DE}\r\n";
     WriteFile(program.Path("Quarantine.ini"), text);
 
     TMainForm& f = Start();
-    EXPECT_GT(List().Count(), 10);
+    EXPECT_GT(List().Count(), 20);
     EXPECT_EQ(RowOf("after"), -1) << "nothing after 0x1A";
     for (int r = 0; r < List().Count(); ++r) {
-        EXPECT_EQ(List().ItemText(r, 1), "Unavailable") << List().ItemText(r, 0);
         List().Select(r);
         dialogs.boxes.clear();
         f.Quarantine().btnRestoreClick();
         EXPECT_EQ(dialogs.boxes.size(), 1u) << "nothing here can be restored: " << List().ItemText(r, 0);
     }
+    EXPECT_FALSE(fs::exists(program.FsPath() / "c" / "held0.exe")) << "nothing reached the folder beside a";
+    EXPECT_EQ(fs::directory_iterator(program.FsPath() / "c"), fs::directory_iterator()) << "c stays empty";
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\evil"));
+    tw::RegKey run;
+    std::string value;
+    if (run.Open(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"))
+        EXPECT_NE(run.QueryString("evil", value), ERROR_SUCCESS) << "a Run entry was written";
     dialogs.answers = {IDYES};
     f.Quarantine().btnEmptyClick();
     EXPECT_EQ(ReadFile(program.Path("outside.txt")), "keep");
     EXPECT_EQ(ReadFile(program.Path("a\\inside.txt")), "keep");
     EXPECT_TRUE(fs::is_directory(program.FsPath() / "Quarantine" / "dir.exe"));
     EXPECT_EQ(List().Count(), 1) << "the folder in a file's place cannot be deleted, so it stays listed";
+}
+
+// Links in the quarantine (Linux symbolic links appear under Wine as
+// reparse points): Empty and Restore never reach through them.
+TEST_F(QuarantineTest, LinksInTheQuarantineAreNotFollowed) {
+    fs::create_directories(program.FsPath() / "outside");
+    WriteFile(program.Path("outside\\victim.exe"), "the user's");
+    WriteFile(program.Path("outside\\other.exe"), "the user's too");
+    // A held file that is a link to a file outside.
+    fs::create_directories(program.FsPath() / "Quarantine");
+    ASSERT_TRUE(MakeUnixSymlink(Held("victim.exe"), program.Path("outside\\victim.exe")));
+    WriteFile(program.Path("Quarantine.ini"), "[Files]\r\nvictim.exe=" + program.Path("a") + "\r\n");
+    {
+        TMainForm& f = Start();
+        ASSERT_EQ(List().Count(), 1);
+        Restore("victim.exe");
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_FALSE(tw::IsFile(program.Path("a\\victim.exe"))) << "moved through the link";
+        dialogs.answers = {IDYES};
+        f.Quarantine().btnEmptyClick();
+        EXPECT_EQ(ReadFile(program.Path("outside\\victim.exe")), "the user's");
+        EXPECT_EQ(List().Count(), 1) << "the link stays listed";
+        form.reset();
+    }
+    ASSERT_TRUE(RemoveUnixSymlink(Held("victim.exe")));
+    fs::remove_all(program.FsPath() / "Quarantine");
+
+    // The quarantine folder itself a link to a folder outside.
+    ASSERT_TRUE(MakeUnixSymlink(program.Path("Quarantine"), program.Path("outside")));
+    WriteFile(program.Path("Quarantine.ini"), "[Files]\r\nother.exe=" + program.Path("a") + "\r\n");
+    {
+        TMainForm& f = Start();
+        dialogs.answers = {IDYES};
+        f.Quarantine().btnEmptyClick();
+        EXPECT_EQ(ReadFile(program.Path("outside\\other.exe")), "the user's too");
+        Restore("other.exe");
+        EXPECT_FALSE(tw::IsFile(program.Path("a\\other.exe")));
+        // And Repair puts nothing into it: the click's dispatcher shows why.
+        const TFinding pest = PlantPest("a");
+        EXPECT_ANY_THROW(Repair({pest}));
+        EXPECT_TRUE(tw::IsFile(pest.path));
+        EXPECT_FALSE(tw::IsFile(program.Path("outside\\TestPest.exe")));
+        form.reset();
+    }
+    ASSERT_TRUE(RemoveUnixSymlink(program.Path("Quarantine")));
 }
 
 TEST_F(QuarantineTest, AnIndexThatIsAFolder) {

@@ -122,17 +122,17 @@ protected:
         keys.push_back(std::make_unique<TestKey>(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kClassKey));
         ASSERT_TRUE(keys.back()->Add(kReservedKey));
     }
-    // The four rows of the planted keys, with deep scanning.
+    // The rows of the planted keys, with deep scanning: each key once, under
+    // the store that holds it (the machine's; the view HKEY_CLASSES_ROOT
+    // once showed them a second time).
     static std::vector<std::string> KeyRows() {
         const std::string d = "Tarnwick Test Registry Key...";
-        return {Row(kReservedKey, "HKEY_CLASSES_ROOT\\CLSID", d),
-                Row(kReservedKey, std::string("HKEY_CLASSES_ROOT\\CLSID\\") + kClassKey, d),
-                Row(kReservedKey, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID", d),
+        return {Row(kReservedKey, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID", d),
                 Row(kReservedKey, std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\") + kClassKey, d)};
     }
     size_t ClassKeys() const {
-        return KeysBelow(HKEY_CLASSES_ROOT, "CLSID") + KeysBelow(HKEY_CLASSES_ROOT, "TYPELIB") +
-               KeysBelow(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID");
+        return KeysBelow(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID") +
+               KeysBelow(HKEY_CURRENT_USER, "Software\\Classes\\CLSID") + KeysBelow(HKEY_CLASSES_ROOT, "TYPELIB");
     }
     std::string ProcessRow(const std::string& path) const {
         const auto& table = form->Database().ProcessTable;
@@ -333,7 +333,7 @@ TEST_F(ScanTest, RepairAndCancelAfterAScan) {
         Mode(&tw::TScanPage::chkSelect);
         ChooseFolder(top);
         Next();
-        ASSERT_EQ(form->Scan().Rows().size(), 7u) << "a process, a cookie, a file and four keys";
+        ASSERT_EQ(form->Scan().Rows().size(), 5u) << "a process, a cookie, a file and two keys, each once";
         Click(*form->ScanningPage->btnStop);  // "Report"
         ASSERT_EQ(form->Notebook.PageIndex(), TMainForm::pgReport);
         dialogs.boxes.clear();
@@ -364,15 +364,15 @@ TEST_F(ScanTest, RepairAndCancelAfterAScan) {
             tw::RegKey gone;
             EXPECT_FALSE(gone.Open(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + kReservedKey).c_str()));
             EXPECT_FALSE(gone.Open(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + kClassKey + "\\" + kReservedKey).c_str()));
-            // The classes root shows the machine's classes: each key went
-            // once, and the rows that named it again find nothing to count.
-            EXPECT_EQ(form->Options().Stats.ObjectsRemoved, before.ObjectsRemoved + 2);
-            EXPECT_EQ(form->Options().Stats.ObjectsQuarantined, before.ObjectsQuarantined + 2);
+            // The two files and the two keys are held: the keys' copies
+            // can be put back.
+            EXPECT_EQ(form->Options().Stats.ObjectsRemoved, before.ObjectsRemoved);
+            EXPECT_EQ(form->Options().Stats.ObjectsQuarantined, before.ObjectsQuarantined + 4);
             EXPECT_EQ(form->StatusPage->lblObjectsQuarantined->Caption(),
-                      tw::FormatCount(before.ObjectsQuarantined + 2));
-            EXPECT_EQ(form->StatusPage->lblObjectsRemoved->Caption(), tw::FormatCount(before.ObjectsRemoved + 2));
-            EXPECT_EQ(form->QuarantinePage->Quarantine->Count(), 2);
-            EXPECT_EQ(form->QuarantinePage->lblQuarantine->Caption(), "There are 2 object(s) in quarantine.");
+                      tw::FormatCount(before.ObjectsQuarantined + 4));
+            EXPECT_EQ(form->StatusPage->lblObjectsRemoved->Caption(), tw::FormatCount(before.ObjectsRemoved));
+            EXPECT_EQ(form->QuarantinePage->Quarantine->Count(), 4);
+            EXPECT_EQ(form->QuarantinePage->lblQuarantine->Caption(), "There are 4 object(s) in quarantine.");
             EXPECT_TRUE(form->QuarantinePage->btnEmpty->Enabled());
             planted.clear();  // gone into quarantine
         }
@@ -382,7 +382,7 @@ TEST_F(ScanTest, RepairAndCancelAfterAScan) {
         ExpectNavigation(true);
         EXPECT_EQ(form->ScanningPage->btnStop->Caption(), "Stop");
         EXPECT_EQ(form->Scan().State(), ScanState::Ready);
-        EXPECT_EQ(form->ReportPage->Report->Count(), 7) << "the rows stay until the next scan";
+        EXPECT_EQ(form->ReportPage->Report->Count(), 5) << "the rows stay until the next scan";
     }
 }
 
@@ -483,7 +483,9 @@ TEST_F(ScanTest, CompleteScanWalksProgramFilesThenEveryFixedDrive) {
     const std::string pf = Row("TestPest.exe", programFiles.substr(0, programFiles.size() - 1), kFileDescription);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0], pf) << "Program Files first";
-    EXPECT_EQ(std::count(rows.begin(), rows.end(), pf), 2) << "and again as part of its drive";
+    // Walked again as part of its drive, but reported once: two rows once
+    // made Repair warn about the file it had just moved.
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), pf), 1);
     EXPECT_EQ(std::count(rows.begin(), rows.end(), Row("TestPest.exe", windowsDir, kFileDescription)), 1);
     for (const std::string& r : rows) EXPECT_EQ(r.find("Z:"), std::string::npos) << r;
     tw::TScanCounters counters = form->Scan().Counters();
@@ -494,6 +496,15 @@ TEST_F(ScanTest, CompleteScanWalksProgramFilesThenEveryFixedDrive) {
     ExpectCounters(counters);
     ExpectEnded(StopButtonAction::Report);
     EXPECT_TRUE(form->Scan().PendingFolders.empty());
+
+    // Repair moves each file once and has nothing to warn about.
+    Click(*form->ScanningPage->btnStop);  // "Report"
+    dialogs.boxes.clear();
+    Click(*form->ReportPage->btnRepair);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+    EXPECT_FALSE(tw::IsFile(programFiles + "TestPest.exe"));
+    EXPECT_FALSE(tw::IsFile(inWindows));
+    EXPECT_EQ(form->QuarantinePage->Quarantine->Count(), 2);
 }
 
 // Stop in each phase, with what the scan then still does; the next scan

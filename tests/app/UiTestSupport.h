@@ -27,6 +27,7 @@ namespace twtest {
 struct Box {
     std::string text, caption;
     UINT flags;
+    HWND owner = nullptr;
 };
 
 class RecordingDialogs : public tw::Dialogs {
@@ -46,8 +47,8 @@ public:
     std::optional<std::string> OpenFile(HWND, const std::string&, const char*) override {
         return openFile ? openFile() : std::nullopt;
     }
-    int Show(HWND, const std::string& text, const std::string& caption, UINT flags) override {
-        boxes.push_back({text, caption, flags});
+    int Show(HWND owner, const std::string& text, const std::string& caption, UINT flags) override {
+        boxes.push_back({text, caption, flags, owner});
         if (onShow) onShow(boxes.back());
         if (answers.empty()) return IDNO;
         const int a = answers.front();

@@ -1,7 +1,5 @@
-// Which names and folders the quarantine index may use, and how Repair
-// tells a report row's kind.
+// Which names and folders the quarantine index may use.
 #include "quarantine/QuarantineNames.h"
-#include "quarantine/RowKind.h"
 
 #include <gtest/gtest.h>
 
@@ -31,43 +29,25 @@ TEST(QuarantineNames, WhatTheIndexCanRecord) {
     EXPECT_FALSE(tw::CanRecord("a.exe", "C:\\" + std::string(255 - 6 - 2, 'f')));
 }
 
-TEST(QuarantineNames, AbsoluteFolders) {
-    for (const char* folder : {"C:", "c:\\", "C:\\Windows", "\\\\server\\share"})
-        EXPECT_TRUE(tw::IsAbsoluteFolder(folder)) << folder;
-    for (const char* folder : {"", "Unknown", "Windows", "\\Windows", "C:Windows", "1:\\x", "\\\\"})
-        EXPECT_FALSE(tw::IsAbsoluteFolder(folder)) << folder;
-}
-
-TEST(RowKind, TheLocationTellsTheKind) {
-    using tw::TRowKind;
-    struct Case { const char* location; TRowKind kind; };
-    const Case cases[] = {
-        {"Memory", TRowKind::Process},
-        {"memory", TRowKind::RegistryKey},
-        {"C:\\WINDOWS", TRowKind::File},
-        {"C:", TRowKind::File},
-        {"D:\\gone\\since\\the\\scan", TRowKind::File},  // once taken for a key under the classes root
-        {"\\\\server\\share\\dir", TRowKind::File},
-        {"HKEY_CLASSES_ROOT\\CLSID", TRowKind::RegistryKey},
-        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID", TRowKind::RegistryKey},
-    };
-    for (const Case& c : cases) EXPECT_EQ(tw::KindOfRow({"x", c.location, "d"}), c.kind) << c.location;
-}
-
-TEST(RowKind, RegistryRowsSplitIntoRootAndPath) {
-    struct Case { const char* location; const char* root; const char* path; };
-    const Case cases[] = {
-        {"HKEY_CLASSES_ROOT\\CLSID", "HKEY_CLASSES_ROOT", "CLSID\\{K}"},
-        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID", "HKEY_LOCAL_MACHINE", "SOFTWARE\\Classes\\CLSID\\{K}"},
-        {"HKEY_CLASSES_ROOT", "HKEY_CLASSES_ROOT", "{K}"},
-        {"", "", "{K}"},
-    };
-    for (const Case& c : cases) {
-        std::string root, path;
-        tw::SplitRegistryRow({"{K}", c.location, "d"}, root, path);
-        EXPECT_EQ(root, c.root) << c.location;
-        EXPECT_EQ(path, c.path) << c.location;
-    }
+// The index is input anyone can edit: a held file goes back only to a
+// plain local folder. Each refused row is a record that once put a file
+// outside the folders files came from.
+TEST(QuarantineNames, PlainLocalFolders) {
+    for (const char* folder : {"C:", "c:\\Windows", "C:\\Program Files\\App", "D:\\a b\\c.d"})
+        EXPECT_TRUE(tw::IsPlainLocalFolder(folder)) << folder;
+    for (const char* folder : {
+             "", "Unknown", "Windows", "\\Windows", "C:Windows", "1:\\x",
+             "C:\\",                          // a trailing backslash: an empty part
+             "C:\\app\\..\\windows",          // climbs out of where it says
+             "C:\\app\\.\\x", "C:\\a\\\\b",
+             "\\\\?\\C:\\somewhere",           // the long-path form reaches anything
+             "\\\\.\\C:\\x", "\\\\.\\PhysicalDrive0",
+             "\\\\server\\share",              // not local
+             "C:\\x\\CON", "C:\\x\\nul.txt",    // devices
+             "C:\\x\\file.txt:stream", "C:\\x/y", "C:\\x\\y.", "C:\\x\\y ",
+         })
+        EXPECT_FALSE(tw::IsPlainLocalFolder(folder)) << folder;
+    EXPECT_FALSE(tw::IsPlainLocalFolder("C:\\" + std::string(300, 'a'))) << "longer than a path can be";
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ TEST(FileMd5, KnownAnswers) {
         twtest::WriteFile(dir.Path(c.name), c.content);
         EXPECT_EQ(tw::FileMd5(dir.Path(c.name)), c.md5) << c.name;
     }
-    EXPECT_EQ(tw::FileMd5(dir.Path("missing")), tw::kEmptyMd5);
-    EXPECT_EQ(tw::FileMd5(dir.Dir()), tw::kEmptyMd5) << "a folder hashes as empty input";
+    // Unreadable is no digest at all; it once hashed as empty input, and
+    // matched a database entry for an empty file.
+    EXPECT_EQ(tw::FileMd5(dir.Path("missing")), "");
+    EXPECT_EQ(tw::FileMd5(dir.Dir()), "") << "a folder has no digest";
 }
 
 TEST(FileMd5, ReadsFilesOthersHaveOpenForWriting) {
@@ -56,6 +58,21 @@ TEST(MatchFile, RealFilesAndDigests) {
     EXPECT_EQ(db.FileTable.Values[static_cast<size_t>(i)], "Pest");
     EXPECT_EQ(lookup.MatchFile(dir.Path("PEST2.EXE"), "PEST2.EXE", db.FileTable.Keys), -1);
     EXPECT_EQ(lookup.MatchFile(dir.Path("folder.exe"), "folder.exe", db.FileTable.Keys), -1);
+
+    // Held open without sharing: known by name, content unknown. Neither a
+    // match nor passed over in silence.
+    const std::string locked = dir.Path("pest.exe");
+    tw::UniqueHandle holder(CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    const auto check = lookup.CheckFile(locked, "pest.exe", db.FileTable.Keys);
+    EXPECT_EQ(check.index, -1);
+    EXPECT_TRUE(check.unreadable);
+    EXPECT_EQ(check.nameIndex, i);
+    holder.reset();
+    const auto open = lookup.CheckFile(locked, "pest.exe", db.FileTable.Keys);
+    EXPECT_EQ(open.index, i);
+    EXPECT_FALSE(open.unreadable);
+    EXPECT_EQ(open.checksum, "900150983cd24fb0d6963f7d28e17f72");
 }
 
 }  // namespace

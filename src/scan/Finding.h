@@ -1,0 +1,52 @@
+#pragma once
+// One thing a scan found, as a typed value: where it was born (the scan's
+// phases), what the Report page draws (RowOf), and what Repair acts on.
+// Nothing after the scan reads a finding back out of the report's text.
+//
+//   kind         path                     matched            checksum
+//   Process      the image's full path    the image's name   the image's MD5
+//   Cookie       the cookie file's path   the cookie text    the file's MD5 as scanned
+//   File         the file's full path     the file's name    the file's MD5
+//   RegistryKey  (empty)                  the key's name     (empty)
+//
+// A registry key is its root's name and its path below the root, its own
+// name last. Repair acts on a file only while it is still the file the scan
+// found: its checksum, read again just before the move.
+
+#include "scan/ReportRow.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+enum class TFindingKind { Process, Cookie, File, RegistryKey };
+
+struct TFinding {
+    TFindingKind kind = TFindingKind::File;
+    std::string path;
+    std::string rootName;  // RegistryKey: "HKEY_CLASSES_ROOT", ...
+    std::string keyPath;   // RegistryKey: "CLSID\{...}", the key's own name last
+    std::string matched;
+    std::string checksum;     // 32 lower-case hex digits, or empty
+    std::string description;  // from the database, as it stands there
+    // The name matched but the file could not be read to compare its
+    // checksum: listed, never acted on.
+    bool unchecked = false;
+};
+
+// The file or key's own name: the last part of its path.
+std::string FindingName(const TFinding& finding);
+// The folder of a file or cookie file, without its trailing backslash ("C:"
+// for a root); a key's root name and parent path.
+std::string FindingFolder(const TFinding& finding);
+
+// The Report page's picture of a finding: caption, Location, Description.
+TReportRow RowOf(const TFinding& finding);
+
+// The text the report adds to the description of a finding that could not
+// be checked.
+inline constexpr char kCouldNotBeChecked[] = " (could not be checked)";
+
+}  // namespace tw
