@@ -2,6 +2,7 @@
 // of value looks like, that every tree reads back byte for byte, and that
 // a file changed by someone else is refused rather than half understood.
 #include "quarantine/RegistryFile.h"
+#include "quarantine/RegistryTreePrint.h"
 
 #include <gtest/gtest.h>
 
