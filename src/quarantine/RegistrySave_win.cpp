@@ -20,9 +20,11 @@ constexpr size_t kKeyLineExtra = 4;
 
 std::string SubkeyPart(const std::string& path) { return path.substr(path.find('\\') + 1); }
 
-// The value at index, name and bytes as RegEnumValueA gives them. The data
-// buffer grows to the size the system asks for, up to the value bound; the
-// name buffer holds the longest name a key can have.
+// The value at index, as RegEnumValueA gives it: name, type and bytes in
+// one call, so that they belong together even while another program
+// changes the value. The data buffer grows to the size the system asks
+// for, up to the value bound; the name buffer holds the longest name a
+// value can have.
 LONG ReadValue(HKEY key, DWORD index, std::vector<char>& name, std::vector<BYTE>& data, TRegValue& value) {
     for (int tries = 0; tries < kReadTries; ++tries) {
         DWORD nameLength = static_cast<DWORD>(name.size());

@@ -2,7 +2,7 @@
 // of value looks like, that every tree reads back byte for byte, and that
 // a file changed by someone else is refused rather than half understood.
 #include "quarantine/RegistryFile.h"
-#include "quarantine/RegistryTreePrint.h"
+#include "quarantine/RegistryTreeSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,10 @@ namespace {
 
 using tw::TRegKeyNode;
 using tw::TRegValue;
+using twtest::Bytes;
+using twtest::Value;
 
 const std::string kKey = "HKEY_CLASSES_ROOT\\CLSID\\{0C0FFEE0-1234-5678-9ABC-DEF012345678}";
-
-std::string Bytes(const char* text, size_t length) { return std::string(text, length); }
-
-TRegValue Value(const std::string& name, uint32_t type, const std::string& data) {
-    return TRegValue{name, name.empty(), type, data};
-}
 
 // A file of one key holding one value.
 std::string OneValueFile(const std::string& valueLines) {

@@ -2,7 +2,7 @@
 // registry: every kind of value comes back with its type and bytes, a file
 // naming another key writes nothing, and a key that is there is left alone.
 #include "quarantine/RegistrySave.h"
-#include "quarantine/RegistryTreePrint.h"
+#include "quarantine/RegistryTreeSupport.h"
 #include "TestSupport.h"
 #include "base/Text.h"
 #include "win/RegKey.h"
@@ -18,17 +18,13 @@ namespace {
 using tw::TRegKeyNode;
 using tw::TRegValue;
 using tw::TRestoreKeyResult;
+using twtest::Bytes;
+using twtest::Value;
 
 // Below the user's classes, so that on Windows the classes root shows it
 // too, as it shows a real registration.
 const std::string kSubkey = "Software\\Classes\\CLSID\\{7A3D5E10-7C1B-4E0B-9A57-5E2C0FFEE0D1}";
 const std::string kPath = "HKEY_CURRENT_USER\\" + kSubkey;
-
-std::string Bytes(const char* text, size_t length) { return std::string(text, length); }
-
-TRegValue Value(const std::string& name, uint32_t type, const std::string& data) {
-    return TRegValue{name, name.empty(), type, data};
-}
 
 // What the test plants; the registry lists subkeys by name, and values
 // in the order they were made (Windows) or by name (Wine).

@@ -1,12 +1,25 @@
 #pragma once
-// A registry tree as a failing test prints it: each key's path, and each
-// value's name, type and first bytes in hex, instead of gtest's object
-// dumps.
+// Registry trees in tests: values made in one line, and a tree printed
+// the way a failing test should show it (each key's path; each value's
+// name, type and first bytes in hex) instead of gtest's object dumps.
 
 #include "quarantine/RegistryFile.h"
 
 #include <cstdio>
 #include <ostream>
+#include <string>
+
+namespace twtest {
+
+// A string of exactly length bytes, NULs included.
+inline std::string Bytes(const char* text, size_t length) { return std::string(text, length); }
+
+// A value; the nameless one is the key's default.
+inline tw::TRegValue Value(const std::string& name, uint32_t type, const std::string& data) {
+    return tw::TRegValue{name, name.empty(), type, data};
+}
+
+}  // namespace twtest
 
 namespace tw {
 
