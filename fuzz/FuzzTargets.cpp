@@ -3,6 +3,7 @@
 #include "ReferenceModel.h"
 #include "base/Locale.h"
 #include "base/Text.h"
+#include "quarantine/RegistryFile.h"
 #include "ini/BigIniFile.h"
 #include "refdb/Lookup.h"
 #include "refdb/ReferenceCheck.h"
@@ -294,6 +295,63 @@ void FuzzProxy(const uint8_t* data, size_t size) {
         Require(tw::MatchesWildcard(bypass, host) == tw::SameName(bypass, host));
     Require(tw::MatchesWildcard(host, host) && tw::MatchesWildcard(tw::UpperCaseAscii(host), host));
     Require(tw::MatchesWildcard("*" + host, host) && tw::MatchesWildcard(host + "*", host));
+}
+
+namespace {
+
+// A tree made from raw bytes, so that writing meets names, types and data
+// no file would hold: each step either adds a key below one listed before
+// or a value to the last key.
+std::vector<tw::TRegKeyNode> TreeFromBytes(std::string_view bytes) {
+    std::vector<tw::TRegKeyNode> keys{{"HKEY_CLASSES_ROOT\\CLSID\\{F}", {}}};
+    size_t at = 0;
+    const auto take = [&](size_t length) {
+        const std::string_view part = bytes.substr(std::min(at, bytes.size()), length);
+        at += part.size();
+        return std::string(part);
+    };
+    const auto number = [&] { return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : 0u; };
+    const uint32_t types[] = {0, 1, 2, 3, 4, 7, 11, 0x12345678};
+    while (at < bytes.size()) {
+        const unsigned op = number();
+        if (op % 4 == 0) {
+            const std::string parent = keys[(op / 4) % keys.size()].path;
+            keys.push_back({parent + "\\" + take(number() % 16), {}});
+        } else {
+            const std::string name = take(number() % 16);
+            const uint32_t type = types[(op / 4) % 8];
+            keys.back().values.push_back({name, name.empty(), type, take(number())});
+        }
+    }
+    return keys;
+}
+
+}  // namespace
+
+// Read both ways: the input as a file (whatever reads writes as text that
+// reads as the same keys, and that text is the one form written), and as
+// a tree (whatever is written reads back exactly, else nothing is written).
+void FuzzRegFile(const uint8_t* data, size_t size) {
+    std::vector<tw::TRegKeyNode> keys;
+    std::string error;
+    if (tw::ParseRegistryFile(Text(data, size), keys, error)) {
+        for (const tw::TRegKeyNode& key : keys) Require(tw::IsAtOrBelowKey(key.path, keys.front().path));
+        const std::string text = tw::FormatRegistryFile(keys);
+        std::vector<tw::TRegKeyNode> again;
+        Require(!text.empty() && tw::ParseRegistryFile(text, again, error) && again == keys);
+        Require(tw::FormatRegistryFile(again) == text);
+    } else {
+        Require(!error.empty() && keys.empty());
+    }
+
+    const std::vector<tw::TRegKeyNode> tree = TreeFromBytes(Text(data, size));
+    const std::string text = tw::FormatRegistryFile(tree);
+    // Values made here are short; only a deep path can outgrow its line.
+    bool pathsFit = true;
+    for (const tw::TRegKeyNode& key : tree) pathsFit = pathsFit && key.path.size() + 2 <= tw::kMaxRegistryLineLength;
+    Require(text.empty() == !(tw::CheckRegistryTree(tree, error) && pathsFit));
+    std::vector<tw::TRegKeyNode> back;
+    Require(text.empty() || (tw::ParseRegistryFile(text, back, error) && back == tree));
 }
 
 }  // namespace twfuzz

@@ -17,5 +17,6 @@ void FuzzCheck(const uint8_t* data, size_t size);     // tarnsig check
 void FuzzSignature(const uint8_t* data, size_t size); // the signature file and the key texts
 void FuzzHttp(const uint8_t* data, size_t size);      // the update's reply reader and its URLs
 void FuzzProxy(const uint8_t* data, size_t size);     // the browser's proxy setting and bypass list
+void FuzzRegFile(const uint8_t* data, size_t size);   // a quarantined registry key's REGEDIT4 file
 
 }  // namespace twfuzz

@@ -26,5 +26,6 @@ TEST(FuzzReplay, Check) { Replay("fuzz_check", twfuzz::FuzzCheck); }
 TEST(FuzzReplay, Signature) { Replay("fuzz_signature", twfuzz::FuzzSignature); }
 TEST(FuzzReplay, Http) { Replay("fuzz_http", twfuzz::FuzzHttp); }
 TEST(FuzzReplay, Proxy) { Replay("fuzz_proxy", twfuzz::FuzzProxy); }
+TEST(FuzzReplay, RegFile) { Replay("fuzz_regfile", twfuzz::FuzzRegFile); }
 
 }  // namespace
