@@ -281,7 +281,10 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
         const std::string keyName = cut == std::string::npos ? p.keyPath : p.keyPath.substr(cut + 1);
         const std::string full = p.rootName + "\\" + p.keyPath;
         const std::string held = FreeName(keyName + ".reg", taken, *this);
-        if (held.empty() || !CanRecord(held, full) || !ReplaceFileContents(FilePath(held), FormatRegistryFile(tree)))
+        // A tree that cannot be written so that it reads back exactly is not
+        // saved, and so not deleted.
+        const std::string text = FormatRegistryFile(tree);
+        if (held.empty() || text.empty() || !CanRecord(held, full) || !ReplaceFileContents(FilePath(held), text))
             continue;
         taken.Add(held);
         ini.WriteString(kKeys, held, full);
@@ -320,11 +323,10 @@ TQuarantineStore::RestoreResult TQuarantineStore::Restore(const TQuarantineEntry
     if (opened != TOpenedFile::OpenResult::Opened) return RestoreResult::NotMoved;
 
     if (entry.kind == TQuarantineEntry::Kind::Key) {
-        const long long size = FileSizeOf(FilePath(entry.Name));
-        if (size < 0 || static_cast<unsigned long long>(size) > kMaxKeyFileLength) return RestoreResult::NotMoved;
+        std::string text, error;
         std::vector<TRegKeyNode> tree;
-        std::string error;
-        if (!ParseRegistryFile(ReadFileBytes(FilePath(entry.Name)), tree, error)) return RestoreResult::Refused;
+        if (!held.ReadAll(kMaxKeyFileLength, text)) return RestoreResult::NotMoved;
+        if (!ParseRegistryFile(text, tree, error)) return RestoreResult::Refused;
         switch (WriteKeyTree(tree, entry.KeyPath)) {
             case TRestoreKeyResult::Restored: break;
             case TRestoreKeyResult::KeyExists: return RestoreResult::Exists;

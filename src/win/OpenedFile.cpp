@@ -164,6 +164,21 @@ std::string TOpenedFile::Md5() {
     return md5.Hex();
 }
 
+bool TOpenedFile::ReadAll(size_t limit, std::string& content) {
+    if (!handle_ || !Rewind(handle_.get())) return false;
+    std::string out;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(handle_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return false;
+        if (n == 0) break;
+        if (out.size() + n > limit) return false;
+        out.append(buffer.data(), n);
+    }
+    content = std::move(out);
+    return true;
+}
+
 TOpenedFile::MoveResult TOpenedFile::RenameTo(const std::string& target) {
     if (!handle_ || readOnly_) return MoveResult::Failed;
     if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) return MoveResult::Exists;

@@ -36,6 +36,8 @@ public:
 
     // The content's MD5 read through the handle; empty when unreadable.
     std::string Md5();
+    // The whole content, when it is no longer than limit.
+    bool ReadAll(size_t limit, std::string& content);
 
     enum class MoveResult { Moved, OtherVolume, Exists, Failed };
     // Renames the open file to target, never over a file that is there.

@@ -464,25 +464,27 @@ TEST_F(QuarantineTest, HostileIndexTouchesNothingOutside) {
     EXPECT_EQ(List().Count(), 1) << "the folder in a file's place cannot be deleted, so it stays listed";
 }
 
-// Links in the quarantine (Linux symbolic links appear under Wine as
-// reparse points): Empty and Restore never reach through them.
+// Links in the quarantine: Empty and Restore never reach through them.
+// Under Wine a Linux symbolic link to a folder shows as a reparse point;
+// one to a file does not show at all (Wine follows it everywhere), so a
+// held name that is a link to a folder of the user's stands in for both.
 TEST_F(QuarantineTest, LinksInTheQuarantineAreNotFollowed) {
     fs::create_directories(program.FsPath() / "outside");
     WriteFile(program.Path("outside\\victim.exe"), "the user's");
     WriteFile(program.Path("outside\\other.exe"), "the user's too");
-    // A held file that is a link to a file outside.
     fs::create_directories(program.FsPath() / "Quarantine");
-    ASSERT_TRUE(MakeUnixSymlink(Held("victim.exe"), program.Path("outside\\victim.exe")));
+    ASSERT_TRUE(MakeUnixSymlink(Held("victim.exe"), program.Path("outside")));
     WriteFile(program.Path("Quarantine.ini"), "[Files]\r\nvictim.exe=" + program.Path("a") + "\r\n");
     {
         TMainForm& f = Start();
         ASSERT_EQ(List().Count(), 1);
         Restore("victim.exe");
         EXPECT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_FALSE(tw::IsFile(program.Path("a\\victim.exe"))) << "moved through the link";
+        EXPECT_FALSE(fs::exists(program.FsPath() / "a" / "victim.exe")) << "moved through the link";
         dialogs.answers = {IDYES};
         f.Quarantine().btnEmptyClick();
         EXPECT_EQ(ReadFile(program.Path("outside\\victim.exe")), "the user's");
+        EXPECT_EQ(ReadFile(program.Path("outside\\other.exe")), "the user's too");
         EXPECT_EQ(List().Count(), 1) << "the link stays listed";
         form.reset();
     }
@@ -499,6 +501,7 @@ TEST_F(QuarantineTest, LinksInTheQuarantineAreNotFollowed) {
         EXPECT_EQ(ReadFile(program.Path("outside\\other.exe")), "the user's too");
         Restore("other.exe");
         EXPECT_FALSE(tw::IsFile(program.Path("a\\other.exe")));
+        EXPECT_TRUE(tw::IsFile(program.Path("outside\\other.exe")));
         // And Repair puts nothing into it: the click's dispatcher shows why.
         const TFinding pest = PlantPest("a");
         EXPECT_ANY_THROW(Repair({pest}));
