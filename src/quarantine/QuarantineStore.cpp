@@ -265,9 +265,14 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
         for (TKeyPut& p : puts) p.result = KeyResult::IndexFailed;
         return;
     }
+    // Each key's tree read and written out in memory first; a tree that
+    // cannot be written so that it reads back exactly is not saved, and so
+    // not deleted.
     TakenNames taken = RecordedNames(ini);
-    std::vector<std::string> recorded;
-    for (TKeyPut& p : puts) {
+    std::vector<std::string> texts(puts.size());
+    bool any = false;
+    for (size_t i = 0; i < puts.size(); ++i) {
+        TKeyPut& p = puts[i];
         p.result = KeyResult::NotSaved;
         const HKEY root = RootKeyFromName(p.rootName);
         if (RootKeyName(root) != p.rootName || p.keyPath.empty()) continue;
@@ -277,30 +282,34 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
         }
         std::vector<TRegKeyNode> tree;
         if (!ReadKeyTree(root, p.rootName, p.keyPath, tree)) continue;
+        texts[i] = FormatRegistryFile(tree);
         const size_t cut = p.keyPath.find_last_of('\\');
         const std::string keyName = cut == std::string::npos ? p.keyPath : p.keyPath.substr(cut + 1);
         const std::string full = p.rootName + "\\" + p.keyPath;
         const std::string held = FreeName(keyName + ".reg", taken, *this);
-        // A tree that cannot be written so that it reads back exactly is not
-        // saved, and so not deleted.
-        const std::string text = FormatRegistryFile(tree);
-        if (held.empty() || text.empty() || !CanRecord(held, full) || !ReplaceFileContents(FilePath(held), text))
-            continue;
+        if (held.empty() || texts[i].empty() || !CanRecord(held, full)) continue;
         taken.Add(held);
         ini.WriteString(kKeys, held, full);
-        const size_t parent = full.find_last_of('\\');
-        p.entry = {TQuarantineEntry::Kind::Key, held, keyName, full.substr(0, parent), full, true};
+        p.entry = {TQuarantineEntry::Kind::Key, held, keyName, full.substr(0, full.find_last_of('\\')), full, true};
         p.result = KeyResult::Held;
-        recorded.push_back(held);
+        any = true;
     }
-    if (recorded.empty()) return;
+    if (!any) return;
+    // The records first, as for files: a kill before a copy is whole leaves
+    // a record of nothing, never a key gone without its copy.
     if (!ini.UpdateFile()) {
-        for (TKeyPut& p : puts) {
-            if (p.result != KeyResult::Held) continue;
-            DeleteFileA(FilePath(p.entry.Name).c_str());
-            p.result = KeyResult::IndexFailed;
-        }
+        for (TKeyPut& p : puts)
+            if (p.result == KeyResult::Held) p.result = KeyResult::IndexFailed;
         return;
+    }
+    std::vector<std::string> notHeld;
+    for (size_t i = 0; i < puts.size(); ++i) {
+        TKeyPut& p = puts[i];
+        if (p.result != KeyResult::Held) continue;
+        if (!ReplaceFileContents(FilePath(p.entry.Name), texts[i])) {
+            p.result = KeyResult::NotSaved;
+            notHeld.push_back(p.entry.Name);
+        }
     }
     // Only now, with every copy whole and recorded, do the keys go.
     std::vector<std::string> notDeleted;
@@ -311,7 +320,8 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
             notDeleted.push_back(p.entry.Name);
         }
     }
-    if (!notDeleted.empty() && DropRecords(notDeleted))
+    notHeld.insert(notHeld.end(), notDeleted.begin(), notDeleted.end());
+    if (!notHeld.empty() && DropRecords(notHeld))
         for (const std::string& name : notDeleted) DeleteFileA(FilePath(name).c_str());
 }
 

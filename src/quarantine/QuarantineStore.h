@@ -11,10 +11,11 @@
 // index is a file anyone with access to the folder can edit: it is input,
 // never trusted.
 //  - Putting things in: the records are written first, then the files
-//    moved (or the keys deleted, once their copies are held), then the
-//    records of what stayed are taken out again: two index writes for a
-//    whole repair. A kill in between leaves every file in its place or held
-//    with its record, every key in the registry or its copy held.
+//    moved (or the keys' copies written and, once all are whole, the keys
+//    deleted), then the records of what stayed are taken out again: two
+//    index writes for a whole repair. A kill in between leaves every file
+//    in its place or held with its record, every key in the registry or
+//    its whole copy held with its record; at worst a record of nothing.
 //  - Restoring: back first, then the record dropped; only into a folder
 //    the index names as a plain local path (no "..", no \\?\ or \\.\, no
 //    share, no device), never over a file that is there, never through a

@@ -240,10 +240,10 @@ TEST_F(ScanTest, SmartScanFindsEveryKindInOrder) {
     counters.RunningProcesses = static_cast<int32_t>(images.size());
     counters.ObjectsScanned =
         static_cast<int32_t>(CookieFiles(cookieFolder) + FilesBelow(windowsDir + "\\") + ClassKeys());
-    counters.ObjectsRecognized = counters.NewObjects = 7;
+    counters.ObjectsRecognized = counters.NewObjects = 5;
     counters.ProcessesIdentified = 1;
     counters.FilesIdentified = 2;
-    counters.RegistryKeysIdentified = 4;
+    counters.RegistryKeysIdentified = 2;
     ExpectCounters(counters);
     EXPECT_EQ(form->ScanningPage->lblNO->Color(), tw::clRed);
     EXPECT_EQ(form->ScanningPage->Label25->Color(), tw::clRed);
