@@ -168,6 +168,16 @@ void TBigIniFile::BuildIndex(const Section& section) const {
 }
 
 size_t TBigIniFile::FindLine(const Section& section, std::string_view key) const {
+    // The statistics look up four keys at the start and write four at the
+    // close: a walk of the section costs less than an index of it.
+    if (!section.indexed && section.walks < kWalksBeforeIndex) {
+        ++section.walks;
+        for (size_t i = 0; i < section.lines.size(); ++i) {
+            const Line& line = section.lines[i];
+            if (line.size != kNone && SameName(KeyOf(line), key)) return i;
+        }
+        return kNone;
+    }
     if (!section.indexed) BuildIndex(section);
     return section.index.slots[Probe(section, key)] - 1;  // a free slot gives kNone
 }
@@ -200,8 +210,10 @@ void TBigIniFile::AppendLine(Section& section, std::string_view text) {
 void TBigIniFile::RemoveLine(Section& section, size_t n) {
     Line& line = section.lines[n];
     KeyIndex& index = section.index;
-    size_t hole = Probe(section, KeyOf(line));
-    if (line.next != kNone) {
+    size_t hole = section.indexed ? Probe(section, KeyOf(line)) : kNone;
+    if (hole == kNone) {
+        // No index to keep.
+    } else if (line.next != kNone) {
         index.slots[hole] = line.next + 1;  // the next line of the key now answers for it
     } else {
         // Close the gap: a later entry moves back into the hole unless its
@@ -280,6 +292,7 @@ std::vector<std::pair<std::string, std::string>> TBigIniFile::ReadSectionPairs(s
     std::vector<std::pair<std::string, std::string>> pairs;
     const Section* s = FindSection(section);
     if (!s) return pairs;
+    if (!s->indexed) BuildIndex(*s);
     pairs.reserve(s->live);
     for (size_t i = 0; i < s->lines.size(); ++i) {
         const Line& l = s->lines[i];

@@ -116,6 +116,7 @@ public:
 
 private:
     static constexpr size_t kNone = static_cast<size_t>(-1);
+    static constexpr unsigned kWalksBeforeIndex = 8;
 
     // A line is a span of the text read (text_) or, past its end, of the
     // lines written since (written_): a settings file of millions of keys
@@ -140,10 +141,12 @@ private:
         std::string name;
         std::vector<Line> lines;
         size_t live = 0;  // lines not deleted
-        // Built at the first lookup by key, and again after the deleted
-        // lines were swept out: a section nobody looks into costs nothing.
+        // Built once a few lookups walked the section, and again after the
+        // deleted lines were swept out: a section nobody looks into, or
+        // only for a key or two, costs nothing.
         mutable KeyIndex index;
         mutable bool indexed = false;
+        mutable unsigned walks = 0;
     };
 
     TBigIniFile() = default;

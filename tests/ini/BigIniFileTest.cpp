@@ -155,13 +155,18 @@ TEST(BigIniFile, LookupsFollowChanges) {
          {[](TBigIniFile& i) { i.EraseSection("a"); }, put("A", "k", "3")}, "[A]\r\nk=3\r\n\r\n",
          {{"A", "k", "3"}}},
     };
-    for (const Case& c : cases) {
-        TBigIniFile ini = TBigIniFile::FromText(c.in);
-        ini.ReadString("A", "warm", "");  // the index is built before the changes
-        for (const Change& change : c.changes) change(ini);
-        EXPECT_EQ(ini.Text(), c.out) << c.name;
-        for (const Lookup& l : c.lookups)
-            EXPECT_EQ(ini.ReadString(l.section, l.key, "-"), l.want) << c.name << ": " << l.section << "/" << l.key;
+    // A few lookups walk the section; more build its index, which then
+    // goes through the changes.
+    for (const int lookupsBefore : {0, 20}) {
+        for (const Case& c : cases) {
+            TBigIniFile ini = TBigIniFile::FromText(c.in);
+            for (int i = 0; i < lookupsBefore; ++i) ini.ReadString("A", "k", "");
+            for (const Change& change : c.changes) change(ini);
+            EXPECT_EQ(ini.Text(), c.out) << c.name;
+            for (const Lookup& l : c.lookups)
+                EXPECT_EQ(ini.ReadString(l.section, l.key, "-"), l.want)
+                    << c.name << ": " << l.section << "/" << l.key << " after " << lookupsBefore << " lookups";
+        }
     }
 }
 
