@@ -47,6 +47,72 @@ size_t ModelSignatures(const twmodel::Tables& m) {
 
 const tw::TCipherKey kKey{46877, 12979, 27361};
 
+// Flips the ASCII case of the letters that the bits of flip pick.
+std::string Respell(std::string name, unsigned flip) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!(flip >> (i % 8) & 1)) continue;
+        if (c >= 'a' && c <= 'z') name[i] = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z') name[i] = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
+// Reads, writes and deletes that the input's bytes choose, on the indexed
+// file and on the model of the plain one, which must answer alike.
+void FuzzIniAgainstModel(std::string_view text) {
+    tw::TBigIniFile ini = tw::TBigIniFile::FromText(text);
+    twmodel::IniModel model(text);
+    Require(ini.Text() == model.Text() && ini.Modified() == model.Modified());
+    std::vector<std::string> sections = ini.ReadSections();
+    sections.push_back("New");
+    for (size_t i = 0; i + 2 < text.size() && i < 3 * 200; i += 3) {
+        const auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(text[i + 1]);
+        const std::string section = Respell(sections[a / 8 % sections.size()], b);
+        const std::vector<std::string> keys = model.ReadSection(section);
+        // A key of the section, or one that is not there (some with '=').
+        const std::string key = b % 4 != 0 && !keys.empty()
+                                    ? Respell(keys[b / 4 % keys.size()], static_cast<unsigned char>(text[i + 2]))
+                                    : std::string(text.substr(i + 2, b % 3));
+        switch (a % 8) {
+            case 0: case 1: case 2:
+                ini.DeleteKey(section, key);
+                model.DeleteKey(section, key);
+                break;
+            case 3: case 4: {
+                const std::string value(text.substr(i, b % 5 == 0 ? 300 : 2));
+                ini.WriteString(section, key, value);
+                model.WriteString(section, key, value);
+                break;
+            }
+            case 5:
+                if (b % 16 == 0) {
+                    ini.EraseSection(section);
+                    model.EraseSection(section);
+                }
+                break;
+            default: {
+                std::vector<std::string> got;
+                ini.ReadSection(section, got);
+                Require(got == keys);
+                // Each key once, the first line of it answering.
+                std::vector<std::pair<std::string, std::string>> want;
+                for (const std::string& k : keys) {
+                    bool seen = false;
+                    for (const auto& p : want) seen = seen || tw::SameName(p.first, k);
+                    if (!seen) want.emplace_back(k, model.ReadString(section, k, ""));
+                }
+                Require(ini.ReadSectionPairs(section) == want);
+            }
+        }
+        const std::string found = model.ReadString(section, key, "\x01");
+        Require(ini.ReadString(section, key, "\x01") == found);
+        Require(ini.ValueExists(section, key) == (found != "\x01" || model.ReadString(section, key, "") == "\x01"));
+        Require(ini.Modified() == model.Modified());
+    }
+    Require(ini.Text() == model.Text());
+}
+
 }  // namespace
 
 // Parse, look up, change and print again: the paths a file's bytes reach.
@@ -84,6 +150,7 @@ void FuzzIni(const uint8_t* data, size_t size) {
     // The rewrite form reads back as itself.
     const tw::TBigIniFile again = tw::TBigIniFile::FromText(once);
     Require(again.Text() == once);
+    FuzzIniAgainstModel(text);
 }
 
 // The whole load of a deciphered database against the model of the

@@ -12,7 +12,7 @@ work=$(mktemp -d); trap 'rm -rf "$work"; stop_wine' EXIT
 echo "== native (Release)"
 "$root/build/bench/bin/refdb_bench" "$work"
 configure x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake"
-cmake --build "$root/build/x86_64" -j"$jobs" --target refdb_bench monitor_bench startup_bench scan_bench
+cmake --build "$root/build/x86_64" -j"$jobs" --target refdb_bench monitor_bench startup_bench quarantine_bench scan_bench
 trap 'rm -rf "$work"; stop_wine; stop_display' EXIT
 start_display --own
 start_wine "$root/build/x86_64/wineprefix"
@@ -30,6 +30,10 @@ echo "== memory monitor pass, x86_64 under Wine"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/monitor_bench.exe"
 echo "== start-up of the real program, x86_64 under Wine"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/startup_bench.exe" "Z:$work"
+echo "== a large quarantine and a huge settings file, the real program, x86_64 under Wine"
+mkdir -p "$work/quarantine"
+"$root/scripts/wine-run.sh" "$root/build/x86_64/bin/quarantine_bench.exe" "Z:$work/quarantine"
+rm -rf "$work/quarantine"
 echo "== scan phases against the bare system calls, x86_64 under Wine"
 mkdir -p "$work/scan"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/scan_bench.exe" "Z:$work/scan"

@@ -4,6 +4,7 @@
 #include "base/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tw {
@@ -17,12 +18,12 @@ TBigIniFile::TBigIniFile(std::string fileName) : fileName_(std::move(fileName)) 
         readFailed_ = true;
         return;
     }
-    Parse(text);
+    Parse(std::move(text));
 }
 
 TBigIniFile TBigIniFile::FromText(std::string_view text) {
     TBigIniFile ini;
-    ini.Parse(text);
+    ini.Parse(std::string(text));
     return ini;
 }
 
@@ -66,8 +67,10 @@ bool TIniLineReader::Next(std::string_view& line) {
     return true;
 }
 
-void TBigIniFile::Parse(std::string_view text) {
-    TIniLineReader reader(text);
+void TBigIniFile::Parse(std::string text) {
+    text_ = std::move(text);
+    // Over the text itself: every line handed out lies in text_.
+    TIniLineReader reader(text_.data(), text_.size());
     Section* current = nullptr;
     std::string_view line;
     while (reader.Next(line)) {
@@ -83,15 +86,15 @@ void TBigIniFile::Parse(std::string_view text) {
             continue;
         }
         if (!current || cut.find('=') == std::string_view::npos) continue;
-        Line entry{std::string(cut), {}};
-        if (line.size() > kMaxLineLength) entry.whole = std::string(line);
-        current->lines.push_back(std::move(entry));
+        current->lines.push_back(Line{static_cast<size_t>(line.data() - text_.data()), line.size()});
+        ++current->live;
     }
 }
 
 TBigIniFile::Section& TBigIniFile::AddSection(std::string_view name) {
     sectionIndex_.emplace(UpperCaseAscii(name), sections_.size());
-    sections_.push_back(Section{std::string(name), {}});
+    sections_.emplace_back();
+    sections_.back().name = std::string(name);
     return sections_.back();
 }
 
@@ -110,10 +113,135 @@ TBigIniFile::Section* TBigIniFile::FindSection(std::string_view name) {
     return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
-const TBigIniFile::Line* TBigIniFile::FindLine(const Section& section, std::string_view key) {
-    for (const Line& l : section.lines)
-        if (SameName(IniKeyOf(l.text), key)) return &l;
-    return nullptr;
+std::string_view TBigIniFile::Full(const Line& line) const {
+    if (line.offset < text_.size()) return std::string_view(text_).substr(line.offset, line.size);
+    return std::string_view(written_).substr(line.offset - text_.size(), line.size);
+}
+
+namespace {
+
+// FNV-1a over the upper-cased bytes, so names alike but for ASCII case
+// meet in one slot; the last step folds the high bits into the low ones
+// that pick the slot.
+size_t HashName(std::string_view name) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(UpperAscii(c));
+        h *= 1099511628211ull;
+    }
+    return static_cast<size_t>(h ^ (h >> 29) ^ (h >> 47));
+}
+
+}  // namespace
+
+size_t TBigIniFile::Probe(const Section& section, std::string_view key) const {
+    const std::vector<size_t>& slots = section.index.slots;
+    const size_t mask = slots.size() - 1;
+    size_t i = HashName(key) & mask;
+    while (slots[i] != 0 && !SameName(KeyOf(section.lines[slots[i] - 1]), key)) i = (i + 1) & mask;
+    return i;
+}
+
+void TBigIniFile::BuildIndex(const Section& section) const {
+    size_t size = 16;
+    while (size < 2 * (section.live + 1)) size *= 2;
+    KeyIndex& index = section.index;
+    index.slots.assign(size, 0);
+    index.used = 0;
+    // The last line seen of the key in each slot, where the next one of
+    // that key is linked on.
+    std::vector<size_t> last(size);
+    for (size_t i = 0; i < section.lines.size(); ++i) {
+        const Line& line = section.lines[i];
+        if (line.size == kNone) continue;
+        line.next = kNone;
+        const size_t slot = Probe(section, KeyOf(line));
+        if (index.slots[slot] == 0) {
+            index.slots[slot] = i + 1;
+            ++index.used;
+        } else {
+            section.lines[last[slot]].next = i;
+        }
+        last[slot] = i;
+    }
+    section.indexed = true;
+}
+
+size_t TBigIniFile::FindLine(const Section& section, std::string_view key) const {
+    // The statistics look up four keys at the start and write four at the
+    // close: a walk of the section costs less than an index of it.
+    if (!section.indexed && section.walks < kWalksBeforeIndex) {
+        ++section.walks;
+        for (size_t i = 0; i < section.lines.size(); ++i) {
+            const Line& line = section.lines[i];
+            if (line.size != kNone && SameName(KeyOf(line), key)) return i;
+        }
+        return kNone;
+    }
+    if (!section.indexed) BuildIndex(section);
+    return section.index.slots[Probe(section, key)] - 1;  // a free slot gives kNone
+}
+
+void TBigIniFile::AppendLine(Section& section, std::string_view text) {
+    const size_t n = section.lines.size();
+    section.lines.push_back(Line{text_.size() + written_.size(), text.size()});
+    written_.append(text);
+    ++section.live;
+    if (!section.indexed) return;
+    KeyIndex& index = section.index;
+    if (2 * (index.used + 1) > index.slots.size()) {
+        section.indexed = false;  // built again, larger, at the next lookup
+        return;
+    }
+    // Its key is the written line's own: a key holding '=' or longer than
+    // a line ends earlier than the name it was written under.
+    const size_t slot = Probe(section, KeyOf(section.lines[n]));
+    size_t at = index.slots[slot];
+    if (at == 0) {
+        index.slots[slot] = n + 1;
+        ++index.used;
+        return;
+    }
+    for (--at; section.lines[at].next != kNone; at = section.lines[at].next) {}
+    section.lines[at].next = n;
+}
+
+// The line must be the first live one of its key.
+void TBigIniFile::RemoveLine(Section& section, size_t n) {
+    Line& line = section.lines[n];
+    KeyIndex& index = section.index;
+    size_t hole = section.indexed ? Probe(section, KeyOf(line)) : kNone;
+    if (hole == kNone) {
+        // No index to keep.
+    } else if (line.next != kNone) {
+        index.slots[hole] = line.next + 1;  // the next line of the key now answers for it
+    } else {
+        // Close the gap: a later entry moves back into the hole unless its
+        // own slot lies after the hole, so every probe still reaches it.
+        const size_t mask = index.slots.size() - 1;
+        for (size_t j = (hole + 1) & mask; index.slots[j] != 0; j = (j + 1) & mask) {
+            const size_t home = HashName(KeyOf(section.lines[index.slots[j] - 1])) & mask;
+            if (((j - home) & mask) >= ((j - hole) & mask)) {
+                index.slots[hole] = index.slots[j];
+                hole = j;
+            }
+        }
+        index.slots[hole] = 0;
+        --index.used;
+    }
+    line.size = kNone;
+    --section.live;
+    if (section.lines.size() >= 64 && section.live < section.lines.size() / 2) Sweep(section);
+}
+
+// Drops the deleted lines once they are the most, so a section emptied
+// key by key is not walked over its dead lines for ever.
+void TBigIniFile::Sweep(Section& section) {
+    auto& lines = section.lines;
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const Line& l) { return l.size == kNone; }),
+                lines.end());
+    section.indexed = false;
+    section.index = {};
 }
 
 bool TBigIniFile::SectionExists(std::string_view section) const {
@@ -129,23 +257,24 @@ std::vector<std::string> TBigIniFile::ReadSections() const {
 std::string TBigIniFile::ReadString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue) const {
     const Section* s = FindSection(section);
-    const Line* l = s ? FindLine(*s, key) : nullptr;
-    if (!l) return std::string(defaultValue);
-    return std::string(TextAfterEquals(l->text));
+    const size_t n = s ? FindLine(*s, key) : kNone;
+    if (n == kNone) return std::string(defaultValue);
+    return std::string(TextAfterEquals(Cut(s->lines[n])));
 }
 
 bool TBigIniFile::ValueExists(std::string_view section, std::string_view key) const {
     const Section* s = FindSection(section);
-    return s && FindLine(*s, key);
+    return s && FindLine(*s, key) != kNone;
 }
 
 void TBigIniFile::ReadSection(std::string_view section, std::vector<std::string>& keys,
                               const MessagePump& pump) const {
     const Section* s = FindSection(section);
     if (!s) return;
-    keys.reserve(keys.size() + s->lines.size());
+    keys.reserve(keys.size() + s->live);
     for (const Line& l : s->lines) {
-        keys.emplace_back(IniKeyOf(l.text));
+        if (l.size == kNone) continue;
+        keys.emplace_back(KeyOf(l));
         Pump(pump);
     }
 }
@@ -154,8 +283,24 @@ void TBigIniFile::ReadSectionValues(std::string_view section,
                                     std::vector<std::string>& lines) const {
     const Section* s = FindSection(section);
     if (!s) return;
-    lines.reserve(lines.size() + s->lines.size());
-    for (const Line& l : s->lines) lines.push_back(l.text);
+    lines.reserve(lines.size() + s->live);
+    for (const Line& l : s->lines)
+        if (l.size != kNone) lines.emplace_back(Cut(l));
+}
+
+std::vector<std::pair<std::string, std::string>> TBigIniFile::ReadSectionPairs(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const Section* s = FindSection(section);
+    if (!s) return pairs;
+    if (!s->indexed) BuildIndex(*s);
+    pairs.reserve(s->live);
+    for (size_t i = 0; i < s->lines.size(); ++i) {
+        const Line& l = s->lines[i];
+        if (l.size == kNone) continue;
+        const std::string_view key = KeyOf(l);
+        if (FindLine(*s, key) == i) pairs.emplace_back(key, TextAfterEquals(Cut(l)));
+    }
+    return pairs;
 }
 
 void TBigIniFile::WriteString(std::string_view section, std::string_view key,
@@ -167,25 +312,27 @@ void TBigIniFile::WriteString(std::string_view section, std::string_view key,
 
     Section* s = FindSection(section);
     if (!s) s = &AddSection(section);
-    for (Line& l : s->lines) {
-        if (!SameName(IniKeyOf(l.text), key)) continue;
-        if (l.Full() == text) return;
-        l.text = std::move(text);
-        l.whole.clear();
-        modified_ = true;
-        return;
+    const size_t n = FindLine(*s, key);
+    if (n == kNone) {
+        AppendLine(*s, text);
+    } else {
+        Line& l = s->lines[n];
+        if (Full(l) == text) return;
+        // The new text keeps the key but for its case, so the line keeps
+        // its place in the index.
+        l.offset = text_.size() + written_.size();
+        l.size = text.size();
+        written_.append(text);
     }
-    s->lines.push_back(Line{std::move(text), {}});
     modified_ = true;
 }
 
 void TBigIniFile::DeleteKey(std::string_view section, std::string_view key) {
     Section* s = FindSection(section);
     if (!s) return;
-    auto it = std::find_if(s->lines.begin(), s->lines.end(),
-                           [&](const Line& l) { return SameName(IniKeyOf(l.text), key); });
-    if (it == s->lines.end()) return;
-    s->lines.erase(it);
+    const size_t n = FindLine(*s, key);
+    if (n == kNone) return;
+    RemoveLine(*s, n);
     modified_ = true;
 }
 
@@ -198,11 +345,20 @@ void TBigIniFile::EraseSection(std::string_view section) {
 }
 
 std::string TBigIniFile::Text() const {
-    std::string out;
+    size_t size = 0;
     for (const Section& s : sections_) {
-        if (s.lines.empty()) continue;
+        if (s.live == 0) continue;
+        size += s.name.size() + 6;
+        for (const Line& l : s.lines)
+            if (l.size != kNone) size += l.size + 2;
+    }
+    std::string out;
+    out.reserve(size);
+    for (const Section& s : sections_) {
+        if (s.live == 0) continue;
         out.append("[").append(s.name).append("]\r\n");
-        for (const Line& l : s.lines) out.append(l.Full()).append("\r\n");
+        for (const Line& l : s.lines)
+            if (l.size != kNone) out.append(Full(l)).append("\r\n");
         out.append("\r\n");
     }
     return out;

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -96,6 +97,10 @@ public:
                      const MessagePump& pump = {}) const;
     // Appends the whole lines of a section, in file order.
     void ReadSectionValues(std::string_view section, std::vector<std::string>& lines) const;
+    // Each key of a section once, with the value ReadString gives it, in
+    // file order: a later line of a key already seen is left out. One pass
+    // where ReadSection and a ReadString per key would look up every key.
+    std::vector<std::pair<std::string, std::string>> ReadSectionPairs(std::string_view section) const;
 
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void DeleteKey(std::string_view section, std::string_view key);
@@ -110,25 +115,62 @@ public:
     bool UpdateFile();
 
 private:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    static constexpr unsigned kWalksBeforeIndex = 8;
+
+    // A line is a span of the text read (text_) or, past its end, of the
+    // lines written since (written_): a settings file of millions of keys
+    // is one block of memory, not millions of strings. The span is the
+    // whole line; it is looked up by its first kMaxLineLength characters,
+    // and a written line is never longer.
     struct Line {
-        std::string text;   // at most kMaxLineLength characters
-        std::string whole;  // the full line when it was longer; else empty
-        const std::string& Full() const { return whole.empty() ? text : whole; }
+        size_t offset;
+        size_t size;          // kNone: deleted, left out of everything
+        mutable size_t next = kNone;  // the next line of the same key, in file order
     };
+
+    // Line numbers of a section by key, each key's first live line: open
+    // addressing with linear probing, so a section of millions of keys
+    // costs a word or two per key. Slots hold line number + 1, 0 is free.
+    struct KeyIndex {
+        std::vector<size_t> slots;
+        size_t used = 0;
+    };
+
     struct Section {
         std::string name;
         std::vector<Line> lines;
+        size_t live = 0;  // lines not deleted
+        // Built once a few lookups walked the section, and again after the
+        // deleted lines were swept out: a section nobody looks into, or
+        // only for a key or two, costs nothing.
+        mutable KeyIndex index;
+        mutable bool indexed = false;
+        mutable unsigned walks = 0;
     };
 
     TBigIniFile() = default;
-    void Parse(std::string_view text);
+    void Parse(std::string text);
     const Section* FindSection(std::string_view name) const;
     Section* FindSection(std::string_view name);
     Section& AddSection(std::string_view name);
     void IndexSections();
-    static const Line* FindLine(const Section& section, std::string_view key);
+
+    std::string_view Full(const Line& line) const;
+    std::string_view Cut(const Line& line) const { return CutIniLine(Full(line)); }
+    std::string_view KeyOf(const Line& line) const { return IniKeyOf(Cut(line)); }
+    // The first live line of the key in the section, or kNone.
+    size_t FindLine(const Section& section, std::string_view key) const;
+    void BuildIndex(const Section& section) const;
+    // The slot that holds the key, or the free slot where it would go.
+    size_t Probe(const Section& section, std::string_view key) const;
+    void AppendLine(Section& section, std::string_view text);
+    void RemoveLine(Section& section, size_t line);
+    void Sweep(Section& section);
 
     std::string fileName_;
+    std::string text_;     // as read, each line's CRs closed up in place
+    std::string written_;  // the lines written since, one after the other
     std::vector<Section> sections_;
     // Upper-cased name -> index in sections_: a file of many sections is
     // read in linear time, and the first section of a name keeps it.

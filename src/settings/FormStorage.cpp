@@ -8,10 +8,15 @@
 
 #include <windows.h>
 
+#include <utility>
+#include <vector>
+
 namespace tw {
 
 namespace {
 const char kSection[] = "Settings";
+// A default no stored value equals: the key is not in the file.
+const char kMissing[] = "\x01";
 }
 
 std::string TFormStorage::Read(const std::string& key, const std::string& defaultValue) const {
@@ -28,16 +33,20 @@ void TFormStorage::Write(const std::string& file, const std::string& key,
         throw Failure("Unable to write to " + FileName);
 }
 
+// The profile writer refuses a read-only file or a folder; the rename that
+// follows a save must not get further than it would, and a save with
+// nothing to write is refused alike.
+void TFormStorage::CheckWritable() const {
+    const DWORD attrs = GetFileAttributesA(FileName.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        throw Failure("Unable to write to " + FileName);
+}
+
 // The copy starts as the file's bytes, or empty when there is no file: the
 // profile writer must never meet a staging file that a kill left behind,
 // nor a missing one whose old contents it still remembers.
 void TFormStorage::StageCopy(const std::string& staged) const {
-    // The profile writer refuses a read-only file or a folder; the rename
-    // that follows must not get further than it would.
-    const DWORD attrs = GetFileAttributesA(FileName.c_str());
-    const bool exists = attrs != INVALID_FILE_ATTRIBUTES;
-    if (exists && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-        throw Failure("Unable to write to " + FileName);
+    const bool exists = GetFileAttributesA(FileName.c_str()) != INVALID_FILE_ATTRIBUTES;
     try {
         WriteFileBytes(staged, exists ? ReadFileBytes(FileName) : std::string());
     } catch (const Failure&) {
@@ -60,14 +69,32 @@ void TFormStorage::Load() {
 
 bool TFormStorage::Save() {
     if (!loaded_) return false;
+    staged_ = false;
     const std::string staged = StagingPathOf(FileName);
     try {
+        CheckWritable();
+        // Only what the file does not hold already is written: each profile
+        // write rewrites the whole file, and the copy is a new file that the
+        // profile functions must first read whole, so with a settings file
+        // of millions of keys a close took minutes to write what was there
+        // already. A key written over with the value it holds leaves the
+        // file as it was, so the file ends the same either way.
+        std::vector<std::pair<std::string, std::string>> changes;
+        const auto want = [&](const std::string& key, std::string value) {
+            if (Read(key, kMissing) != value) changes.emplace_back(key, std::move(value));
+        };
+        want("FormVersion", "0");
+        for (const Property& p : Properties) want(p.key, p.render());
+        if (changes.empty()) return true;
         StageCopy(staged);
-        Write(staged, "FormVersion", "0");
-        for (const Property& p : Properties) Write(staged, p.key, p.render());
+        for (const auto& [key, value] : changes) Write(staged, key, value);
         // The 95 family keeps profile writes in a cache until told to
         // write them out; the copy must be whole on disk before it moves.
-        WritePrivateProfileStringA(nullptr, nullptr, nullptr, staged.c_str());
+        // The NT family has written each one through, and there the call
+        // would only let go of the copy as read, key by key: seconds for a
+        // file of millions of keys.
+        if (GetVersion() & 0x80000000) WritePrivateProfileStringA(nullptr, nullptr, nullptr, staged.c_str());
+        staged_ = true;
     } catch (const Failure& e) {
         RemoveFile(staged);
         Application().ShowFailure(e.what());

@@ -35,14 +35,18 @@ public:
     // new one. Nothing is written before Load ran. A copy that cannot be
     // made, a read-only file or a key that cannot be written stops the
     // save, removes the copy and shows "Unable to write to <file>"; the
-    // result tells whether the copy holds every key.
+    // result tells whether the copy holds every key. When the file holds
+    // every value already, nothing is copied or written (Staged() false).
     bool Save();
+    bool Staged() const { return staged_; }
 
 private:
     std::string Read(const std::string& key, const std::string& defaultValue) const;
     void Write(const std::string& file, const std::string& key, const std::string& value) const;
+    void CheckWritable() const;
     void StageCopy(const std::string& staged) const;
     bool loaded_ = false;
+    bool staged_ = false;
 };
 
 }  // namespace tw

@@ -87,7 +87,7 @@ void TOptions::LoadSettings() { storage_.Load(); }
 
 bool TOptions::SaveSettings() {
     settingsSaved_ = storage_.Save();
-    settingsStaged_ = settingsSaved_;
+    settingsStaged_ = settingsSaved_ && storage_.Staged();
     return settingsSaved_;
 }
 

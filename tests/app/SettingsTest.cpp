@@ -8,6 +8,8 @@
 #include "settings/Options.h"
 #include "win/ProgramDir.h"
 
+#include <functional>
+
 namespace twtest {
 namespace {
 
@@ -153,6 +155,53 @@ TEST_F(SettingsTest, TheRewriteKeepsWhatItShould) {
     EXPECT_NE(text.find("chkPopupBlocker_Checked=False\r\n"), std::string::npos)
         << "the key after the long one is not lost";
     EXPECT_EQ(Start().HijackPage->Homepage->Caption(), longHome);
+}
+
+// A close writes through the profile functions only the options the file
+// does not hold already, and whatever differs still reaches the file.
+TEST_F(SettingsTest, TheCloseWritesWhatDiffers) {
+    Start();
+    Quit();
+    form.reset();
+    const std::string written = ReadFile(Ini());
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = written;
+        const size_t at = text.find(from);
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        std::function<void(TMainForm&)> change;
+        const char* section;  // null: the file stays byte for byte
+        const char* key;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"nothing differs", written, nullptr, nullptr, nullptr, nullptr},
+        {"a key missing", replaced("FormVersion=0\r\n", ""), nullptr, "Settings", "FormVersion", "0"},
+        {"one option changed among the rest",
+         written, [](TMainForm& f) { f.SettingsPage->chkMinimize->SetChecked(false); }, "Settings",
+         "chkMinimize_Checked", "False"},
+        {"a stored value in another spelling", replaced("chkQuarantine_Checked=True", "chkQuarantine_Checked=TRUE"),
+         nullptr, "Settings", "chkQuarantine_Checked", "True"},
+        {"a statistic to write while no option differs", replaced("TotalScans=0", "TotalScans=0x10"), nullptr,
+         "General", "TotalScans", "16"},
+    };
+    for (const Case& c : cases) {
+        if (c.section && !c.change) ASSERT_NE(c.file, written) << c.name << ": the fixture changed nothing";
+        WriteFile(Ini(), c.file);
+        TMainForm& f = Start();
+        if (c.change) c.change(f);
+        Quit();
+        if (c.section)
+            EXPECT_EQ(Stored(c.section, c.key), c.want) << c.name;
+        else
+            EXPECT_EQ(ReadFile(Ini()), c.file) << c.name;
+        EXPECT_FALSE(fs::exists(Ini() + ".tmp")) << c.name << ": the copy was left";
+        form.reset();
+    }
 }
 
 TEST_F(SettingsTest, MissingFileIsCreatedAtExit) {

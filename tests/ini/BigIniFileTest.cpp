@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 using tw::TBigIniFile;
@@ -110,6 +113,129 @@ TEST(BigIniFile, WritingRules) {
     ini.WriteString("C", "long", std::string(300, 'v'));
     EXPECT_EQ(ini.Text(), "[C]\r\nc=c\r\nlong=" + std::string(250, 'v') + "\r\n\r\n")
         << "a written line is cut after 255 characters";
+}
+
+// Changes in turn on one file, each row's text and lookups read after
+// them: the key index must follow every change as the plain walk of the
+// section did.
+TEST(BigIniFile, LookupsFollowChanges) {
+    using Change = std::function<void(TBigIniFile&)>;
+    struct Lookup { const char* section; const char* key; const char* want; };
+    struct Case {
+        const char* name;
+        std::string in;
+        std::vector<Change> changes;
+        std::string out;
+        std::vector<Lookup> lookups;
+    };
+    auto del = [](const char* s, const char* k) { return Change([=](TBigIniFile& i) { i.DeleteKey(s, k); }); };
+    auto put = [](const char* s, const char* k, const char* v) {
+        return Change([=](TBigIniFile& i) { i.WriteString(s, k, v); });
+    };
+    const Case cases[] = {
+        {"deleting the first of duplicates lets the next answer", "[A]\nk=1\nK=2\nk=3\n",
+         {del("a", "K")}, "[A]\r\nK=2\r\nk=3\r\n\r\n", {{"A", "k", "2"}}},
+        {"each delete takes the first left", "[A]\nk=1\nK=2\nk=3\n",
+         {del("A", "k"), del("A", "k"), del("A", "k")}, "", {{"A", "k", "-"}}},
+        {"a write after deleting a duplicate replaces the next in place", "[A]\nk=1\nx=0\nK=2\n",
+         {del("A", "k"), put("A", "k", "3")}, "[A]\r\nx=0\r\nk=3\r\n\r\n", {{"A", "K", "3"}}},
+        {"a write after deleting the only line appends", "[A]\na=1\nb=2\n",
+         {del("A", "a"), put("A", "A", "9")}, "[A]\r\nb=2\r\nA=9\r\n\r\n", {{"a", "a", "9"}}},
+        {"a key holding '=' is never found, so each write appends", "[A]\nx=0\n",
+         {put("A", "k=v", "1"), put("A", "k=v", "2")}, "[A]\r\nx=0\r\nk=v=1\r\nk=v=2\r\n\r\n",
+         {{"A", "k", "v=1"}, {"A", "k=v", "-"}}},
+        {"deleting the line a written '=' key made", "[A]\nx=0\n",
+         {put("A", "k=v", "1"), put("A", "k=v", "2"), del("A", "K")}, "[A]\r\nx=0\r\nk=v=2\r\n\r\n",
+         {{"A", "k", "v=2"}}},
+        {"only ASCII letters fold", "[\xE9t\xE9]\n\xE9=lower\n", {put("\xE9T\xE9", "\xC9", "upper")},
+         "[\xE9t\xE9]\r\n\xE9=lower\r\n\xC9=upper\r\n\r\n", {{"\xE9T\xE9", "\xE9", "lower"}, {"\xC9t\xC9", "\xE9", "-"}}},
+        {"a deleted key is gone from a section left without lines", "[A]\nk=1\n[B]\nj=2\n",
+         {del("A", "k"), put("B", "j", "3")}, "[B]\r\nj=3\r\n\r\n", {{"A", "k", "-"}, {"b", "J", "3"}}},
+        {"a section erased and written again starts afresh", "[A]\nk=1\nk=2\n",
+         {[](TBigIniFile& i) { i.EraseSection("a"); }, put("A", "k", "3")}, "[A]\r\nk=3\r\n\r\n",
+         {{"A", "k", "3"}}},
+    };
+    // A few lookups walk the section; more build its index, which then
+    // goes through the changes.
+    for (const int lookupsBefore : {0, 20}) {
+        for (const Case& c : cases) {
+            TBigIniFile ini = TBigIniFile::FromText(c.in);
+            for (int i = 0; i < lookupsBefore; ++i) ini.ReadString("A", "k", "");
+            for (const Change& change : c.changes) change(ini);
+            EXPECT_EQ(ini.Text(), c.out) << c.name;
+            for (const Lookup& l : c.lookups)
+                EXPECT_EQ(ini.ReadString(l.section, l.key, "-"), l.want)
+                    << c.name << ": " << l.section << "/" << l.key << " after " << lookupsBefore << " lookups";
+        }
+    }
+}
+
+// Each key once with the value a lookup gives it, in file order.
+TEST(BigIniFile, ReadSectionPairs) {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const TBigIniFile ini = TBigIniFile::FromText(
+        "[Files]\nb.exe=C:\\B\nA.EXE=C:\\A\nB.EXE=C:\\dup\na.exe=C:\\dup\nv=x=y\n;c=d\n[Other]\nb.exe=no\n");
+    struct Case { const char* section; Pairs want; };
+    const Case cases[] = {
+        {"files", {{"b.exe", "C:\\B"}, {"A.EXE", "C:\\A"}, {"v", "x=y"}, {";c", "d"}}},
+        {"Missing", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ini.ReadSectionPairs(c.section), c.want) << c.section;
+
+    TBigIniFile changed = TBigIniFile::FromText("[Files]\nk=1\nK=2\nj=3\n");
+    changed.DeleteKey("Files", "k");
+    changed.WriteString("Files", "new", "4");
+    EXPECT_EQ(changed.ReadSectionPairs("Files"), (Pairs{{"K", "2"}, {"j", "3"}, {"new", "4"}}));
+}
+
+// Appends that outgrow the index built on a small section, and deletes
+// that leave most lines dead, past the points where the index is built
+// again larger and the section is swept.
+TEST(BigIniFile, ManyAppendsAndDeletes) {
+    std::string text = "[A]\n";
+    for (int i = 0; i < 100; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    TBigIniFile ini = TBigIniFile::FromText(text);
+    EXPECT_EQ(ini.ReadString("a", "K50", "-"), "50");
+    for (int i = 0; i < 1000; ++i) ini.WriteString("A", "new" + std::to_string(i), std::to_string(i));
+    for (int i = 0; i < 1000; ++i)
+        if (i % 3 != 0) ini.DeleteKey("A", "NEW" + std::to_string(i));
+    for (int i = 0; i < 100; ++i)
+        if (i % 10 != 0) ini.DeleteKey("A", "K" + std::to_string(i));
+    std::string want = "[A]\r\n";
+    for (int i = 0; i < 100; i += 10) want += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 1000; i += 3) want += "new" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    EXPECT_EQ(ini.Text(), want + "\r\n");
+    struct Case { const char* key; const char* want; };
+    const Case cases[] = {{"k90", "90"}, {"k91", "-"}, {"NEW999", "999"}, {"new998", "-"}, {"new0", "0"}};
+    for (const Case& c : cases) EXPECT_EQ(ini.ReadString("A", c.key, "-"), c.want) << c.key;
+}
+
+// A quarantine index or settings file far larger than any seen: read from
+// disk, changed and written back whole and in order.
+TEST(BigIniFile, MillionKeysLoadChangeAndSave) {
+    const int n = 1000000;
+    std::string text = "[General]\r\nTotalScans=7\r\n\r\n[Files]\r\n";
+    for (int i = 0; i < n; ++i) text += "pest" + std::to_string(i) + ".exe=C:\\WINDOWS\\system32\r\n";
+    text += "\r\n";
+    twtest::TempDir dir;
+    const std::string path = dir.Path("Quarantine.ini");
+    twtest::WriteFile(path, text);
+    {
+        TBigIniFile ini(path);
+        const auto pairs = ini.ReadSectionPairs("Files");
+        ASSERT_EQ(pairs.size(), static_cast<size_t>(n));
+        EXPECT_EQ(pairs[n - 1].first, "pest999999.exe");
+        EXPECT_EQ(ini.ReadString("FILES", "PEST500000.EXE", ""), "C:\\WINDOWS\\system32");
+        ini.DeleteKey("Files", "pest0.exe");
+        ini.WriteString("Files", "pest1.exe", "C:\\TEMP");
+        ini.WriteString("Files", "added.exe", "D:\\");
+        ini.WriteString("General", "TotalScans", "8");
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    std::string want = "[General]\r\nTotalScans=8\r\n\r\n[Files]\r\npest1.exe=C:\\TEMP\r\n";
+    for (int i = 2; i < n; ++i) want += "pest" + std::to_string(i) + ".exe=C:\\WINDOWS\\system32\r\n";
+    want += "added.exe=D:\\\r\n\r\n";
+    EXPECT_TRUE(twtest::ReadFile(path) == want) << "the rewrite differs from what was expected";
 }
 
 TEST(BigIniFile, RewritesOnlyWhenChanged) {
