@@ -1,5 +1,7 @@
 #include "quarantine/Quarantine.h"
 
+#include <algorithm>
+
 #include "base/Locale.h"
 #include "ini/BigIniFile.h"
 #include "refdb/Lookup.h"
@@ -31,6 +33,7 @@ void TQuarantine::AddRow(Held held) {
 }
 
 void TQuarantine::LoadQuarantine() {
+    std::vector<Held> rows;
     try {
         const SignatureLookup lookup(database_, PlatformFileProbe(), Application().Pump());
         for (TQuarantineEntry& entry : store_.Entries()) {
@@ -43,11 +46,27 @@ void TQuarantine::LoadQuarantine() {
             } else if (entry.Usable) {
                 match = lookup.MatchFile(store_.FilePath(entry.Name), entry.Original, table->Keys);
             }
-            AddRow({std::move(entry), match >= 0 ? table->Values[static_cast<size_t>(match)] : "Unavailable"});
+            rows.push_back({std::move(entry), match >= 0 ? table->Values[static_cast<size_t>(match)] : "Unavailable"});
         }
     } catch (...) {
-        // The list keeps what was added; start-up goes on.
+        // The list keeps what was read; start-up goes on.
     }
+    // Sorted once and appended with the list not drawing: inserting each
+    // row in its place cost seconds for ten thousand held objects. The
+    // order is the one AddRowSorted keeps.
+    std::stable_sort(rows.begin(), rows.end(), [](const Held& a, const Held& b) {
+        return CompareStringA(LOCALE_USER_DEFAULT, 0, a.entry.Original.c_str(), -1, b.entry.Original.c_str(), -1) ==
+               CSTR_LESS_THAN;
+    });
+    TListView& list = *page_->Quarantine;
+    list.BeginUpdate();
+    held_.reserve(held_.size() + rows.size());
+    for (Held& h : rows) {
+        held_.push_back(std::move(h));
+        const Held& added = held_.back();
+        list.AddRow(added.entry.Original, {added.type, added.entry.Folder}, static_cast<LPARAM>(held_.size() - 1));
+    }
+    list.EndUpdate();
     const int n = Count();
     if (n > 0) page_->lblQuarantine->SetCaption("There are " + FormatCount(n) + " object(s) in quarantine.");
     page_->btnEmpty->SetEnabled(n > 0);

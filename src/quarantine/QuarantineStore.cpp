@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <set>
+#include <unordered_map>
 
 namespace tw {
 
@@ -60,28 +61,32 @@ std::vector<TQuarantineEntry> TQuarantineStore::Entries() const {
     const TBigIniFile ini(IndexPath());
     if (ini.ReadFailed()) ReadFileBytes(IndexPath());  // let the platform's text tell why
     std::vector<TQuarantineEntry> entries;
-    std::vector<std::string> names;
-    ini.ReadSection(kFiles, names);
-    entries.reserve(names.size());
-    for (std::string& name : names) {
+    // One pass over each section: an index of many thousand records reads
+    // in time that grows with its size, not with its square.
+    const auto files = ini.ReadSectionPairs(kFiles);
+    const auto names = ini.ReadSectionPairs(kNames);
+    const auto keys = ini.ReadSectionPairs(kKeys);
+    std::unordered_map<std::string, std::string> originals;
+    for (const auto& [held, original] : names) originals.emplace(UpperCaseAscii(held), original);
+    entries.reserve(files.size() + keys.size());
+    for (const auto& [name, folder] : files) {
         TQuarantineEntry e;
-        e.Folder = ini.ReadString(kFiles, name, "Unknown");
-        e.Original = ini.ReadString(kNames, name, name);
+        e.Folder = folder;
+        const auto original = originals.find(UpperCaseAscii(name));
+        e.Original = original == originals.end() ? name : original->second;
         e.Usable = IsPlainFileName(name);
-        e.Name = std::move(name);
+        e.Name = name;
         entries.push_back(std::move(e));
     }
-    names.clear();
-    ini.ReadSection(kKeys, names);
-    for (std::string& name : names) {
+    for (const auto& [name, keyPath] : keys) {
         TQuarantineEntry e;
         e.kind = TQuarantineEntry::Kind::Key;
-        e.KeyPath = ini.ReadString(kKeys, name, "");
-        const size_t cut = e.KeyPath.find_last_of('\\');
-        e.Original = cut == std::string::npos ? e.KeyPath : e.KeyPath.substr(cut + 1);
-        e.Folder = cut == std::string::npos ? std::string() : e.KeyPath.substr(0, cut);
-        e.Usable = IsPlainFileName(name) && !e.KeyPath.empty();
-        e.Name = std::move(name);
+        e.KeyPath = keyPath;
+        const size_t cut = keyPath.find_last_of('\\');
+        e.Original = cut == std::string::npos ? keyPath : keyPath.substr(cut + 1);
+        e.Folder = cut == std::string::npos ? std::string() : keyPath.substr(0, cut);
+        e.Usable = IsPlainFileName(name) && !keyPath.empty();
+        e.Name = name;
         entries.push_back(std::move(e));
     }
     return entries;

@@ -42,7 +42,7 @@ struct TQuarantineEntry {
     Kind kind = Kind::File;
     std::string Name;      // the held file's name, in the folder and in the index
     std::string Original;  // the file's own name; the key's own name
-    std::string Folder;    // the folder it came from ("Unknown"); a key's root and parent
+    std::string Folder;    // the folder it came from; a key's root and parent
     std::string KeyPath;   // a key: root name, backslash, path
     bool Usable = false;   // a plain held name: its file in the folder may be touched
 };

@@ -2,11 +2,12 @@
 #include "refdb/Lookup.h"
 
 #include "base/FileIo.h"
-#include "win/FileSize.h"
 #include "win/Handle.h"
 
 #include <windows.h>
 #include <wincrypt.h>
+
+#include <vector>
 
 namespace tw {
 
@@ -58,30 +59,25 @@ private:
 
 }  // namespace
 
-// The file is mapped a window at a time, so a file larger than the free
-// address space of a 32-bit process still hashes. Anything that cannot be
-// opened or read gives no digest at all: the caller tells the user.
+// One provider for the whole run and one buffer per thread, reused: a
+// matched file is read and hashed with no mapping and no new objects but
+// the hash, which cost more than the hashing for the small files pests are.
+// Anything that cannot be opened or read gives no digest at all: the caller
+// tells the user.
 std::string FileMd5(const std::string& path) {
     static CryptContext context;
     Md5Hash hash(context.get());
     if (!hash.ok()) return {};
 
     UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    unsigned long long total = 0;
-    if (!file || !SizeOfOpenFile(file.get(), total)) return {};
-    if (total == 0) return kEmptyMd5;
-
-    UniqueHandle mapping(CreateFileMappingA(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping) return {};
-
-    constexpr unsigned long long kWindow = 16ull << 20;  // a multiple of the 64 KiB granularity
-    for (unsigned long long offset = 0; offset < total; offset += kWindow) {
-        const unsigned long long left = total - offset;
-        const SIZE_T length = static_cast<SIZE_T>(left < kWindow ? left : kWindow);
-        const UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
-                                            static_cast<DWORD>(offset & 0xFFFFFFFFu), length));
-        if (!view || !hash.Add(view.get(), static_cast<DWORD>(length))) return {};
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return {};
+    thread_local std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return {};
+        if (n == 0) break;
+        if (!hash.Add(buffer.data(), n)) return {};
     }
     return hash.Hex();
 }
