@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,42 @@ void TFormStorage::Write(const std::string& file, const std::string& key,
                          const std::string& value) const {
     if (!WritePrivateProfileStringA(kSection, key.c_str(), value.c_str(), file.c_str()))
         throw Failure("Unable to write to " + FileName);
+}
+
+// The section as it stands, with each change written over its key's first
+// line or added at its end, in one profile write. False, with nothing
+// written, when the section cannot be read whole.
+bool TFormStorage::WriteSection(const std::string& staged,
+                                const std::vector<std::pair<std::string, std::string>>& changes) const {
+    constexpr DWORD kMaxSection = 1u << 20;
+    std::vector<char> buffer(64 * 1024);
+    DWORD n = 0;
+    for (;;) {
+        n = GetPrivateProfileSectionA(kSection, buffer.data(), static_cast<DWORD>(buffer.size()), FileName.c_str());
+        if (n + 2 < buffer.size()) break;
+        if (buffer.size() >= kMaxSection) return false;
+        buffer.resize(buffer.size() * 2);
+    }
+    std::vector<std::string> lines;
+    for (const char* p = buffer.data(); p < buffer.data() + n && *p; p += std::strlen(p) + 1) lines.emplace_back(p);
+    for (const auto& [key, value] : changes) {
+        bool replaced = false;
+        for (std::string& line : lines) {
+            const size_t eq = line.find('=');
+            if (eq != std::string::npos && SameName(Trim(line.substr(0, eq)), key)) {
+                line = key + "=" + value;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) lines.push_back(key + "=" + value);
+    }
+    std::string section;
+    for (const std::string& line : lines) section += line + '\0';
+    section += '\0';
+    if (!WritePrivateProfileSectionA(kSection, section.data(), staged.c_str()))
+        throw Failure("Unable to write to " + FileName);
+    return true;
 }
 
 // The profile writer refuses a read-only file or a folder; the rename that
@@ -87,7 +124,11 @@ bool TFormStorage::Save() {
         for (const Property& p : Properties) want(p.key, p.render());
         if (changes.empty()) return true;
         StageCopy(staged);
-        for (const auto& [key, value] : changes) Write(staged, key, value);
+        // All changes in one write of the section where the section can be
+        // read whole: each profile write reads and rewrites the whole file,
+        // which for a file of millions of keys takes seconds a key.
+        if (!WriteSection(staged, changes))
+            for (const auto& [key, value] : changes) Write(staged, key, value);
         // The 95 family keeps profile writes in a cache until told to
         // write them out; the copy must be whole on disk before it moves.
         // The NT family has written each one through, and there the call

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -45,6 +46,8 @@ private:
     void Write(const std::string& file, const std::string& key, const std::string& value) const;
     void CheckWritable() const;
     void StageCopy(const std::string& staged) const;
+    bool WriteSection(const std::string& staged,
+                      const std::vector<std::pair<std::string, std::string>>& changes) const;
     bool loaded_ = false;
     bool staged_ = false;
 };
