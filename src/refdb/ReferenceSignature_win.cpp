@@ -8,78 +8,16 @@
 // and the signature file write.
 #include "refdb/ReferenceSignature.h"
 
-#include <windows.h>
-#include <wincrypt.h>
-
-#include <algorithm>
-#include <cstring>
-
-#ifndef CALG_SHA_256
-#define CALG_SHA_256 (ALG_CLASS_HASH | ALG_TYPE_ANY | 12)
-#endif
-#ifndef PROV_RSA_AES
-#define PROV_RSA_AES 24
-#endif
+#include "win/CryptoApi.h"
 
 namespace tw {
 
 namespace {
 
-class Provider {
-public:
-    explicit Provider(DWORD type) {
-        if (!CryptAcquireContextA(&prov_, nullptr, nullptr, type, CRYPT_VERIFYCONTEXT)) prov_ = 0;
-    }
-    ~Provider() { if (prov_) CryptReleaseContext(prov_, 0); }
-    Provider(const Provider&) = delete;
-    Provider& operator=(const Provider&) = delete;
-    HCRYPTPROV get() const { return prov_; }
+using Provider = TCryptProvider;
+using Hash = TCryptHash;
 
-private:
-    HCRYPTPROV prov_ = 0;
-};
-
-class Hash {
-public:
-    Hash(HCRYPTPROV prov, ALG_ID alg) {
-        if (!prov || !CryptCreateHash(prov, alg, 0, 0, &hash_)) hash_ = 0;
-    }
-    ~Hash() { if (hash_) CryptDestroyHash(hash_); }
-    Hash(const Hash&) = delete;
-    Hash& operator=(const Hash&) = delete;
-    HCRYPTHASH get() const { return hash_; }
-
-    bool Add(std::string_view data) {
-        // CryptoAPI takes a DWORD's worth at a time.
-        constexpr size_t kPiece = 1u << 24;
-        while (!data.empty()) {
-            const size_t n = std::min(data.size(), kPiece);
-            if (!CryptHashData(hash_, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(n), 0))
-                return false;
-            data.remove_prefix(n);
-        }
-        return true;
-    }
-
-private:
-    HCRYPTHASH hash_ = 0;
-};
-
-class Key {
-public:
-    Key(HCRYPTPROV prov, const std::string& blob) {
-        if (!prov || !CryptImportKey(prov, reinterpret_cast<const BYTE*>(blob.data()),
-                                     static_cast<DWORD>(blob.size()), 0, 0, &key_))
-            key_ = 0;
-    }
-    ~Key() { if (key_) CryptDestroyKey(key_); }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    HCRYPTKEY get() const { return key_; }
-
-private:
-    HCRYPTKEY key_ = 0;
-};
+using Key = TCryptKey;
 
 DWORD ProviderTypeFor(TSignatureAlgorithm algorithm) {
     return algorithm == TSignatureAlgorithm::RsaSha256 ? PROV_RSA_AES : PROV_RSA_FULL;
@@ -87,14 +25,6 @@ DWORD ProviderTypeFor(TSignatureAlgorithm algorithm) {
 
 ALG_ID HashFor(TSignatureAlgorithm algorithm) {
     return algorithm == TSignatureAlgorithm::RsaSha256 ? CALG_SHA_256 : CALG_SHA1;
-}
-
-// A number most significant byte first, as CryptoAPI holds it: reversed
-// and zero-filled to width bytes.
-std::string LittleEndian(std::string_view number, size_t width) {
-    std::string out(number.rbegin(), number.rend());
-    out.resize(width, '\0');
-    return out;
 }
 
 std::string PublicKeyBlob(const TPublicKey& key) {
@@ -124,12 +54,9 @@ TSignatureAlgorithm StrongestAlgorithm() {
 std::string Sha1Of(std::string_view bytes) {
     const Provider prov(PROV_RSA_FULL);
     Hash hash(prov.get(), CALG_SHA1);
-    BYTE digest[20];
-    DWORD length = sizeof digest;
-    if (!hash.get() || !hash.Add(bytes) || !CryptGetHashParam(hash.get(), HP_HASHVAL, digest, &length, 0) ||
-        length != sizeof digest)
-        return {};
-    return std::string(reinterpret_cast<const char*>(digest), length);
+    if (!hash.Add(bytes)) return {};
+    const std::string digest = hash.Value();
+    return digest.size() == 20 ? digest : std::string();
 }
 
 bool VerifyRsa(TSignatureAlgorithm algorithm, const TPublicKey& key, std::string_view data,

@@ -1,9 +1,8 @@
 #include "win/OpenedFile.h"
 
 #include "base/FileIo.h"
+#include "win/CryptoApi.h"
 #include "win/OptionalEntry.h"
-
-#include <wincrypt.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -43,39 +42,6 @@ std::wstring Wide(const std::string& text) {
     if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
     return wide;
 }
-
-class Md5 {
-public:
-    Md5() {
-        if (!CryptAcquireContextA(&prov_, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) prov_ = 0;
-        if (prov_ && !CryptCreateHash(prov_, CALG_MD5, 0, 0, &hash_)) hash_ = 0;
-    }
-    ~Md5() {
-        if (hash_) CryptDestroyHash(hash_);
-        if (prov_) CryptReleaseContext(prov_, 0);
-    }
-    Md5(const Md5&) = delete;
-    Md5& operator=(const Md5&) = delete;
-    bool Add(const char* data, DWORD n) {
-        return hash_ && CryptHashData(hash_, reinterpret_cast<const BYTE*>(data), n, 0);
-    }
-    std::string Hex() {
-        BYTE digest[16];
-        DWORD length = sizeof digest;
-        if (!hash_ || !CryptGetHashParam(hash_, HP_HASHVAL, digest, &length, 0) || length != 16) return {};
-        static const char digits[] = "0123456789abcdef";
-        std::string hex;
-        for (BYTE b : digest) {
-            hex += digits[b >> 4];
-            hex += digits[b & 15];
-        }
-        return hex;
-    }
-
-private:
-    HCRYPTPROV prov_ = 0;
-    HCRYPTHASH hash_ = 0;
-};
 
 bool Rewind(HANDLE file) { return SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER; }
 
@@ -153,13 +119,14 @@ TOpenedFile::OpenResult TOpenedFile::OpenWith(const std::string& path, bool inUs
 
 std::string TOpenedFile::Md5() {
     if (!handle_ || !Rewind(handle_.get())) return {};
-    class Md5 md5;
+    static TCryptProvider provider;
+    TCryptHash md5(provider.get(), CALG_MD5);
     std::vector<char> buffer(64 * 1024);
     for (;;) {
         DWORD n = 0;
         if (!ReadFile(handle_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return {};
         if (n == 0) break;
-        if (!md5.Add(buffer.data(), n)) return {};
+        if (!md5.Add(std::string_view(buffer.data(), n))) return {};
     }
     return md5.Hex();
 }

@@ -3,25 +3,11 @@
 // made with the native tool.
 #include "refdb/tool/Signing.h"
 
-#include <windows.h>
-#include <wincrypt.h>
-
-#ifndef CALG_SHA_256
-#define CALG_SHA_256 (ALG_CLASS_HASH | ALG_TYPE_ANY | 12)
-#endif
-#ifndef PROV_RSA_AES
-#define PROV_RSA_AES 24
-#endif
+#include "win/CryptoApi.h"
 
 namespace tw {
 
 namespace {
-
-std::string LittleEndian(std::string_view number, size_t width) {
-    std::string out(number.rbegin(), number.rend());
-    out.resize(width, '\0');
-    return out;
-}
 
 std::string PrivateKeyBlob(const TPrivateKeyParts& k) {
     TPublicKey shape;
@@ -59,33 +45,22 @@ bool SignData(std::string_view privatePem, TSignatureAlgorithm algorithm, std::s
               std::string& keyId, std::string& signature, std::string& error) {
     TPrivateKeyParts parts;
     if (!ParsePrivateKeyPem(privatePem, parts, error)) return false;
-    if (algorithm == TSignatureAlgorithm::Unknown || data.size() > 0xFFFFFFFFu) {
+    if (algorithm == TSignatureAlgorithm::Unknown) {
         error = "not an algorithm this tool signs with";
         return false;
     }
-    const std::string blob = PrivateKeyBlob(parts);
-    HCRYPTPROV prov = 0;
-    HCRYPTKEY key = 0;
-    HCRYPTHASH hash = 0;
-    std::string out;
-    bool ok = CryptAcquireContextA(&prov, nullptr, nullptr,
-                                   algorithm == TSignatureAlgorithm::RsaSha256 ? PROV_RSA_AES : PROV_RSA_FULL,
-                                   CRYPT_VERIFYCONTEXT) &&
-              CryptImportKey(prov, reinterpret_cast<const BYTE*>(blob.data()), static_cast<DWORD>(blob.size()),
-                             0, 0, &key) &&
-              CryptCreateHash(prov, algorithm == TSignatureAlgorithm::RsaSha256 ? CALG_SHA_256 : CALG_SHA1, 0,
-                              0, &hash) &&
-              CryptHashData(hash, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()), 0);
+    const bool sha256 = algorithm == TSignatureAlgorithm::RsaSha256;
+    const TCryptProvider prov(sha256 ? PROV_RSA_AES : PROV_RSA_FULL);
+    const TCryptKey key(prov.get(), PrivateKeyBlob(parts));
+    TCryptHash hash(prov.get(), sha256 ? CALG_SHA_256 : CALG_SHA1);
     DWORD length = 0;
-    ok = ok && CryptSignHashA(hash, AT_SIGNATURE, nullptr, 0, nullptr, &length);
+    std::string out;
+    bool ok = key.get() && hash.Add(data) && CryptSignHashA(hash.get(), AT_SIGNATURE, nullptr, 0, nullptr, &length);
     if (ok) {
         out.resize(length);
-        ok = CryptSignHashA(hash, AT_SIGNATURE, nullptr, 0, reinterpret_cast<BYTE*>(out.data()), &length) != FALSE;
+        ok = CryptSignHashA(hash.get(), AT_SIGNATURE, nullptr, 0, reinterpret_cast<BYTE*>(out.data()), &length) != FALSE;
         out.resize(length);
     }
-    if (hash) CryptDestroyHash(hash);
-    if (key) CryptDestroyKey(key);
-    if (prov) CryptReleaseContext(prov, 0);
     if (!ok) {
         error = "CryptoAPI could not sign with this key";
         return false;

@@ -1,0 +1,111 @@
+#pragma once
+// Owners of CryptoAPI's providers and hashes, for the file digests, the
+// database signature and the signing tool alike. CryptoAPI holds numbers
+// least significant byte first, the reverse of what PKCS#1 writes.
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <string>
+#include <string_view>
+
+#ifndef CALG_SHA_256
+#define CALG_SHA_256 (ALG_CLASS_HASH | ALG_TYPE_ANY | 12)
+#endif
+#ifndef PROV_RSA_AES
+#define PROV_RSA_AES 24
+#endif
+
+namespace tw {
+
+class TCryptProvider {
+public:
+    explicit TCryptProvider(DWORD type = PROV_RSA_FULL) {
+        if (!CryptAcquireContextA(&prov_, nullptr, nullptr, type, CRYPT_VERIFYCONTEXT)) prov_ = 0;
+    }
+    ~TCryptProvider() {
+        if (prov_) CryptReleaseContext(prov_, 0);
+    }
+    TCryptProvider(const TCryptProvider&) = delete;
+    TCryptProvider& operator=(const TCryptProvider&) = delete;
+    HCRYPTPROV get() const { return prov_; }
+
+private:
+    HCRYPTPROV prov_ = 0;
+};
+
+class TCryptHash {
+public:
+    TCryptHash(HCRYPTPROV prov, ALG_ID alg) {
+        if (!prov || !CryptCreateHash(prov, alg, 0, 0, &hash_)) hash_ = 0;
+    }
+    ~TCryptHash() {
+        if (hash_) CryptDestroyHash(hash_);
+    }
+    TCryptHash(const TCryptHash&) = delete;
+    TCryptHash& operator=(const TCryptHash&) = delete;
+    HCRYPTHASH get() const { return hash_; }
+    bool ok() const { return hash_ != 0; }
+
+    // CryptoAPI takes a DWORD's worth at a time.
+    bool Add(std::string_view data) {
+        constexpr size_t kPiece = 1u << 24;
+        while (!data.empty()) {
+            const size_t n = data.size() < kPiece ? data.size() : kPiece;
+            if (!hash_ || !CryptHashData(hash_, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(n), 0))
+                return false;
+            data.remove_prefix(n);
+        }
+        return true;
+    }
+    // The digest's bytes; empty when there is none.
+    std::string Value() const {
+        BYTE digest[64];
+        DWORD length = sizeof digest;
+        if (!hash_ || !CryptGetHashParam(hash_, HP_HASHVAL, digest, &length, 0)) return {};
+        return std::string(reinterpret_cast<const char*>(digest), length);
+    }
+    // The digest in lower-case hex; empty when there is none.
+    std::string Hex() const {
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (const char c : Value()) {
+            const unsigned char b = static_cast<unsigned char>(c);
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        return hex;
+    }
+
+private:
+    HCRYPTHASH hash_ = 0;
+};
+
+// A key imported from a blob.
+class TCryptKey {
+public:
+    TCryptKey(HCRYPTPROV prov, const std::string& blob) {
+        if (!prov || !CryptImportKey(prov, reinterpret_cast<const BYTE*>(blob.data()), static_cast<DWORD>(blob.size()),
+                                     0, 0, &key_))
+            key_ = 0;
+    }
+    ~TCryptKey() {
+        if (key_) CryptDestroyKey(key_);
+    }
+    TCryptKey(const TCryptKey&) = delete;
+    TCryptKey& operator=(const TCryptKey&) = delete;
+    HCRYPTKEY get() const { return key_; }
+
+private:
+    HCRYPTKEY key_ = 0;
+};
+
+// A number written most significant byte first, as CryptoAPI holds it:
+// reversed and zero-filled to width bytes.
+inline std::string LittleEndian(std::string_view number, size_t width) {
+    std::string out(number.rbegin(), number.rend());
+    out.resize(width, '\0');
+    return out;
+}
+
+}  // namespace tw
