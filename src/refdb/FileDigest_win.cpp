@@ -10,9 +10,10 @@
 
 namespace tw {
 
-// One provider for the whole run and one buffer per thread, reused: a
-// matched file is read and hashed with no mapping and no new objects but
-// the hash, which cost more than the hashing for the small files pests are.
+// One provider for the whole run and plain reads: a matched file is hashed
+// with no mapping and no new objects but the hash, which cost more than the
+// hashing for the small files pests are. (A thread_local buffer would make
+// the 32-bit runtime import a function Windows 98 and NT 4.0 lack.)
 // Anything that cannot be opened or read gives no digest at all: the caller
 // tells the user.
 std::string FileMd5(const std::string& path) {
@@ -23,7 +24,7 @@ std::string FileMd5(const std::string& path) {
     UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return {};
-    thread_local std::vector<char> buffer(256 * 1024);
+    std::vector<char> buffer(64 * 1024);
     for (;;) {
         DWORD n = 0;
         if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return {};

@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "settings/StoredValues.h"
 #include "ui/Application.h"
+#include "win/OpenedFile.h"
 
 #include <windows.h>
 
@@ -134,7 +135,7 @@ bool TFormStorage::Save() {
         // The NT family has written each one through, and there the call
         // would only let go of the copy as read, key by key: seconds for a
         // file of millions of keys.
-        if (GetVersion() & 0x80000000) WritePrivateProfileStringA(nullptr, nullptr, nullptr, staged.c_str());
+        if (!IsNtFamily()) WritePrivateProfileStringA(nullptr, nullptr, nullptr, staged.c_str());
         staged_ = true;
     } catch (const Failure& e) {
         RemoveFile(staged);
