@@ -2,6 +2,18 @@
 
 namespace tw {
 
+std::string HexOf(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
 std::string UpperCaseAscii(std::string_view text) {
     std::string out(text);
     UpperCaseAsciiInPlace(out);

@@ -15,6 +15,17 @@ inline char UpperAscii(char c) {
 }
 
 std::string UpperCaseAscii(std::string_view text);
+
+// The value of a hex digit of either case, or -1.
+inline int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Bytes as lower-case hex, two digits each.
+std::string HexOf(std::string_view bytes);
 void UpperCaseAsciiInPlace(std::string& text);
 
 // Compares the upper-cased forms byte by byte as unsigned values; a string

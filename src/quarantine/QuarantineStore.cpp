@@ -39,11 +39,6 @@ std::string FolderOf(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
-std::string NameOf(const std::string& path) {
-    const size_t cut = path.find_last_of('\\');
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 // The names taken in the index and the folder, compared as the file system
 // compares them.
 class TakenNames {
@@ -213,7 +208,7 @@ void TQuarantineStore::PutFiles(std::vector<TFilePut>& puts, bool hold) {
     std::vector<std::string> recorded;
     for (TFilePut& p : puts) {
         if (p.result != PutResult::Moved) continue;
-        const std::string folder = FolderOf(p.path), original = NameOf(p.path);
+        const std::string folder = FolderOf(p.path), original(FileNamePart(p.path));
         const std::string held = FreeName(original, taken, *this);
         if (held.empty() || !IsPlainLocalFolder(folder) || !CanRecord(held, folder) ||
             (held != original && !CanRecord(held, original))) {

@@ -27,8 +27,6 @@
 //  - A file is taken only while it is the file the scan found: opened once,
 //    its checksum read through that handle, and moved or deleted through it.
 
-#include "win/Handle.h"
-
 #include <cstddef>
 #include <string>
 #include <vector>

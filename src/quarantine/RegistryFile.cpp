@@ -24,13 +24,6 @@ const char kHexDigits[] = "0123456789abcdef";
 
 const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"};
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool HasLineBreakOrNul(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -201,8 +194,8 @@ bool TakeHexBytes(std::string_view rest, LineReader& lines, std::string& data, s
             byteDue = true;
             continue;
         }
-        const int high = rest.size() >= 2 ? HexValue(rest[0]) : -1;
-        const int low = rest.size() >= 2 ? HexValue(rest[1]) : -1;
+        const int high = rest.size() >= 2 ? HexDigitValue(rest[0]) : -1;
+        const int low = rest.size() >= 2 ? HexDigitValue(rest[1]) : -1;
         if (high < 0 || low < 0) return lines.Fail(error, "hex data that is not two hex digits a byte");
         if (data.size() == kMaxRegistryValueLength) return lines.Fail(error, "a value too long");
         data += static_cast<char>(high * 16 + low);
@@ -228,7 +221,7 @@ bool TakeHexType(std::string_view& rest, uint32_t& type) {
     if (close == std::string_view::npos || close <= 4 || close > 4 + 8) return false;
     uint32_t number = 0;
     for (size_t i = 4; i < close; ++i) {
-        const int digit = HexValue(rest[i]);
+        const int digit = HexDigitValue(rest[i]);
         if (digit < 0) return false;
         number = number * 16 + static_cast<uint32_t>(digit);
     }
@@ -262,7 +255,7 @@ bool TakeValue(std::string_view line, LineReader& lines, TRegValue& value, std::
         if (rest.size() != 8) return lines.Fail(error, "a dword that is not eight hex digits");
         uint32_t number = 0;
         for (const char c : rest) {
-            const int digit = HexValue(c);
+            const int digit = HexDigitValue(c);
             if (digit < 0) return lines.Fail(error, "a dword that is not eight hex digits");
             number = number * 16 + static_cast<uint32_t>(digit);
         }

@@ -22,10 +22,11 @@ std::string PathList(const std::vector<std::string>& paths) {
     return text;
 }
 
-}  // namespace
-
+// The notice after a repair, from what became of each file and key; empty
+// when everything was handled.
 std::string RepairNotice(const std::vector<TQuarantineStore::TFilePut>& files,
-                         const std::vector<TQuarantineStore::TKeyPut>& keys, int unchecked) {
+                         const std::vector<TQuarantineStore::TKeyPut>& keys, int unchecked,
+                         const std::string& indexPath) {
     std::vector<std::string> changed, atRestart, leftInPlace;
     bool indexFailed = false;
     for (const auto& f : files) {
@@ -67,9 +68,11 @@ std::string RepairNotice(const std::vector<TQuarantineStore::TFilePut>& files,
     if (keysKept > 0)
         paragraph(FormatCount(keysKept) + " registry key(s) could not be saved into quarantine or deleted and "
                                           "were left where they are.");
-    if (indexFailed) paragraph("The quarantine's index could not be written.");
+    if (indexFailed) paragraph(IniWriteWarningText(indexPath));
     return text;
 }
+
+}  // namespace
 
 void TRepair::btnRepairClick(HWND owner, const std::vector<TFinding>& findings, bool quarantineFirst) {
     std::vector<TQuarantineStore::TFilePut> files;
@@ -119,7 +122,7 @@ void TRepair::btnRepairClick(HWND owner, const std::vector<TFinding>& findings, 
     if (OnReviewEnded) OnReviewEnded();
     if (OnStatisticsChanged) OnStatisticsChanged();
 
-    const std::string notice = RepairNotice(files, keys, unchecked);
+    const std::string notice = RepairNotice(files, keys, unchecked, quarantine_.Store().IndexPath());
     if (!notice.empty()) Application().MessageBox(owner, notice, "Warning", MB_OK | MB_ICONWARNING);
 }
 

@@ -48,9 +48,4 @@ private:
     std::function<bool(const std::string&)> terminateByPath_;
 };
 
-// The notice after a repair, from what became of each file and key; empty
-// when everything was handled.
-std::string RepairNotice(const std::vector<TQuarantineStore::TFilePut>& files,
-                         const std::vector<TQuarantineStore::TKeyPut>& keys, int unchecked);
-
 }  // namespace tw

@@ -6,19 +6,12 @@ namespace tw {
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool DecodeHex(std::string_view hex, std::string& bytes) {
     if (hex.empty() || hex.size() % 2 != 0) return false;
     std::string out;
     out.reserve(hex.size() / 2);
     for (size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+        const int hi = HexDigitValue(hex[i]), lo = HexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0) return false;
         out += static_cast<char>(hi * 16 + lo);
     }
@@ -155,18 +148,6 @@ TSignatureAlgorithm AlgorithmNamed(std::string_view name) {
     if (name == "rsa-sha256") return TSignatureAlgorithm::RsaSha256;
     if (name == "rsa-sha1") return TSignatureAlgorithm::RsaSha1;
     return TSignatureAlgorithm::Unknown;
-}
-
-std::string HexOf(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
 }
 
 namespace {

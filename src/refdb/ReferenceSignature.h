@@ -29,6 +29,8 @@
 // RSA are the platform's (ReferenceSignature_win.cpp: CryptoAPI;
 // ReferenceSignature_openssl.cpp: OpenSSL, for the tool and the tests).
 
+#include "base/Text.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -87,8 +89,6 @@ bool ParsePrivateKeyPem(std::string_view pem, TPrivateKeyParts& key, std::string
 // The contents between the armour lines of a PEM text with this label,
 // decoded; false when there is none or it is not base64.
 bool PemBody(std::string_view pem, std::string_view label, std::string& der);
-
-std::string HexOf(std::string_view bytes);
 
 // The DER encoding (RSAPublicKey) of the numbers, as key ids are made of.
 std::string RsaPublicKeyDer(std::string_view modulus, std::string_view exponent);

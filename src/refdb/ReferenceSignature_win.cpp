@@ -14,10 +14,6 @@ namespace tw {
 
 namespace {
 
-using Provider = TCryptProvider;
-using Hash = TCryptHash;
-
-using Key = TCryptKey;
 
 DWORD ProviderTypeFor(TSignatureAlgorithm algorithm) {
     return algorithm == TSignatureAlgorithm::RsaSha256 ? PROV_RSA_AES : PROV_RSA_FULL;
@@ -29,31 +25,21 @@ ALG_ID HashFor(TSignatureAlgorithm algorithm) {
 
 std::string PublicKeyBlob(const TPublicKey& key) {
     const unsigned bits = key.Bits();
-    BLOBHEADER header{};
-    header.bType = PUBLICKEYBLOB;
-    header.bVersion = CUR_BLOB_VERSION;
-    header.aiKeyAlg = CALG_RSA_SIGN;
-    RSAPUBKEY rsa{};
-    rsa.magic = 0x31415352;  // "RSA1"
-    rsa.bitlen = bits;
-    for (const char c : key.exponent) rsa.pubexp = rsa.pubexp << 8 | static_cast<unsigned char>(c);
-    std::string blob(reinterpret_cast<const char*>(&header), sizeof header);
-    blob.append(reinterpret_cast<const char*>(&rsa), sizeof rsa);
-    blob += LittleEndian(key.modulus, (bits + 7) / 8);
-    return blob;
+    return RsaBlobHead(PUBLICKEYBLOB, 0x31415352 /* "RSA1" */, bits, key.exponent) +
+           LittleEndian(key.modulus, (bits + 7) / 8);
 }
 
 }  // namespace
 
 TSignatureAlgorithm StrongestAlgorithm() {
-    const Provider aes(PROV_RSA_AES);
-    const Hash sha256(aes.get(), CALG_SHA_256);
+    const TCryptProvider aes(PROV_RSA_AES);
+    const TCryptHash sha256(aes.get(), CALG_SHA_256);
     return sha256.get() ? TSignatureAlgorithm::RsaSha256 : TSignatureAlgorithm::RsaSha1;
 }
 
 std::string Sha1Of(std::string_view bytes) {
-    const Provider prov(PROV_RSA_FULL);
-    Hash hash(prov.get(), CALG_SHA1);
+    const TCryptProvider prov(PROV_RSA_FULL);
+    TCryptHash hash(prov.get(), CALG_SHA1);
     if (!hash.Add(bytes)) return {};
     const std::string digest = hash.Value();
     return digest.size() == 20 ? digest : std::string();
@@ -64,9 +50,9 @@ bool VerifyRsa(TSignatureAlgorithm algorithm, const TPublicKey& key, std::string
     if (algorithm == TSignatureAlgorithm::Unknown || key.exponent.size() > 4) return false;
     // PKCS#1 signatures are exactly as long as the modulus.
     if (signature.size() != (key.Bits() + 7) / 8) return false;
-    const Provider prov(ProviderTypeFor(algorithm));
-    const Key publicKey(prov.get(), PublicKeyBlob(key));
-    Hash hash(prov.get(), HashFor(algorithm));
+    const TCryptProvider prov(ProviderTypeFor(algorithm));
+    const TCryptKey publicKey(prov.get(), PublicKeyBlob(key));
+    TCryptHash hash(prov.get(), HashFor(algorithm));
     if (!publicKey.get() || !hash.get() || !hash.Add(data)) return false;
     const std::string reversed = LittleEndian(signature, signature.size());
     return CryptVerifySignatureA(hash.get(), reinterpret_cast<const BYTE*>(reversed.data()),

@@ -5,7 +5,7 @@
 #include "base/Text.h"
 #include "settings/StoredValues.h"
 #include "ui/Application.h"
-#include "win/OpenedFile.h"
+#include "win/OptionalEntry.h"
 
 #include <windows.h>
 

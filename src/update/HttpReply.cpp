@@ -12,13 +12,6 @@ constexpr size_t kMaxChunkSizeLine = 1024;  // the size and its extensions
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(char c) {
-    if (IsDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // value = value * base + digit, unless that would pass limit.
 bool AppendDigit(size_t& value, size_t digit, size_t base, size_t limit) {
     if (digit > limit || value > (limit - digit) / base) return false;
@@ -258,8 +251,8 @@ THttpReplyReader::State THttpReplyReader::ChunkSizeLine() {
     const std::string_view line = line_;
     size_t size = 0;
     size_t i = 0;
-    for (; i < line.size() && HexValue(line[i]) >= 0; ++i)
-        if (!AppendDigit(size, static_cast<size_t>(HexValue(line[i])), 16, maxBody_ - body_.size()))
+    for (; i < line.size() && HexDigitValue(line[i]) >= 0; ++i)
+        if (!AppendDigit(size, static_cast<size_t>(HexDigitValue(line[i])), 16, maxBody_ - body_.size()))
             return Refuse();
     if (i == 0) return Refuse();
     std::string_view rest = TrimBlanks(line.substr(i));

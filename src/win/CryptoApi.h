@@ -3,11 +3,14 @@
 // database signature and the signing tool alike. CryptoAPI holds numbers
 // least significant byte first, the reverse of what PKCS#1 writes.
 
+#include "base/Text.h"
+
 #include <windows.h>
 #include <wincrypt.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifndef CALG_SHA_256
 #define CALG_SHA_256 (ALG_CLASS_HASH | ALG_TYPE_ANY | 12)
@@ -66,16 +69,7 @@ public:
         return std::string(reinterpret_cast<const char*>(digest), length);
     }
     // The digest in lower-case hex; empty when there is none.
-    std::string Hex() const {
-        static const char digits[] = "0123456789abcdef";
-        std::string hex;
-        for (const char c : Value()) {
-            const unsigned char b = static_cast<unsigned char>(c);
-            hex += digits[b >> 4];
-            hex += digits[b & 15];
-        }
-        return hex;
-    }
+    std::string Hex() const { return HexOf(Value()); }
 
 private:
     HCRYPTHASH hash_ = 0;
@@ -99,6 +93,38 @@ public:
 private:
     HCRYPTKEY key_ = 0;
 };
+
+// The MD5 of what is left to read of an open file, read in pieces into
+// one buffer: no mapping, no object but the hash. Empty when a read fails.
+inline std::string Md5OfOpenFile(HANDLE file) {
+    static TCryptProvider provider;
+    TCryptHash md5(provider.get(), CALG_MD5);
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return {};
+        if (n == 0) break;
+        if (!md5.Add(std::string_view(buffer.data(), n))) return {};
+    }
+    return md5.Hex();
+}
+
+// The head of a key blob: the blob's type, the RSA magic ("RSA1" public,
+// "RSA2" private), the size and the public exponent (most significant
+// byte first); the numbers follow it.
+inline std::string RsaBlobHead(BYTE type, DWORD magic, unsigned bits, std::string_view exponent) {
+    BLOBHEADER header{};
+    header.bType = type;
+    header.bVersion = CUR_BLOB_VERSION;
+    header.aiKeyAlg = CALG_RSA_SIGN;
+    RSAPUBKEY rsa{};
+    rsa.magic = magic;
+    rsa.bitlen = bits;
+    for (const char c : exponent) rsa.pubexp = rsa.pubexp << 8 | static_cast<unsigned char>(c);
+    std::string head(reinterpret_cast<const char*>(&header), sizeof header);
+    head.append(reinterpret_cast<const char*>(&rsa), sizeof rsa);
+    return head;
+}
 
 // A number written most significant byte first, as CryptoAPI holds it:
 // reversed and zero-filled to width bytes.

@@ -47,15 +47,6 @@ bool Rewind(HANDLE file) { return SetFilePointer(file, 0, nullptr, FILE_BEGIN) !
 
 }  // namespace
 
-bool IsNtFamily() {
-    static const bool nt = [] {
-        OSVERSIONINFOA info{};
-        info.dwOSVersionInfoSize = sizeof info;
-        return GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
-    }();
-    return nt && !g_pretendOldestSystem;
-}
-
 bool IsReachedThroughLink(const std::string& path) {
     if (!IsNtFamily()) return false;
     // Every prefix that ends before a backslash, after the drive or share.
@@ -118,17 +109,7 @@ TOpenedFile::OpenResult TOpenedFile::OpenWith(const std::string& path, bool inUs
 }
 
 std::string TOpenedFile::Md5() {
-    if (!handle_ || !Rewind(handle_.get())) return {};
-    static TCryptProvider provider;
-    TCryptHash md5(provider.get(), CALG_MD5);
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(handle_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return {};
-        if (n == 0) break;
-        if (!md5.Add(std::string_view(buffer.data(), n))) return {};
-    }
-    return md5.Hex();
+    return handle_ && Rewind(handle_.get()) ? Md5OfOpenFile(handle_.get()) : std::string();
 }
 
 bool TOpenedFile::ReadAll(size_t limit, std::string& content) {

@@ -66,7 +66,4 @@ bool IsReachedThroughLink(const std::string& path);
 // family, WININIT.INI's [rename] section on Windows 98.
 bool DeleteAtNextRestart(const std::string& path);
 
-// Whether the system is of the NT family.
-bool IsNtFamily();
-
 }  // namespace tw

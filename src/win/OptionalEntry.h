@@ -17,6 +17,17 @@ inline bool g_pretendOldestSystem = false;
 
 inline void PretendOldestSystem(bool on) { g_pretendOldestSystem = on; }
 
+// Whether the system is of the NT family (never while pretending to be
+// Windows 98).
+inline bool IsNtFamily() {
+    static const bool nt = [] {
+        OSVERSIONINFOA info{};
+        info.dwOSVersionInfoSize = sizeof info;
+        return GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+    }();
+    return nt && !g_pretendOldestSystem;
+}
+
 // The library, loaded on first use and kept for the rest of the run; null
 // when the system has none. A missing library is looked for once only: a
 // picture drawn at every paint must not search the disk each time. Used

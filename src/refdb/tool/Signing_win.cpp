@@ -13,17 +13,8 @@ std::string PrivateKeyBlob(const TPrivateKeyParts& k) {
     TPublicKey shape;
     shape.modulus = k.modulus;
     const unsigned bits = shape.Bits();
-    BLOBHEADER header{};
-    header.bType = PRIVATEKEYBLOB;
-    header.bVersion = CUR_BLOB_VERSION;
-    header.aiKeyAlg = CALG_RSA_SIGN;
-    RSAPUBKEY rsa{};
-    rsa.magic = 0x32415352;  // "RSA2"
-    rsa.bitlen = bits;
-    for (const char c : k.publicExponent) rsa.pubexp = rsa.pubexp << 8 | static_cast<unsigned char>(c);
     const size_t full = (bits + 7) / 8, half = (bits + 15) / 16;
-    std::string blob(reinterpret_cast<const char*>(&header), sizeof header);
-    blob.append(reinterpret_cast<const char*>(&rsa), sizeof rsa);
+    std::string blob = RsaBlobHead(PRIVATEKEYBLOB, 0x32415352 /* "RSA2" */, bits, k.publicExponent);
     blob += LittleEndian(k.modulus, full);
     blob += LittleEndian(k.prime1, half);
     blob += LittleEndian(k.prime2, half);
