@@ -15,6 +15,7 @@ namespace twbench {
 struct ProgramRun {
     double toSplash = 0, splash = 0, toQuestion = 0, toExit = 0;
     double WithoutSplash() const { return toSplash + toQuestion; }
+    double Total() const { return toSplash + splash + toQuestion; }
 };
 
 // Starts folder + "Tarnwick.exe" in folder, answers No to the update

@@ -5,8 +5,8 @@
 // only; scripts/bench.sh runs it under Wine.
 #include "app/MainForm.h"
 #include "base/Text.h"
-#include "monitor/EnumProcs.h"
-#include "monitor/ProcessImages.h"
+#include "engine/EnumProcs.h"
+#include "engine/ProcessImages.h"
 #include "refdb/Lookup.h"
 #include "ui/Application.h"
 #include "win/ProgramDir.h"

@@ -119,15 +119,16 @@ void WriteDatabase(const std::string& dir, const std::string& plain) {
 
 struct LoadFigures {
     double bare = 1e9, twoBuffers = 1e9, load = 1e9;
+    std::vector<double> ratios;  // load / floor, round by round
     size_t keys = 0;
 };
 
-// Best of rounds, the floor and the load taken in turn so both see the
-// same machine.
+// The floor and the load taken in turn, round by round, so each pair sees
+// the same machine; the ratio is taken within each pair.
 LoadFigures MeasureLoad(const std::string& dir, const tw::MessagePump& pump, tw::ReferenceDatabase& db) {
     const tw::TCipherKey& key = tw::DatabaseKey();
     LoadFigures f;
-    const int rounds = 5;
+    const int rounds = 7;
     for (int r = 0; r < rounds; ++r) {
         // The floor: the file read into one buffer and deciphered there.
         auto t0 = Clock::now();
@@ -135,7 +136,8 @@ LoadFigures MeasureLoad(const std::string& dir, const tw::MessagePump& pump, tw:
             tw::ByteBuffer data = tw::ReadFileBuffer(dir + tw::kReferenceFileName);
             tw::DecipherBuffer(data.data(), data.size, data.data(), key, data.size);
         }
-        f.bare = std::min(f.bare, Seconds(t0));
+        const double bare = Seconds(t0);
+        f.bare = std::min(f.bare, bare);
         // The plain way: a string read, a second string deciphered into.
         t0 = Clock::now();
         {
@@ -149,7 +151,9 @@ LoadFigures MeasureLoad(const std::string& dir, const tw::MessagePump& pump, tw:
         tw::LoadReport report;
         t0 = Clock::now();
         tw::LoadReferenceDatabase(dir, key, db, report, pump);
-        f.load = std::min(f.load, Seconds(t0));
+        const double load = Seconds(t0);
+        f.load = std::min(f.load, load);
+        f.ratios.push_back(load / bare);
     }
     // Every key the load read: the four sections' entries (OtherKill's
     // are inside ProcessTable).
@@ -185,10 +189,13 @@ void PrintSteps(const std::string& dir, const tw::MessagePump& pump) {
 
 void PrintLoad(const char* title, const LoadFigures& f) {
     std::printf("%s\n", title);
-    std::printf("  read + decipher in one buffer:       %8.1f ms (best of 5)\n", f.bare * 1e3);
-    std::printf("  read + decipher into a second buffer: %7.1f ms (best of 5)\n", f.twoBuffers * 1e3);
-    std::printf("  full load:                           %8.1f ms (best of 5)\n", f.load * 1e3);
-    std::printf("  ratio load / read+decipher in one buffer: %.2f (goal <= 1.5)\n", f.load / f.bare);
+    std::printf("  read + decipher in one buffer:       %8.1f ms (best of 7)\n", f.bare * 1e3);
+    std::printf("  read + decipher into a second buffer: %7.1f ms (best of 7)\n", f.twoBuffers * 1e3);
+    std::printf("  full load:                           %8.1f ms (best of 7)\n", f.load * 1e3);
+    std::vector<double> r = f.ratios;
+    std::sort(r.begin(), r.end());
+    std::printf("  ratio load / read+decipher in one buffer, paired rounds: min %.2f, median %.2f, max %.2f (goal <= 1.5)\n",
+                r.front(), r[r.size() / 2], r.back());
     std::printf("  signatures loaded per second: %.2f million (%zu keys; goal >= 2)\n",
                 static_cast<double>(f.keys) / f.load / 1e6, f.keys);
 }
@@ -231,6 +238,16 @@ int Standard(const std::string& dir) {
     std::printf("database: %zu bytes, as above plus 2,000 OtherKill names also in Files\n", plain.size());
     PrintLoad("load with ties in ProcessTable:", MeasureLoad(dir, pump, db));
     PrintSteps(dir, pump);
+
+    // A million file entries, the other tables in proportion.
+    std::vector<std::string> names3;
+    plain = twbench::MakeDatabaseText(1000000, 200000, 50000, names3);
+    WriteDatabase(dir, plain);
+    plain.clear();
+    plain.shrink_to_fit();
+    std::printf("database: %lld bytes, 1,000,000 files with checksums, 200,000 registry keys, 50,000 cookies\n",
+                tw::FileSizeOf(dir + tw::kReferenceFileName));
+    PrintLoad("load at a million:", MeasureLoad(dir, pump, db));
     tw::RemoveFile(dir + tw::kReferenceFileName);
     return 0;
 }

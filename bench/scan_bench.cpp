@@ -3,26 +3,36 @@
 // window with the real message pump. Windows only; scripts/bench.sh runs
 // it under Wine.
 //
-//   file phase      a tree of 100,000 files in 1,000 folders, a FileTable of
-//                   100,000 names, against a bare FindFirstFile/FindNextFile
-//                   walk of the same tree
-//   registry phase  20,000 class keys (some three levels deep) under a test
-//                   key, against a bare RegEnumKeyEx walk of the same keys
+//   file phase      a disk shaped like a user's: 200,000 files in 2,000
+//                   folders, one in a hundred named as a signature (18 KB
+//                   each, read for its checksum) and a quarter of those the
+//                   listed pest (500 findings), a FileTable of 100,000 names;
+//                   against a bare FindFirstFile/FindNextFile walk; what a
+//                   finding costs, from the same scan with none of the
+//                   checksums listed (the same reads, no findings); and the
+//                   checksum of the matched files per byte (bench.sh puts
+//                   md5sum of the same files beside it)
+//   registry phase  the roots the user's deep scan walks, with 20,000 more
+//                   class keys (some three levels deep) under the user's
+//                   CLSID, against a bare RegEnumKeyEx walk of the same roots
 //   cookie phase    1,000 cookie files against reading each file once, with
 //                   10 to 10,000 cookie signatures
 #include "app/MainForm.h"
 #include "base/FileIo.h"
 #include "refdb/CookieMatcher.h"
+#include "refdb/Lookup.h"
 #include "ui/Application.h"
 #include "win/Handle.h"
 #include "BareWalks.h"
 #include "LargeDatabase.h"
+#include "ProgramRun.h"
 
 #include <windows.h>
 #include <shlwapi.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -73,7 +83,8 @@ std::unique_ptr<tw::TMainForm> OpenForm(const std::string& programDir) {
 
 // ---- the file phase
 
-constexpr int kTopFolders = 10, kFoldersPerTop = 99, kFilesPerFolder = 100;
+constexpr int kTopFolders = 20, kFoldersPerTop = 99, kFilesPerFolder = 100;
+constexpr size_t kMatchedBytes = 18 * 1024;
 
 std::string FileName(int i) {
     char name[32];
@@ -81,16 +92,32 @@ std::string FileName(int i) {
     return name;
 }
 
-// 10 folders of 99 folders each, 100 files in every one of the 1,000;
-// one file in ten folders carries a signature's name (and is read for its
-// digest, which does not match).
-void MakeTree(const std::string& top) {
+std::string MatchedName(int folder) {
+    char name[32];
+    std::snprintf(name, sizeof name, "sig%06d.exe", folder);
+    return name;
+}
+
+// The pest's bytes, and the bytes of a file that only has a pest's name.
+std::string PestBytes(bool pest, int folder) {
+    std::string bytes(kMatchedBytes, pest ? 'P' : 'c');
+    if (!pest) bytes.replace(0, 16, std::to_string(folder) + "-other-program");
+    return bytes;
+}
+
+// 20 folders of 99 folders each, 100 files in every one of the 2,000; the
+// first file of each folder carries a signature's name, and in every
+// fourth folder it is the pest.
+void MakeTree(const std::string& top, std::vector<std::string>& matched) {
     CreateDirectoryA(top.c_str(), nullptr);
     int folder = 0;
     auto fill = [&](const std::string& dir) {
         for (int f = 0; f < kFilesPerFolder; ++f) {
-            const bool named = f == 0 && folder % 10 == 0;
-            tw::WriteFileBytes(dir + (named ? "sig000042.exe" : FileName(f)), named ? "not the pest" : "");
+            const bool named = f == 0;
+            const std::string path = dir + (named ? MatchedName(folder) : FileName(f));
+            if (named) matched.push_back(path);
+            if (tw::IsFile(path)) continue;  // made by an earlier run
+            tw::WriteFileBytes(path, named ? PestBytes(folder % 4 == 0, folder) : std::string());
         }
         ++folder;
     };
@@ -106,9 +133,17 @@ void MakeTree(const std::string& top) {
     }
 }
 
+std::string Md5Of(const std::string& bytes) {
+    // The digest through the program's own function, of a file holding them.
+    const std::string path = std::string(std::getenv("TEMP") ? std::getenv("TEMP") : ".") + "\\tw-bench-md5.tmp";
+    tw::WriteFileBytes(path, bytes);
+    std::string digest = tw::FileMd5(path);
+    DeleteFileA(path.c_str());
+    return digest;
+}
+
 // ---- the registry phase
 
-const char kBenchKey[] = "Software\\Tarnwick Bench";
 
 std::string Guid(std::mt19937& random) {
     char text[40];
@@ -119,14 +154,15 @@ std::string Guid(std::mt19937& random) {
     return text;
 }
 
-// 15,000 class keys, 2,500 of them with a key below that has one of its
-// own: 20,000 keys. The names of the deepest keys are registry signatures
+// 15,000 class keys under the user's CLSID, 2,500 of them with a key below
+// that has one of its own: 20,000 keys. The names of the deepest keys are registry signatures
 // (every hundredth), so the walk also reports.
-std::vector<std::string> MakeKeys(std::mt19937& random) {
+std::vector<std::string> MakeKeys(std::mt19937& random, std::vector<std::string>& tops) {
     std::vector<std::string> signatures;
-    const std::string clsid = std::string(kBenchKey) + "\\CLSID\\";
+    const std::string clsid = "Software\\Classes\\CLSID\\";
     for (int i = 0; i < 15000; ++i) {
         std::string path = clsid + Guid(random);
+        tops.push_back(path);
         int depth = i % 6 == 0 ? 3 : 1;
         for (int d = 1; d < depth; ++d) {
             const std::string name = d == 1 ? "InprocServer32" : Guid(random);
@@ -171,7 +207,7 @@ std::string RandomText(std::mt19937& random, size_t length) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         // The file and registry phases share their program folder and run together.
-        std::fprintf(stderr, "usage: scan_bench WORK-FOLDER [files|registry|cookies]\n");
+        std::fprintf(stderr, "usage: scan_bench WORK-FOLDER [files|registry|cookies|checksum]\n");
         return 2;
     }
     std::string work = argv[1];
@@ -184,68 +220,120 @@ int main(int argc, char** argv) {
     std::mt19937 random(11);
     const int rounds = 7;
 
-    // ---- file and registry phases, one program folder and database
-    if (runs("files") || runs("registry")) {
-        const std::string program = work + "program\\";
-        CreateDirectoryA(program.c_str(), nullptr);
+    // ---- file and registry phases: one program folder with the pest's
+    // checksum listed, and one where no checksum is listed (the same names
+    // and the same reads, no findings)
+    if (runs("files") || runs("registry") || runs("checksum")) {
+        const std::string listed = work + "program\\", unlisted = work + "unlisted\\";
         const std::string tree = work + "tree\\";
-        if (GetFileAttributesA((tree + "top9\\sub98\\file00099.dat").c_str()) == INVALID_FILE_ATTRIBUTES) MakeTree(tree);
-        SHDeleteKeyA(HKEY_CURRENT_USER, kBenchKey);
-        const std::vector<std::string> keySignatures = MakeKeys(random);
-        {
+        std::vector<std::string> matched;
+        MakeTree(tree, matched);
+        if (only == "checksum") {
+            // The checksum of every name-matched file, timed alone; bench.sh
+            // runs md5sum over the same files between the rounds.
+            long long bytes = 0;
+            for (const std::string& m : matched) bytes += tw::FileSizeOf(m);
+            const auto t0 = Clock::now();
+            size_t digests = 0;
+            for (const std::string& m : matched) digests += !tw::FileMd5(m).empty();
+            const double ms = Ms(t0);
+            std::printf("checksum: %zu files, %lld bytes, %.1f ms, %.2f ns per byte\n", digests, bytes, ms,
+                        ms * 1e6 / static_cast<double>(bytes));
+            return 0;
+        }
+        std::vector<std::string> tops;
+        const std::vector<std::string> keySignatures = MakeKeys(random, tops);
+        const std::string pestMd5 = Md5Of(PestBytes(true, 0));
+        for (const std::string* program : {&listed, &unlisted}) {
+            CreateDirectoryA(program->c_str(), nullptr);
             std::string plain = "[Files]\r\n";
             for (int i = 0; i < 100000; ++i) {
                 char line[64];
                 std::snprintf(line, sizeof line, "sig%06d.exe=Benchmark signature %d\r\n", i, i);
                 plain += line;
             }
-            plain += "\r\n[Checksums]\r\nsig000042.exe=00000000000000000000000000000000\r\n\r\n[Registry]\r\n";
+            plain += "\r\n[Checksums]\r\n";
+            const std::string digest = program == &listed ? pestMd5 : std::string(32, '0');
+            for (int i = 0; i < kTopFolders * (kFoldersPerTop + 1); ++i) plain += MatchedName(i) + "=" + digest + "\r\n";
+            plain += "\r\n[Registry]\r\n";
             for (const std::string& s : keySignatures) plain += s + "=Benchmark key\r\n";
             for (int i = 0; i < 2000; ++i) plain += Guid(random) + "=Benchmark key\r\n";
-            WriteDatabase(program, plain);
+            WriteDatabase(*program, plain);
         }
         {
-            auto form = OpenForm(program);
-            tw::TScanDriver& scan = form->Scan();
-            form->ScanNowPage->chkRegScan->SetChecked(false);
-            form->ScanNowPage->chkSelect->SetChecked(true);
-            Clock::time_point filesBegin, filesEnd;
-            scan.OnPhase = [&](tw::ScanPhase p) {
-                if (p == tw::ScanPhase::Files) filesBegin = Clock::now();
-                if (p == tw::ScanPhase::End) filesEnd = Clock::now();
+            auto form = OpenForm(listed);
+            auto plainForm = OpenForm(unlisted);
+            struct Timed {
+                tw::TMainForm* form;
+                Clock::time_point filesBegin, filesEnd;
+            } timed[] = {{form.get(), {}, {}}, {plainForm.get(), {}, {}}};
+            for (Timed& t : timed) {
+                t.form->ScanNowPage->chkRegScan->SetChecked(false);
+                t.form->ScanNowPage->chkSelect->SetChecked(true);
+                t.form->Scan().OnPhase = [&t](tw::ScanPhase p) {
+                    if (p == tw::ScanPhase::Files) t.filesBegin = Clock::now();
+                    if (p == tw::ScanPhase::End) t.filesEnd = Clock::now();
+                };
+            }
+            const auto scanOnce = [&](Timed& t) {
+                tw::TScanDriver& scan = t.form->Scan();
+                scan.ScanFolder = tree;
+                scan.btnNextClick();
+                const double ms = std::chrono::duration<double, std::milli>(t.filesEnd - t.filesBegin).count();
+                scan.btnStopClick();  // Finish or Report
+                if (scan.State() == tw::ScanState::Reviewing) scan.EndReview();
+                return ms;
             };
-            size_t files = twtest::FilesBelow(tree);  // warms the caches for both
-            std::vector<double> bare, phase;
+            size_t files = twtest::FilesBelow(tree);  // warms the caches for all
+            scanOnce(timed[0]);
+            std::vector<double> bare, phase, plainPhase, perFinding;
+            size_t findings = 0;
             for (int r = 0; r < rounds; ++r) {
                 auto t0 = Clock::now();
                 files = twtest::FilesBelow(tree);
                 bare.push_back(Ms(t0));
-                scan.ScanFolder = tree;
-                scan.btnNextClick();
-                phase.push_back(std::chrono::duration<double, std::milli>(filesEnd - filesBegin).count());
-                scan.btnStopClick();  // Finish or Report
-                if (scan.State() == tw::ScanState::Reviewing) scan.EndReview();
+                phase.push_back(scanOnce(timed[0]));
+                findings = timed[0].form->Scan().Findings().size();
+                plainPhase.push_back(scanOnce(timed[1]));
+                perFinding.push_back((phase.back() - plainPhase.back()) / static_cast<double>(findings));
             }
-            std::printf("file phase: %zu files in %d folders; %s\n", files, kTopFolders * (kFoldersPerTop + 1),
+            std::printf("file phase: %zu files in %d folders, %zu name matches of %zu bytes, %zu findings; %s\n",
+                        files, kTopFolders * (kFoldersPerTop + 1), matched.size(), kMatchedBytes, findings,
                         Ratio(phase, bare).c_str());
+            const twbench::Spread f = twbench::SpreadOf(perFinding);
+            std::printf("  a finding's own cost (the same scan with no checksum listed, paired): "
+                        "min %.3f ms, median %.3f ms, max %.3f ms (goal <= 0.1 ms)\n",
+                        f.min, f.median, f.max);
 
-            std::vector<double> bareKeys, walkKeys;
-            size_t keys = twtest::KeysBelow(HKEY_CURRENT_USER, std::string(kBenchKey) + "\\CLSID");
+            // The registry phase as the user's deep scan runs it, against a
+            // bare walk of the same roots, in turns.
+            tw::TScanDriver& scan = form->Scan();
+            const auto bareRoots = [] {
+                return twtest::KeysBelow(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID") +
+                       twtest::KeysBelow(HKEY_CURRENT_USER, "Software\\Classes\\CLSID") +
+                       twtest::KeysBelow(HKEY_CLASSES_ROOT, "TYPELIB");
+            };
+            size_t keys = bareRoots();
+            std::vector<double> bareKeys, walkKeys, ratios;
             int32_t examined = 0;
             for (int r = 0; r < rounds; ++r) {
                 auto t0 = Clock::now();
-                keys = twtest::KeysBelow(HKEY_CURRENT_USER, std::string(kBenchKey) + "\\CLSID");
+                keys = bareRoots();
                 bareKeys.push_back(Ms(t0));
-                scan.ResetScanCounters();
+                scan.Engine().Begin();
                 t0 = Clock::now();
-                scan.ScanRegistryKey(HKEY_CURRENT_USER, std::string(kBenchKey) + "\\CLSID");
+                scan.Engine().ScanRegistry(true);
                 walkKeys.push_back(Ms(t0));
+                ratios.push_back(walkKeys.back() / bareKeys.back());
                 examined = scan.Counters().ObjectsScanned;
             }
-            std::printf("registry phase: %zu keys (%d examined, %d reported); %s\n", keys, examined,
-                        scan.Counters().RegistryKeysIdentified, Ratio(walkKeys, bareKeys).c_str());
+            const twbench::Spread k = twbench::SpreadOf(ratios);
+            std::printf("registry phase, the deep scan's roots: %zu keys (%d examined, %d reported); %s\n"
+                        "  paired rounds: min %.2fx, median %.2fx, max %.2fx (goal <= 1.2x)\n",
+                        keys, examined, scan.Counters().RegistryKeysIdentified, Ratio(walkKeys, bareKeys).c_str(),
+                        k.min, k.median, k.max);
         }
-        SHDeleteKeyA(HKEY_CURRENT_USER, kBenchKey);
+        for (const std::string& top : tops) SHDeleteKeyA(HKEY_CURRENT_USER, top.c_str());
     }
 
     // ---- the cookie phase
@@ -279,9 +367,9 @@ int main(int argc, char** argv) {
         ReadEachFileOnce(cookies);
         std::vector<double> bare, phase;
         for (int r = 0; r < rounds + 1; ++r) {
-            scan.ResetScanCounters();
+            scan.Engine().Begin();
             t0 = Clock::now();
-            scan.ScanCookieFolder(cookies);
+            scan.Engine().ScanCookieFolder(cookies);
             if (r > 0) phase.push_back(Ms(t0));  // the first one builds the search
             t0 = Clock::now();
             ReadEachFileOnce(cookies);

@@ -32,37 +32,65 @@ int main(int argc, char** argv) {
     std::string work = argc > 1 ? argv[1] : ".";
     if (work.back() != '\\' && work.back() != '/') work += '\\';
     const std::string bin = tw::ProgramDirectoryOfExe();
-    const std::string sample = work + "sample\\", large = work + "large\\";
+    const std::string sample = work + "sample\\";
     twbench::MakeProgramFolder(sample, bin);
     CopyFileA((bin + "Reference.dat").c_str(), (sample + "Reference.dat").c_str(), FALSE);
-    twbench::MakeProgramFolder(large, bin);
-    std::vector<std::string> names;
-    const std::string plain = twbench::MakeDatabaseText(twbench::kFiles, twbench::kRegistry, twbench::kCookies, names);
-    twbench::WriteDatabase(large + "Reference.dat", plain);
+    // The large databases: 100,000 and a million file entries, the other
+    // tables in the same proportion.
+    struct Large {
+        int files;
+        std::string folder;
+        size_t bytes = 0;
+    };
+    std::vector<Large> larges = {{100000, work + "large100k\\"}, {1000000, work + "large1m\\"}};
+    for (Large& l : larges) {
+        twbench::MakeProgramFolder(l.folder, bin);
+        std::vector<std::string> names;
+        const std::string plain = twbench::MakeDatabaseText(l.files, l.files / 5, l.files / 20, names);
+        l.bytes = plain.size();
+        twbench::WriteDatabase(l.folder + "Reference.dat", plain);
+    }
 
     // One start first that is not counted: the system's own first-start
-    // work is no part of either figure. Then the two in turns, so both
-    // meet the same machine.
-    const int rounds = 3;
-    std::vector<ProgramRun> sampleRuns, largeRuns;
+    // work is no part of either figure. Then each large start paired with
+    // a sample start just before it, so both meet the same machine, and
+    // the ratio taken pair by pair.
+    const int rounds = 5;
+    std::vector<ProgramRun> sampleRuns;
+    std::vector<std::vector<double>> ratios(larges.size());
+    std::vector<std::vector<ProgramRun>> largeRuns(larges.size());
     ProgramRun run;
     bool ok = twbench::RunProgram(sample, run);
     for (int r = 0; ok && r < rounds; ++r) {
-        ok = twbench::RunProgram(sample, run);
-        sampleRuns.push_back(run);
-        ok = ok && twbench::RunProgram(large, run);
-        largeRuns.push_back(run);
+        for (size_t i = 0; ok && i < larges.size(); ++i) {
+            ProgramRun s, l;
+            ok = twbench::RunProgram(sample, s) && twbench::RunProgram(larges[i].folder, l);
+            sampleRuns.push_back(s);
+            largeRuns[i].push_back(l);
+            ratios[i].push_back(l.Total() / s.Total());
+        }
     }
     if (!ok) {
         std::printf("the program did not reach its update question, or did not end when closed\n");
         return 1;
     }
-    const ProgramRun s = Median(sampleRuns), l = Median(largeRuns);
-    std::printf("start-up of Tarnwick.exe, launch to the update question (median of %d)\n", rounds);
-    std::printf("                              sample database   large database (%zu bytes)\n", plain.size());
-    std::printf("  launch to splash          %12.0f ms %14.0f ms\n", s.toSplash, l.toSplash);
-    std::printf("  splash shown              %12.0f ms %14.0f ms\n", s.splash, l.splash);
-    std::printf("  splash closed to question %12.0f ms %14.0f ms\n", s.toQuestion, l.toQuestion);
-    std::printf("  without the splash        %12.0f ms %14.0f ms\n", s.WithoutSplash(), l.WithoutSplash());
+    const ProgramRun s = Median(sampleRuns);
+    std::printf("start-up of Tarnwick.exe, launch to the update question (medians of %d)\n", rounds);
+    std::printf("                              sample database");
+    for (const Large& l : larges) std::printf("   %7d files (%zu bytes)", l.files, l.bytes);
+    std::printf("\n  launch to splash          %12.0f ms", s.toSplash);
+    for (const auto& runs : largeRuns) std::printf(" %26.0f ms", Median(runs).toSplash);
+    std::printf("\n  splash shown (the load)   %12.0f ms", s.splash);
+    for (const auto& runs : largeRuns) std::printf(" %26.0f ms", Median(runs).splash);
+    std::printf("\n  splash closed to question %12.0f ms", s.toQuestion);
+    for (const auto& runs : largeRuns) std::printf(" %26.0f ms", Median(runs).toQuestion);
+    std::printf("\n  launch to question        %12.0f ms", s.Total());
+    for (const auto& runs : largeRuns) std::printf(" %26.0f ms", Median(runs).Total());
+    std::printf("\n");
+    for (size_t i = 0; i < larges.size(); ++i) {
+        const twbench::Spread r = twbench::SpreadOf(ratios[i]);
+        std::printf("  launch to question, %7d files against the sample, paired: min %.2fx, median %.2fx, max %.2fx\n",
+                    larges[i].files, r.min, r.median, r.max);
+    }
     return 0;
 }

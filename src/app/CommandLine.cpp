@@ -1,7 +1,19 @@
 #include "app/CommandLine.h"
 
+#include "BuildSettings.h"
+#include "base/Failure.h"
+#include "base/Locale.h"
 #include "base/Text.h"
+#include "engine/Exclusions.h"
+#include "engine/ProcessImages.h"
+#include "engine/ScanEngine.h"
+#include "engine/ScanReport.h"
+#include "ini/BigIniFile.h"
+#include "quarantine/Repair.h"
 #include "refdb/Crypt.h"
+#include "refdb/ReferenceDatabase.h"
+#include "settings/Options.h"
+#include "settings/StoredValues.h"
 #include "update/DatabaseInstall.h"
 #include "update/Download.h"
 #include "update/ProxySettings.h"
@@ -31,6 +43,87 @@ void Say(const std::string& line) {
     WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+// The engine's host with no window: nothing to draw, nobody to let run.
+class TQuietHost : public TScanEngineHost {};
+
+// The options the window stored, as far as a scan needs them; the
+// controls' defaults where nothing readable is stored.
+void ReadScanOptions(const std::string& programDir, bool& quarantineFirst, bool& deepRegistry) {
+    quarantineFirst = deepRegistry = true;
+    try {
+        const TBigIniFile ini(programDir + kSettingsFileName);
+        if (ParseStoredInt(ini.ReadString("Settings", "FormVersion", "0")) < 0) return;
+        if (const auto v = ParseStoredBool(ini.ReadString("Settings", "chkQuarantine_Checked", ""))) quarantineFirst = *v;
+        if (const auto v = ParseStoredBool(ini.ReadString("Settings", "chkDeepScanReg_Checked", ""))) deepRegistry = *v;
+    } catch (const std::exception&) {
+        // Unreadable options: the defaults.
+    }
+}
+
+int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
+    TReportHeading heading;
+    heading.when = FormatDateTime(NowDateTime());
+    heading.programVersion = TARNWICK_VERSION;
+    heading.request.kind = command.complete ? ScanKind::Complete : ScanKind::Smart;
+    bool quarantineFirst = true;
+    ReadScanOptions(programDir, quarantineFirst, heading.request.deepRegistry);
+
+    const auto writeReport = [&](const std::vector<TFinding>& findings, const std::vector<TFate>& fates) {
+        if (command.file.empty()) return true;
+        try {
+            SaveScanReport(command.file, RenderScanReport(heading, findings, fates));
+            return true;
+        } catch (const std::exception& e) {
+            Say(std::string("Tarnwick: the report was not written. ") + e.what());
+            return false;
+        }
+    };
+
+    // A database install a kill cut short is settled first, as the window
+    // does, so the pair read is one pair.
+    RecoverReferencePair(programDir);
+    ReferenceDatabase database;
+    try {
+        LoadReport loaded;
+        LoadReferenceDatabase(programDir, DatabaseKey(), database, loaded);
+        if (loaded.outcome != LoadReport::Outcome::Loaded) throw Failure(loaded.refStatus);
+        if (database.SignatureCount() == 0) throw Failure("It holds no signatures.");
+    } catch (const std::exception& e) {
+        heading.failure = std::string("the reference data file could not be used: ") + e.what();
+        Say("Tarnwick: " + heading.failure);
+        writeReport({}, {});
+        return 2;
+    }
+    heading.databaseDate = FileDateText(programDir + kReferenceFileName);
+    heading.signatureCount = database.SignatureCount();
+
+    TExclusions exclusions(programDir + kExclusionsFileName);
+    exclusions.Load();
+    const TRecognizer recognizer(database, &exclusions);
+    TQuietHost host;
+    TScanEngine engine(recognizer, programDir, host);
+    engine.Run(heading.request);
+    heading.objectsScanned = engine.Counters().ObjectsScanned;
+    const std::vector<TFinding>& findings = engine.Findings();
+
+    std::vector<TFate> fates;
+    if (command.repair && !findings.empty()) {
+        // The statistics stay the window's: it keeps them in memory and
+        // writes them when it closes, over whatever a run beside it wrote.
+        TStatistics unkept;
+        TQuarantineStore store(programDir);
+        try {
+            fates = RepairFindings(store, unkept, findings, quarantineFirst, TerminateByPath).fates;
+        } catch (const std::exception& e) {
+            Say(std::string("Tarnwick: the repair stopped. ") + e.what());
+        }
+    }
+    writeReport(findings, fates);
+    Say("Tarnwick: " + FormatCount(static_cast<long long>(findings.size())) + " object(s) found" +
+        (command.file.empty() ? std::string(".") : "; the report is in " + command.file + "."));
+    return findings.empty() ? 0 : 1;
+}
+
 int Report(TUpdateOutcome outcome, const char* done) {
     if (outcome == TUpdateOutcome::Installed) {
         Say(done);
@@ -38,6 +131,11 @@ int Report(TUpdateOutcome outcome, const char* done) {
     }
     Say(std::string("Tarnwick: the reference data file has NOT been updated. ") + OutcomeText(outcome));
     return 1;
+}
+
+// "/name" or "-name", in any letter case.
+bool IsSwitch(const std::string& word, const char* name) {
+    return !word.empty() && (word[0] == '/' || word[0] == '-') && SameName(std::string_view(word).substr(1), name);
 }
 
 }  // namespace
@@ -72,7 +170,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& words) {
         return command;
     };
     const std::string& verb = words[0];
-    if (SameName(verb, "/update") || SameName(verb, "-update")) {
+    if (IsSwitch(verb, "update")) {
         if (words.size() == 1) {
             command.action = TCommandLine::Update;
         } else if (words.size() == 2) {
@@ -83,12 +181,33 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& words) {
         }
         return command;
     }
-    if (SameName(verb, "/previous") || SameName(verb, "-previous")) {
+    if (IsSwitch(verb, "previous")) {
         if (words.size() != 1) return invalid("/previous takes no file");
         command.action = TCommandLine::PreviousDatabase;
         return command;
     }
-    return invalid("unknown switch \"" + verb + "\"; the switches are /update [FILE] and /previous");
+    if (IsSwitch(verb, "scan")) {
+        command.action = TCommandLine::Scan;
+        bool full = false, repair = false, report = false;
+        for (size_t i = 1; i < words.size(); ++i) {
+            const std::string& word = words[i];
+            bool* seen = IsSwitch(word, "full") ? &full : IsSwitch(word, "repair") ? &repair
+                         : IsSwitch(word, "report")                                 ? &report
+                                                                                    : nullptr;
+            if (!seen) return invalid("/scan takes /full, /repair and /report FILE, not \"" + word + "\"");
+            if (*seen) return invalid(word + " is given twice");
+            *seen = true;
+            if (seen == &report) {
+                if (i + 1 >= words.size() || words[i + 1].empty()) return invalid("/report needs a file");
+                command.file = words[++i];
+            }
+        }
+        command.complete = full;
+        command.repair = repair;
+        return command;
+    }
+    return invalid("unknown switch \"" + verb +
+                   "\"; the switches are /scan [/full] [/repair] [/report FILE], /update [FILE] and /previous");
 }
 
 int RunCommandLine(const TCommandLine& command, const std::string& programDir, const std::string& updateHost) {
@@ -112,6 +231,8 @@ int RunCommandLine(const TCommandLine& command, const std::string& programDir, c
     case TCommandLine::PreviousDatabase:
         return Report(RestorePreviousReference(programDir, DatabaseKey()),
                       "The reference data file kept from before is in force again.");
+    case TCommandLine::Scan:
+        return RunScanCommand(command, programDir);
     }
     return 2;
 }

@@ -6,8 +6,20 @@
 //   /update          the live update from the update server
 //   /update FILE     update from FILE, with FILE.sig beside it
 //   /previous        go back to the database kept from before the last one
+//   /scan [/full] [/repair] [/report FILE]
+//                    the smart check (the complete one with /full), then,
+//                    with /repair, what the Repair button does with the
+//                    stored "quarantine first"; /report writes the report
 //
-// Exit codes: 0 done, 1 not done (the line says why), 2 bad arguments.
+// Exit codes: update and previous: 0 done, 1 not done (the line says why);
+// scan: 0 nothing found, 1 something found (whatever the repair then did;
+// the report says what became of each), 2 the scan could not run (no
+// usable database). Bad arguments: 2.
+//
+// A switch never opens the window, so a command-line run beside a running
+// window leaves it alone; the two take turns with the files they share
+// (TFolderLock), and a run reads the options and the exclusions as the
+// window last wrote them.
 
 #include <string>
 #include <vector>
@@ -15,8 +27,10 @@
 namespace tw {
 
 struct TCommandLine {
-    enum Action { OpenWindow, Update, UpdateFromFile, PreviousDatabase, Invalid } action = OpenWindow;
-    std::string file;
+    enum Action { OpenWindow, Update, UpdateFromFile, PreviousDatabase, Scan, Invalid } action = OpenWindow;
+    std::string file;  // UpdateFromFile: the database; Scan: the report, or empty
+    bool complete = false;  // Scan: /full
+    bool repair = false;    // Scan: /repair
     std::string error;  // for Invalid
 };
 

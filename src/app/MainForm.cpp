@@ -28,12 +28,13 @@
 //     messages. It shares one state word, which decides between a cancel
 //     and putting the new database in place, and an event at its end.
 #include "app/MainForm.h"
+#include "BuildSettings.h"
 
 #include "app/AboutForm.h"
 #include "app/SplashForm.h"
 #include "base/FileIo.h"
 #include "base/Locale.h"
-#include "monitor/ProcessImages.h"
+#include "engine/ProcessImages.h"
 #include "refdb/Crypt.h"
 #include "ui/Application.h"
 #include "ui/Drawing.h"
@@ -55,27 +56,18 @@ constexpr int kNotebookTop = 108;
 // Where the toolbar buttons stand, from the window's right edge.
 constexpr int kToolbarOffsets[] = {302, 241, 181, 125, 67};
 
-// The file's last change in local time, in the locale's form; empty when
-// the file cannot be found.
-std::string FileDateText(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
-    FILETIME local;
-    SYSTEMTIME st;
-    if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToSystemTime(&local, &st))
-        return {};
-    return FormatDateTime(EncodeDateTime({st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
-                                          st.wSecond, 0}));
-}
-
 }  // namespace
 
 TMainForm::TMainForm(MainFormOptions options)
     : options_(std::move(options)),
-      monitor_(database_, [this] { return settings_.Current().AutoTerminate; }),
-      scan_(database_, options_.programDir, [this] { return settings_.Current(); }, settings_.Stats, *this),
-      quarantine_(options_.programDir, database_, settings_.Stats),
-      repair_(quarantine_, settings_.Stats, TerminateByPath) {}
+      exclusions_(options_.programDir + kExclusionsFileName),
+      recognizer_(database_, &exclusions_, Application().Pump()),
+      monitor_(recognizer_, *this),
+      scan_(recognizer_, exclusions_, options_.programDir, [this] { return settings_.Current(); }, settings_.Stats,
+            *this),
+      quarantine_(options_.programDir, database_, settings_.Stats, *this),
+      repair_(quarantine_, settings_.Stats, TerminateByPath, *this),
+      hijack_(*this) {}
 
 TMainForm::~TMainForm() {
     if (Handle()) DestroyWindow(Handle());
@@ -227,24 +219,19 @@ void TMainForm::WireSubsystems() {
     SettingsPage->chkStartup->OnClick = [this] { settings_.chkStartupClick(); };
 
     monitor_.Setup(Handle(), *MonitorPage);
-    monitor_.OnStateChanged = [this](bool on) { ShowMonitorState(on); };
     StatusPage->lblEnableDisable->OnClick = [this] { monitor_.lblAMEnableClick(); };
     SettingsPage->comboSpeed->OnChange = [this] { ApplyMonitorSpeed(); };
 
     scan_.Setup(Handle(), *ScanNowPage, *ScanningPage, *ReportPage);
-    scan_.ListImages = [](std::vector<std::string>& images) { ListRunningImages(images); };
+    SettingsPage->btnRemoveIgnored->OnClick = [this] { btnRemoveIgnoredClick(); };
 
     quarantine_.Setup(*QuarantinePage, Handle());
-    quarantine_.OnStatisticsChanged = [this] { ShowStatistics(); };
-    repair_.OnStatisticsChanged = [this] { ShowStatistics(); };
-    repair_.OnReviewEnded = [this] { scan_.EndReview(); };
     ReportPage->btnRepair->OnClick = [this] {
         repair_.btnRepairClick(Handle(), scan_.Findings(), settings_.Current().QuarantineBeforeRemoval);
     };
     ReportPage->btnCancel->OnClick = [this] { repair_.btnCancelClick(Handle()); };
 
     hijack_.Setup(*HijackPage);
-    hijack_.OnHomepageGuardChanged = [this](bool on) { lblHP->SetCaption(on ? "Enabled" : "Disabled"); };
     popups_.Setup([this] { return settings_.Current().PopupBlocker; }, options_.watchBrowserWindows);
 }
 
@@ -263,7 +250,40 @@ void TMainForm::ShowStatistics() {
     StatusPage->lblLastSystemScan->SetCaption(stats.HasLastScan() ? FormatDateTime(stats.LastScan) : "Never");
 }
 
-void TMainForm::ShowMonitorState(bool on) {
+void TMainForm::ShowExclusions() {
+    TComboBox& list = *SettingsPage->comboIgnored;
+    list.Clear();
+    for (const TExclusion& e : exclusions_.Items())
+        list.AddItem(std::string(KindText(e.kind)) + ": " + e.where);
+    const bool any = !exclusions_.Items().empty();
+    if (any) list.SetItemIndex(0);
+    list.SetEnabled(any);
+    SettingsPage->btnRemoveIgnored->SetEnabled(any);
+}
+
+void TMainForm::btnRemoveIgnoredClick() {
+    const int index = SettingsPage->comboIgnored->ItemIndex();
+    if (index < 0 || static_cast<size_t>(index) >= exclusions_.Items().size()) return;
+    exclusions_.Remove(static_cast<size_t>(index));
+    if (!exclusions_.Save()) {
+        exclusions_.Load();
+        Application().MessageBox(Handle(),
+                                 "The list of exclusions could not be written to \"" + exclusions_.Path() + "\".",
+                                 "Warning", MB_OK | MB_ICONWARNING);
+    }
+    ShowExclusions();
+}
+
+TReportHeading TMainForm::ReportHeading() {
+    TReportHeading heading;
+    heading.when = FormatDateTime(settings_.Stats.LastScan);
+    heading.programVersion = TARNWICK_VERSION;
+    heading.databaseDate = FileDateText(options_.programDir + kReferenceFileName);
+    heading.signatureCount = database_.SignatureCount();
+    return heading;
+}
+
+void TMainForm::MonitorStateChanged(bool on) {
     StatusPage->lblAMStatus->SetColor(on ? clGreen : clRed);
     StatusPage->lblAMStatus->SetCaption(on ? "Loaded" : "Not loaded");
     StatusPage->lblEnableDisable->SetCaption(on ? "Disable" : "Enable");
@@ -302,13 +322,15 @@ void TMainForm::FormCreate() {
     // staging file beside it, and where the system has no MoveFileEx
     // perhaps the old file under another name; the file itself is whole.
     // Both are settled before anything reads the files.
-    for (const char* kept : {kSettingsFileName, kQuarantineIndexName}) {
+    for (const char* kept : {kSettingsFileName, kQuarantineIndexName, kExclusionsFileName}) {
         RemoveStaleStaging(options_.programDir + kept);
         RecoverReplacedFile(options_.programDir + kept);
     }
     // The database and its signature: an install a kill cut short is
     // finished or undone, so the pair read is one pair.
     RecoverReferencePair(options_.programDir);
+    exclusions_.Load();
+    ShowExclusions();
 
     const std::string dataPath = options_.programDir + kReferenceFileName;
     if (IsFile(dataPath)) lblLastUpdate->SetCaption(FileDateText(dataPath));
@@ -317,26 +339,37 @@ void TMainForm::FormCreate() {
     // here, before the splash, and run to the end of the program.
     hijack_.StartMonitors(Handle());
 
+    // The statistics and the database are read while the splash shows: a
+    // large database takes no time of its own on top of the picture's. A
+    // load that fails says so once the picture is gone.
+    std::string loadFailure;
+    bool loadFailed = false;
     {
         TSplashForm splash(options_.splashMilliseconds);
+        splash.Work = [&] {
+            try {
+                settings_.LoadStatistics();
+            } catch (...) {
+                // Unreadable statistics leave what was read so far.
+            }
+            // The counters show what was read even when LastScan could not be.
+            ShowStatistics();
+            database_.Clear();
+            try {
+                LoadDatabase();
+            } catch (const std::exception& e) {
+                loadFailed = true;
+                loadFailure = e.what();
+            } catch (...) {
+                loadFailed = true;
+            }
+        };
         splash.Create(Handle());
         splash.ShowModal();
     }
-
-    try {
-        settings_.LoadStatistics();
-    } catch (...) {
-        // Unreadable statistics leave what was read so far.
-    }
-    // The counters show what was read even when LastScan could not be.
-    ShowStatistics();
-
-    database_.Clear();
-    try {
-        LoadDatabase();
-    } catch (const std::exception& e) {
+    if (loadFailed) {
         // Ends the creation steps: no quarantine list, no update question.
-        Application().ShowFailure(e.what());
+        Application().ShowFailure(loadFailure);
         return;
     }
 
@@ -365,7 +398,7 @@ void TMainForm::LoadDatabase() {
         throw;
     }
     publish();
-    scan_.DatabaseChanged();
+    recognizer_.DatabaseChanged();
 }
 
 void TMainForm::Show() {

@@ -41,7 +41,12 @@ struct MainFormOptions {
     bool watchBrowserWindows = true;
 };
 
-class TMainForm : public TForm, private TScanHost {
+class TMainForm : public TForm,
+                  private TScanHost,
+                  private TRepairHost,
+                  private TQuarantineHost,
+                  private TMonitorHost,
+                  private THijackHost {
 public:
     enum PageIndex { pgStatus, pgScanNow, pgActiveMonitoring, pgQuarantine, pgSettings, pgDetails,
                      pgScanning, pgReport, pgHijack };
@@ -85,6 +90,7 @@ public:
     TScanDriver& Scan() { return scan_; }
     TOptions& Options() { return settings_; }
     const ReferenceDatabase& Database() const { return database_; }
+    TExclusions& Exclusions() { return exclusions_; }
     TQuarantine& Quarantine() { return quarantine_; }
     TRepair& Repair() { return repair_; }
     THijackGuard& Hijack() { return hijack_; }
@@ -148,11 +154,20 @@ private:
 
     // What the subsystems report, shown on the Status page.
     void ShowStatistics();
-    void ShowMonitorState(bool on);
-    // TScanHost: what the scan asks of the window.
+    // The Settings page's list of what is always ignored.
+    void ShowExclusions();
+    void btnRemoveIgnoredClick();
+    // What the subsystems ask of the window (TScanHost, TRepairHost,
+    // TQuarantineHost, TMonitorHost, THijackHost).
     void StatisticsChanged() override { ShowStatistics(); }
     void ShowPage(Page page) override;
     void SettleMonitorTimer() override;
+    void ExclusionsChanged() override { ShowExclusions(); }
+    TReportHeading ReportHeading() override;
+    void ReviewEnded() override { scan_.EndReview(); }
+    bool AutoTerminate() override { return settings_.Current().AutoTerminate; }
+    void MonitorStateChanged(bool on) override;
+    void HomepageGuardChanged(bool on) override { lblHP->SetCaption(on ? "Enabled" : "Disabled"); }
     void SetNavigationEnabled(bool enabled);
 
     // The window's messages, one handler each; a handler that returns
@@ -172,6 +187,9 @@ private:
     MainFormOptions options_;
     ReferenceDatabase database_;
     TOptions settings_;
+    TExclusions exclusions_;
+    // The one place the scan and the monitor ask the database.
+    TRecognizer recognizer_;
     TMemoryMonitor monitor_;
     TScanDriver scan_;
     TQuarantine quarantine_;

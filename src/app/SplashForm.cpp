@@ -2,6 +2,7 @@
 
 #include "ui/Application.h"
 #include "ui/Drawing.h"
+#include "win/Messages.h"
 #include "win/Resources.h"
 #include "resource.h"
 
@@ -23,11 +24,11 @@ void TSplashForm::Create(HWND owner) {
     version.Alignment = DT_CENTER;
     TLabel& loading = AddLabel("Loading...", 0, 470, 876, 20, 12, fsNormal, RGB(150, 175, 215));
     loading.Alignment = DT_CENTER;
-    // The first tick closes the window; with no time at all it closes at once.
-    if (milliseconds_ > 0)
-        SetTimer(Handle(), kCloseTimer, static_cast<UINT>(milliseconds_), nullptr);
-    else
-        Close();
+    // The first tick ends the picture's time; with no time at all only the
+    // work keeps it.
+    timeUp_ = milliseconds_ <= 0;
+    if (!timeUp_) SetTimer(Handle(), kCloseTimer, static_cast<UINT>(milliseconds_), nullptr);
+    PostMessageA(Handle(), WM_SPLASHWORK, 0, 0);
 }
 
 void TSplashForm::PaintBackground(HDC dc, const RECT& client) {
@@ -45,10 +46,17 @@ LRESULT TSplashForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == kCloseTimer) {
                 KillTimer(Handle(), kCloseTimer);
-                Close();
+                timeUp_ = true;
+                if (!working_) Close();
                 return 0;
             }
             break;
+        case WM_SPLASHWORK:
+            working_ = true;
+            if (Work) Work();
+            working_ = false;
+            if (timeUp_) Close();
+            return 0;
         case WM_SETCURSOR:
             SetCursor(LoadCursor(nullptr, IDC_WAIT));
             return TRUE;

@@ -22,6 +22,22 @@ struct ByteBuffer {
     static ByteBuffer Copy(std::string_view text);
 };
 
+// Held while the files one program folder keeps for every copy of the
+// program (the database pair, the quarantine and its index) change: the
+// window and a command-line run started beside it take turns. Another
+// thread of the same process passes; a holder that was killed frees it.
+// Where the system cannot lock, it is no lock.
+class TFolderLock {
+public:
+    explicit TFolderLock(const std::string& folder);
+    ~TFolderLock();
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+
+private:
+    void* handle_ = nullptr;
+};
+
 // The whole file. Throws Failure "Cannot open file "<path>". <system text>".
 ByteBuffer ReadFileBuffer(const std::string& path);
 std::string ReadFileBytes(const std::string& path);  // the same, as a string

@@ -166,4 +166,9 @@ size_t InputFile::Read(char* buffer, size_t count) {
     }
 }
 
+// The native build is the core's test bed; one process at a time uses a
+// folder there.
+TFolderLock::TFolderLock(const std::string&) {}
+TFolderLock::~TFolderLock() = default;
+
 }  // namespace tw

@@ -182,4 +182,24 @@ size_t InputFile::Read(char* buffer, size_t count) {
     return got;
 }
 
+TFolderLock::TFolderLock(const std::string& folder) {
+    // A named mutex: the system frees it when its holder dies (the wait
+    // then reads WAIT_ABANDONED, and the files are as a kill leaves them,
+    // which their own recovery settles). Object names take no backslash.
+    std::string name = "Tarnwick.Folder.";
+    for (const char c : folder) name += c == '\\' ? '/' : static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (name.size() >= MAX_PATH) name.resize(MAX_PATH - 1);
+    handle_ = CreateMutexA(nullptr, FALSE, name.c_str());
+    if (handle_ && WaitForSingleObject(handle_, INFINITE) == WAIT_FAILED) {
+        CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+}
+
+TFolderLock::~TFolderLock() {
+    if (!handle_) return;
+    ReleaseMutex(handle_);
+    CloseHandle(handle_);
+}
+
 }  // namespace tw

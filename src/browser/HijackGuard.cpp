@@ -85,7 +85,7 @@ bool THijackGuard::ActiveXGuardOn() const { return page_ && page_->chkDisableAct
 void THijackGuard::chkEnableMonitorClick() {
     const bool on = HomepageGuardOn();
     page_->Homepage->SetEnabled(on);
-    if (OnHomepageGuardChanged) OnHomepageGuardChanged(on);
+    host_.HomepageGuardChanged(on);
     if (!on) {
         Pause(HomepageMonitor);
         return;

@@ -22,9 +22,18 @@ namespace tw {
 extern const char kStartPageKey[];  // HKCU: the browser's start page
 extern const char kZoneKey[];       // HKCU: the Internet zone's policies
 
+// What the guard tells the main window.
+class THijackHost {
+public:
+    virtual ~THijackHost() = default;
+    // The homepage guard was switched on or off: the side panel's
+    // "Hijack protection:" value follows it.
+    virtual void HomepageGuardChanged(bool on) = 0;
+};
+
 class THijackGuard {
 public:
-    THijackGuard() = default;
+    explicit THijackGuard(THijackHost& host) : host_(host) {}
     // Stops the monitors if that has not happened and waits a bounded time
     // for them to end.
     ~THijackGuard();
@@ -60,10 +69,6 @@ public:
     // nothing: loading goes on with the next option.
     void SetApplyingStoredSettings(bool applying) { applying_ = applying; }
 
-    // The homepage guard was switched on or off: the side panel's
-    // "Hijack protection:" value follows it.
-    std::function<void(bool on)> OnHomepageGuardChanged;
-
     RegMonitorRef HomepageMonitor, ZoneMonitor;
 
     // What happened, for tests.
@@ -72,6 +77,7 @@ public:
     int PolicyWrites = 0;     // pairs written
 
 private:
+    THijackHost& host_;
     template <typename Reaction>
     void React(Reaction reaction);
     bool PolicyHolds() const;

@@ -2,7 +2,6 @@
 
 #include "monitor/SpeedEntries.h"
 #include "base/Text.h"
-#include "refdb/Lookup.h"
 #include "ui/Application.h"
 
 namespace tw {
@@ -53,8 +52,6 @@ void TMemoryMonitor::RunMonitorPass() {
 void TMemoryMonitor::Pass() {
     TMonitorPage& page = *page_;
     TListView& view = *page.ProcessList;
-    const auto& keys = database_.ProcessTable.Keys;
-    const auto& descriptions = database_.ProcessTable.Values;
 
     ProcessTimer.Stop();
     page.lblAMProcessing->SetCaption("Monitoring...");
@@ -64,10 +61,9 @@ void TMemoryMonitor::Pass() {
         rows_.clear();
 
         std::vector<Row> rows;
-        for (TRunningImage& image : RunningImages()) rows.push_back({std::move(image), -1});
-        const SignatureLookup lookup(database_, PlatformFileProbe(), Application().Pump());
+        for (TRunningImage& image : RunningImages()) rows.push_back({std::move(image), std::nullopt});
         for (Row& row : rows) {
-            row.match = lookup.MatchFile(row.image.Path, std::string(FileNamePart(row.image.Path)), keys);
+            row.finding = recognizer_.Process(row.image);
             if (switchedOffDuringPass_) return;
         }
 
@@ -75,7 +71,7 @@ void TMemoryMonitor::Pass() {
         for (size_t i = 0; i < rows_.size(); ++i) {
             const Row& row = rows_[i];
             view.AddRowSorted(row.image.Path,
-                              {row.match >= 0 ? descriptions[static_cast<size_t>(row.match)] : "No"},
+                              {row.finding ? row.finding->description : "No"},
                               static_cast<LPARAM>(i));
         }
         view.SetColumnWidth(1, 116);
@@ -83,14 +79,13 @@ void TMemoryMonitor::Pass() {
     }
 
     ShowOn();
-    if (autoTerminate_ && autoTerminate_()) {
+    if (host_.AutoTerminate()) {
         // In the order the user sees the rows.
         for (int r = 0; r < view.Count(); ++r) {
             const Row& row = rows_[static_cast<size_t>(view.ItemData(r))];
-            if (row.match < 0) continue;
+            if (!row.finding) continue;
             const bool ended = TerminateImage(row.image);
-            view.SetItemText(r, 1, descriptions[static_cast<size_t>(row.match)] +
-                                       (ended ? " - Terminated" : " - Unable to terminate"));
+            view.SetItemText(r, 1, row.finding->description + (ended ? " - Terminated" : " - Unable to terminate"));
         }
     }
     if (!ProcessTimer.Enabled()) ProcessTimer.Start();
@@ -104,7 +99,7 @@ void TMemoryMonitor::ShowOn() {
     page.lblAM->SetCaption("Memory monitor is enabled.");
     ProcessTimer.Start();
     page.lblAMProcessing->SetCaption("Monitoring...");
-    if (OnStateChanged) OnStateChanged(true);
+    host_.MonitorStateChanged(true);
 }
 
 void TMemoryMonitor::DisableMonitor() {
@@ -120,7 +115,7 @@ void TMemoryMonitor::DisableMonitor() {
         page.btnTerminate->SetEnabled(false);
         ProcessTimer.Stop();
         page.lblAMProcessing->SetCaption("Ready.");
-        if (OnStateChanged) OnStateChanged(false);
+        host_.MonitorStateChanged(false);
     } catch (...) {
         // Switching off never shows a failure.
     }

@@ -14,26 +14,36 @@
 // ends the known programs from it: the view is a picture of the result,
 // never read back for paths.
 
+#include "engine/ProcessImages.h"
+#include "engine/ScanEngine.h"
 #include "monitor/MonitorPage.h"
-#include "monitor/ProcessImages.h"
-#include "refdb/ReferenceDatabase.h"
 #include "ui/Timer.h"
 
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tw {
 
+// What the monitor asks of the main window and tells it.
+class TMonitorHost {
+public:
+    virtual ~TMonitorHost() = default;
+    // Whether "Automatically terminate malicious processes" is checked, as
+    // it stands when a pass asks.
+    virtual bool AutoTerminate() = 0;
+    // Told whenever the monitor is switched on or off (the Status page
+    // shows it); a refresh of a running monitor tells it again.
+    virtual void MonitorStateChanged(bool on) = 0;
+};
+
 class TMemoryMonitor {
 public:
     static constexpr UINT_PTR kTimerId = 1;
 
-    // The tables are read-only and outlive the monitor. autoTerminate says,
-    // when a pass asks, whether "Automatically terminate malicious
-    // processes" is checked.
-    TMemoryMonitor(const ReferenceDatabase& database, std::function<bool()> autoTerminate)
-        : database_(database), autoTerminate_(std::move(autoTerminate)) {}
+    // The recognizer (the database and the user's exclusions, as the
+    // scan asks them) outlives the monitor.
+    TMemoryMonitor(const TRecognizer& recognizer, TMonitorHost& host) : recognizer_(recognizer), host_(host) {}
 
     // Wires the page's controls; the timer ticks in owner's window.
     void Setup(HWND owner, TMonitorPage& page);
@@ -49,10 +59,6 @@ public:
     // The user picked entry index, whose text is entry.
     void comboSpeedChange(int index, const std::string& entry);
 
-    // Told whenever the monitor is switched on or off (the Status page shows
-    // it); a refresh of a running monitor tells it again.
-    std::function<void(bool on)> OnStateChanged;
-
     TTimer ProcessTimer;
     int PassesStarted = 0;
     int PassesRefused = 0;  // asked for while a pass ran
@@ -60,12 +66,12 @@ public:
 private:
     struct Row {
         TRunningImage image;
-        int match;  // in ProcessTable, or -1
+        std::optional<TFinding> finding;  // known to the database, not excluded
     };
     void Pass();
     void ShowOn();
-    const ReferenceDatabase& database_;
-    std::function<bool()> autoTerminate_;
+    const TRecognizer& recognizer_;
+    TMonitorHost& host_;
     TMonitorPage* page_ = nullptr;
     std::vector<Row> rows_;  // the last pass's result, the rows' data
     bool on_ = false;

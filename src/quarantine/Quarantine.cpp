@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/FileIo.h"
 #include "base/Locale.h"
 #include "ini/BigIniFile.h"
 #include "refdb/Lookup.h"
@@ -72,29 +73,16 @@ void TQuarantine::LoadQuarantine() {
     page_->btnEmpty->SetEnabled(n > 0);
 }
 
-void TQuarantine::QuarantineFiles(std::vector<TQuarantineStore::TFilePut>& puts,
-                                  const std::vector<std::string>& descriptions, bool hold) {
+void TQuarantine::ShowHeld(const std::vector<TQuarantineStore::TFilePut>& files,
+                           const std::vector<std::string>& fileDescriptions,
+                           const std::vector<TQuarantineStore::TKeyPut>& keys,
+                           const std::vector<std::string>& keyDescriptions) {
     using R = TQuarantineStore::PutResult;
-    store_.PutFiles(puts, hold);
-    for (size_t i = 0; i < puts.size(); ++i) {
-        const R r = puts[i].result;
-        if (r == R::Moved || r == R::HeldDeletedAtRestart) {
-            CountOne(stats_.ObjectsQuarantined);
-            AddRow({puts[i].entry, descriptions[i]});
-        } else if (r == R::Deleted || r == R::DeletedAtRestart) {
-            CountOne(stats_.ObjectsRemoved);
-        }
-    }
-}
-
-void TQuarantine::QuarantineKeys(std::vector<TQuarantineStore::TKeyPut>& puts,
-                                 const std::vector<std::string>& descriptions) {
-    store_.PutKeys(puts);
-    for (size_t i = 0; i < puts.size(); ++i) {
-        if (puts[i].result != TQuarantineStore::KeyResult::Held) continue;
-        CountOne(stats_.ObjectsQuarantined);
-        AddRow({puts[i].entry, descriptions[i]});
-    }
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].result == R::Moved || files[i].result == R::HeldDeletedAtRestart)
+            AddRow({files[i].entry, fileDescriptions[i]});
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].result == TQuarantineStore::KeyResult::Held) AddRow({keys[i].entry, keyDescriptions[i]});
 }
 
 void TQuarantine::ShowCountAfterRepair() {
@@ -111,7 +99,11 @@ void TQuarantine::btnRestoreClick() {
     if (row < 0) return;
     const TQuarantineEntry& entry = held_[static_cast<size_t>(list.ItemData(row))].entry;
     using R = TQuarantineStore::RestoreResult;
-    const R result = store_.Restore(entry);
+    // A command-line repair beside the window takes its turn.
+    const R result = [&] {
+        const TFolderLock lock(store_.ProgramDir());
+        return store_.Restore(entry);
+    }();
     if (result == R::NotMoved) {
         Application().MessageBox(owner_, "Unable to restore file! The original path may no longer exist.",
                                  "Warning", MB_OK | MB_ICONWARNING);
@@ -154,7 +146,10 @@ void TQuarantine::btnEmptyClick() {
     std::vector<TQuarantineEntry> entries;
     for (const Held& h : rows) entries.push_back(h.entry);
     bool indexFailed = false;
-    const std::vector<size_t> stay = store_.Empty(entries, indexFailed);
+    const std::vector<size_t> stay = [&] {
+        const TFolderLock lock(store_.ProgramDir());
+        return store_.Empty(entries, indexFailed);
+    }();
 
     // The rows of the files that could not be deleted stay, as their
     // records do: a file the user cannot see is a file lost.

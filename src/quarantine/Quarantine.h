@@ -18,12 +18,20 @@
 
 namespace tw {
 
+// What the quarantine tells the main window.
+class TQuarantineHost {
+public:
+    virtual ~TQuarantineHost() = default;
+    // A restore or an empty changed the counts the Status page shows.
+    virtual void StatisticsChanged() = 0;
+};
+
 class TQuarantine {
 public:
-    // The tables are read-only and outlive this; so do the statistics,
-    // which the main window shows whenever OnStatisticsChanged is told.
-    TQuarantine(const std::string& programDir, const ReferenceDatabase& database, TStatistics& stats)
-        : store_(programDir), database_(database), stats_(stats) {}
+    // The tables are read-only and outlive this; so do the statistics.
+    TQuarantine(const std::string& programDir, const ReferenceDatabase& database, TStatistics& stats,
+                TQuarantineHost& host)
+        : store_(programDir), database_(database), stats_(stats), host_(host) {}
 
     // owner: the main window, which the message boxes belong to (a box
     // owned by a child window may never come up).
@@ -33,14 +41,10 @@ public:
     // the rows added so far stay.
     void LoadQuarantine();
 
-    // Repair's step for the files: holds each (or, when hold is false,
-    // deletes it) while it is the file the scan found, lists what is held
-    // with its description and counts it. A quarantine folder that cannot
-    // be made throws Failure.
-    void QuarantineFiles(std::vector<TQuarantineStore::TFilePut>& puts, const std::vector<std::string>& descriptions,
-                         bool hold);
-    // The same for registry keys: each saved whole, then deleted.
-    void QuarantineKeys(std::vector<TQuarantineStore::TKeyPut>& puts, const std::vector<std::string>& descriptions);
+    // After Repair put them in the store: lists what is now held, with its
+    // description.
+    void ShowHeld(const std::vector<TQuarantineStore::TFilePut>& files, const std::vector<std::string>& fileDescriptions,
+                  const std::vector<TQuarantineStore::TKeyPut>& keys, const std::vector<std::string>& keyDescriptions);
     // After a repair: "There are N object(s) in quarantine." and Empty
     // Quarantine enabled exactly when there are rows.
     void ShowCountAfterRepair();
@@ -51,7 +55,6 @@ public:
 
     int Count() const;
     TQuarantineStore& Store() { return store_; }
-    std::function<void()> OnStatisticsChanged;
 
 private:
     struct Held {
@@ -59,12 +62,11 @@ private:
         std::string type;  // the "Type" column
     };
     void AddRow(Held held);
-    void StatisticsChanged() {
-        if (OnStatisticsChanged) OnStatisticsChanged();
-    }
+    void StatisticsChanged() { host_.StatisticsChanged(); }
     TQuarantineStore store_;
     const ReferenceDatabase& database_;
     TStatistics& stats_;
+    TQuarantineHost& host_;
     TQuarantinePage* page_ = nullptr;
     HWND owner_ = nullptr;
     std::vector<Held> held_;  // every row's entry; rows removed leave theirs

@@ -49,6 +49,7 @@ class TQuarantineStore {
 public:
     explicit TQuarantineStore(std::string programDir) : dir_(std::move(programDir)) {}
 
+    const std::string& ProgramDir() const { return dir_; }
     std::string FolderPath() const { return dir_ + "Quarantine"; }
     std::string FilePath(const std::string& name) const { return dir_ + "Quarantine\\" + name; }
     std::string IndexPath() const { return dir_ + kQuarantineIndexName; }

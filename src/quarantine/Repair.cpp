@@ -1,5 +1,6 @@
 #include "quarantine/Repair.h"
 
+#include "base/FileIo.h"
 #include "base/Locale.h"
 #include "ini/BigIniFile.h"
 #include "ui/Application.h"
@@ -72,39 +73,84 @@ std::string RepairNotice(const std::vector<TQuarantineStore::TFilePut>& files,
     return text;
 }
 
+TFate FateOf(PutResult r) {
+    switch (r) {
+        case PutResult::Moved: return TFate::Quarantined;
+        case PutResult::Deleted: return TFate::Deleted;
+        case PutResult::Missing: return TFate::AlreadyGone;
+        case PutResult::Changed:
+        case PutResult::Link: return TFate::Changed;
+        case PutResult::HeldDeletedAtRestart:
+        case PutResult::DeletedAtRestart: return TFate::RemovedAtRestart;
+        case PutResult::IndexFailed:
+        case PutResult::InUse:
+        case PutResult::NotRecordable:
+        case PutResult::NotMoved: break;
+    }
+    return TFate::LeftInPlace;
+}
+
+TFate FateOf(KeyResult r) {
+    switch (r) {
+        case KeyResult::Held: return TFate::Quarantined;
+        case KeyResult::Deleted: return TFate::Deleted;
+        case KeyResult::Missing: return TFate::AlreadyGone;
+        case KeyResult::NotSaved:
+        case KeyResult::NotDeleted:
+        case KeyResult::IndexFailed: break;
+    }
+    return TFate::LeftInPlace;
+}
+
 }  // namespace
 
-void TRepair::btnRepairClick(HWND owner, const std::vector<TFinding>& findings, bool quarantineFirst) {
-    std::vector<TQuarantineStore::TFilePut> files;
-    std::vector<std::string> fileDescriptions;
-    std::vector<TQuarantineStore::TKeyPut> keys;
-    std::vector<std::string> keyDescriptions;
-    int unchecked = 0;
-    for (const TFinding& f : findings) {
+TRepairResult RepairFindings(TQuarantineStore& store, TStatistics& stats, const std::vector<TFinding>& findings,
+                             bool quarantineFirst, const std::function<bool(const std::string&)>& terminateByPath) {
+    // The window and a command-line repair beside it take turns with the
+    // quarantine and its index.
+    const TFolderLock lock(store.ProgramDir());
+    TRepairResult result;
+    result.fates.assign(findings.size(), TFate::Found);
+    std::vector<size_t> fileAt, keyAt;  // the findings behind files and keys
+    for (size_t i = 0; i < findings.size(); ++i) {
+        const TFinding& f = findings[i];
         if (f.unchecked) {
-            ++unchecked;
+            ++result.unchecked;
+            result.fates[i] = TFate::NotChecked;
             continue;
         }
         switch (f.kind) {
             case TFindingKind::Process:
-                terminateByPath_(f.path);
+                result.fates[i] = terminateByPath(f.path) ? TFate::Ended : TFate::NotEnded;
                 break;
             case TFindingKind::Cookie:
             case TFindingKind::File:
-                files.push_back({f.path, f.checksum, {}, {}});
-                fileDescriptions.push_back(RowOf(f).Description);
+                result.files.push_back({f.path, f.checksum, {}, {}});
+                result.fileDescriptions.push_back(RowOf(f).Description);
+                fileAt.push_back(i);
                 break;
             case TFindingKind::RegistryKey:
-                keys.push_back({f.rootName, f.keyPath, {}, {}});
-                keyDescriptions.push_back(RowOf(f).Description);
+                result.keys.push_back({f.rootName, f.keyPath, {}, {}});
+                result.keyDescriptions.push_back(RowOf(f).Description);
+                keyAt.push_back(i);
                 break;
         }
     }
-    quarantine_.QuarantineFiles(files, fileDescriptions, quarantineFirst);
+    store.PutFiles(result.files, quarantineFirst);
+    for (size_t j = 0; j < result.files.size(); ++j) {
+        const PutResult r = result.files[j].result;
+        if (r == PutResult::Moved || r == PutResult::HeldDeletedAtRestart)
+            CountOne(stats.ObjectsQuarantined);
+        else if (r == PutResult::Deleted || r == PutResult::DeletedAtRestart)
+            CountOne(stats.ObjectsRemoved);
+        result.fates[fileAt[j]] = FateOf(r);
+    }
     if (quarantineFirst) {
-        quarantine_.QuarantineKeys(keys, keyDescriptions);
+        store.PutKeys(result.keys);
+        for (const auto& k : result.keys)
+            if (k.result == KeyResult::Held) CountOne(stats.ObjectsQuarantined);
     } else {
-        for (TQuarantineStore::TKeyPut& k : keys) {
+        for (TQuarantineStore::TKeyPut& k : result.keys) {
             // A key is named by the scan's own root and path; a name that is
             // empty or holds a backslash would name another key.
             const HKEY root = RootKeyFromName(k.rootName);
@@ -115,14 +161,23 @@ void TRepair::btnRepairClick(HWND owner, const std::vector<TFinding>& findings, 
             }
             k.result = named && DeleteKeyTree(root, k.keyPath) == ERROR_SUCCESS ? KeyResult::Deleted
                                                                                 : KeyResult::NotDeleted;
-            if (k.result == KeyResult::Deleted) CountOne(stats_.ObjectsRemoved);
+            if (k.result == KeyResult::Deleted) CountOne(stats.ObjectsRemoved);
         }
     }
-    quarantine_.ShowCountAfterRepair();
-    if (OnReviewEnded) OnReviewEnded();
-    if (OnStatisticsChanged) OnStatisticsChanged();
+    for (size_t j = 0; j < result.keys.size(); ++j) result.fates[keyAt[j]] = FateOf(result.keys[j].result);
+    return result;
+}
 
-    const std::string notice = RepairNotice(files, keys, unchecked, quarantine_.Store().IndexPath());
+void TRepair::btnRepairClick(HWND owner, const std::vector<TFinding>& findings, bool quarantineFirst) {
+    const TRepairResult result =
+        RepairFindings(quarantine_.Store(), stats_, findings, quarantineFirst, terminateByPath_);
+    quarantine_.ShowHeld(result.files, result.fileDescriptions, result.keys, result.keyDescriptions);
+    quarantine_.ShowCountAfterRepair();
+    host_.ReviewEnded();
+    host_.StatisticsChanged();
+
+    const std::string notice =
+        RepairNotice(result.files, result.keys, result.unchecked, quarantine_.Store().IndexPath());
     if (!notice.empty()) Application().MessageBox(owner, notice, "Warning", MB_OK | MB_ICONWARNING);
 }
 
@@ -130,7 +185,7 @@ void TRepair::btnCancelClick(HWND owner) {
     if (Application().MessageBox(owner, "Are you sure you want to cancel and not repair?", "Warning",
                                  MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (OnReviewEnded) OnReviewEnded();
+    host_.ReviewEnded();
 }
 
 }  // namespace tw

@@ -14,8 +14,9 @@
 // dispatcher, which shows it; what was handled before stays handled and the
 // Report page stays.
 
+#include "engine/Finding.h"
 #include "quarantine/Quarantine.h"
-#include "scan/Finding.h"
+#include "quarantine/QuarantineStore.h"
 #include "settings/Statistics.h"
 
 #include <windows.h>
@@ -26,26 +27,50 @@
 
 namespace tw {
 
+// What one repair did: for each finding what became of it, and the
+// store's results behind that.
+struct TRepairResult {
+    std::vector<TFate> fates;  // fates[i] for findings[i]
+    std::vector<TQuarantineStore::TFilePut> files;
+    std::vector<std::string> fileDescriptions;
+    std::vector<TQuarantineStore::TKeyPut> keys;
+    std::vector<std::string> keyDescriptions;
+    int unchecked = 0;
+};
+
+// The repair with no window, for the Repair button and the command line:
+// the processes ended, then the files held (or deleted), then the keys,
+// the statistics counted. terminateByPath ends every process running the
+// image at a path.
+TRepairResult RepairFindings(TQuarantineStore& store, TStatistics& stats, const std::vector<TFinding>& findings,
+                             bool quarantineFirst, const std::function<bool(const std::string&)>& terminateByPath);
+
+// What Repair and Cancel ask of the main window.
+class TRepairHost {
+public:
+    virtual ~TRepairHost() = default;
+    // The review is over: navigation back, the scan's button reads "Stop"
+    // again, the Status page shows.
+    virtual void ReviewEnded() = 0;
+    virtual void StatisticsChanged() = 0;
+};
+
 class TRepair {
 public:
-    // terminateByPath ends every process running the image at a path.
-    TRepair(TQuarantine& quarantine, TStatistics& stats, std::function<bool(const std::string&)> terminateByPath)
-        : quarantine_(quarantine), stats_(stats), terminateByPath_(std::move(terminateByPath)) {}
+    TRepair(TQuarantine& quarantine, TStatistics& stats, std::function<bool(const std::string&)> terminateByPath,
+            TRepairHost& host)
+        : quarantine_(quarantine), stats_(stats), terminateByPath_(std::move(terminateByPath)), host_(host) {}
 
     // owner: the window message boxes belong to. quarantineFirst: files and
     // keys are held in the quarantine; otherwise they are deleted.
     void btnRepairClick(HWND owner, const std::vector<TFinding>& findings, bool quarantineFirst);
     void btnCancelClick(HWND owner);
 
-    // The review is over: navigation back, the scan's button reads "Stop"
-    // again, the Status page shows (and, after a repair, the statistics).
-    std::function<void()> OnReviewEnded;
-    std::function<void()> OnStatisticsChanged;
-
 private:
     TQuarantine& quarantine_;
     TStatistics& stats_;
     std::function<bool(const std::string&)> terminateByPath_;
+    TRepairHost& host_;
 };
 
 }  // namespace tw

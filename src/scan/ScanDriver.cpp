@@ -1,12 +1,11 @@
-// The scan's order and state: Next, the process phase, the file phase's
-// folders, the end step, and the button that is Stop, Report or Finish.
-// The cookie phase and the file check are in FileScan.cpp, the registry
-// phase in RegistryScan.cpp.
+// The window's side of a scan: Next, the button that is Stop, Report or
+// Finish, the counters on the Scanning page and the Report page's rows,
+// its saved report and its exclusions.
 #include "scan/ScanDriver.h"
 
+#include "base/Failure.h"
 #include "base/Locale.h"
 #include "base/Text.h"
-#include "refdb/Lookup.h"
 #include "ui/Application.h"
 
 namespace tw {
@@ -23,40 +22,15 @@ const char* CaptionOf(StopButtonAction action) {
 
 }  // namespace
 
-std::string GetWindowsDir() {
-    char buffer[256] = "";
-    const UINT n = GetWindowsDirectoryA(buffer, 255);
-    if (n == 0 || n >= 255) return {};
-    return buffer;
-}
-
-bool IsFixedDrive(char letter) {
-    const char lower = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
-    const char root[] = {lower, ':', '\\', 0};
-    return GetDriveTypeA(root) == DRIVE_FIXED;
-}
-
-TScanDriver::TScanDriver(const ReferenceDatabase& database, std::string programDir,
+TScanDriver::TScanDriver(const TRecognizer& recognizer, TExclusions& exclusions, std::string programDir,
                          std::function<TSettings()> settings, TStatistics& statistics, TScanHost& host)
-    : database_(database),
-      programDir_(std::move(programDir)),
-      quarantineDir_(programDir_ + "Quarantine\\"),
+    : engine_(recognizer, std::move(programDir), *this),
+      exclusions_(exclusions),
       settings_(std::move(settings)),
       statistics_(statistics),
       host_(host) {
-    RecurseDir.OnFileFound = [this](const std::string& path) { RecurseDirFileFound(path); };
-    RecurseDir.OnEnd = [this] { RecurseDirEnd(); };
-    registryWalk_.Stopped = [this] { return StopRequested; };
-    registryWalk_.ProcessMessages = [this] { ProcessMessages(); };
-    registryWalk_.OnKey = [this](HKEY root, const std::string& path, const std::string& name) {
-        CheckRegistryKey(root, path, name);
-    };
     FolderDialog.Title = "Choose the drive or folder to scan:";
 }
-
-TScanDriver::~TScanDriver() = default;
-
-void TScanDriver::Increase(int32_t& counter) { CountOne(counter); }
 
 void TScanDriver::Setup(HWND owner, TScanPage& scan, TScanningPage& scanning, TReportPage& report) {
     owner_ = owner;
@@ -66,17 +40,10 @@ void TScanDriver::Setup(HWND owner, TScanPage& scan, TScanningPage& scanning, TR
     scan.btnNext->OnClick = [this] { btnNextClick(); };
     scan.lblSelect->OnClick = [this] { lblSelectClick(); };
     scanning.btnStop->OnClick = [this] { btnStopClick(); };
-}
-
-const SignatureLookup& TScanDriver::Lookup() {
-    if (!lookup_)
-        lookup_ = std::make_unique<SignatureLookup>(database_, PlatformFileProbe(), [this] { ProcessMessages(); });
-    return *lookup_;
-}
-
-const TCookieMatcher& TScanDriver::CookieMatcher() {
-    if (!cookieMatcher_) cookieMatcher_ = std::make_unique<TCookieMatcher>(database_.CookieTable.Keys);
-    return *cookieMatcher_;
+    report.btnSave->OnClick = [this] { btnSaveClick(); };
+    report.btnIgnore->OnClick = [this] { btnIgnoreClick(); };
+    // "Always ignore" acts on the selected row, so it is there only with one.
+    report.Report->OnSelect = [this] { reportPage_->btnIgnore->SetEnabled(reportPage_->Report->Selected() >= 0); };
 }
 
 // ---- messages and the counters on the page
@@ -97,56 +64,79 @@ void TScanDriver::ProcessMessages() {
 
 void TScanDriver::ShowProgress() {
     TScanningPage& page = *scanningPage_;
+    const TScanCounters& counters = engine_.Counters();
     const std::pair<TLabel*, int32_t> shown[] = {
-        {page.lblRP, counters_.RunningProcesses},     {page.lblOS, counters_.ObjectsScanned},
-        {page.lblOR, counters_.ObjectsRecognized},    {page.lblNO, counters_.NewObjects},
-        {page.lblFI, counters_.FilesIdentified},      {page.lblPI, counters_.ProcessesIdentified},
-        {page.lblRI, counters_.RegistryKeysIdentified}};
+        {page.lblRP, counters.RunningProcesses},     {page.lblOS, counters.ObjectsScanned},
+        {page.lblOR, counters.ObjectsRecognized},    {page.lblNO, counters.NewObjects},
+        {page.lblFI, counters.FilesIdentified},      {page.lblPI, counters.ProcessesIdentified},
+        {page.lblRI, counters.RegistryKeysIdentified}};
     for (const auto& [label, value] : shown) label->SetCaption(FormatCount(value));
-    page.lblCurrentFile->SetCaption(currentItem_);
+    page.lblCurrentFile->SetCaption(engine_.CurrentItem());
+    ShowNewRows();
 }
 
 void TScanDriver::ShowItem(const std::string& text) {
-    currentItem_ = text;
+    engine_.SetCurrentItem(text);
     scanningPage_->lblCurrentFile->SetCaption(text);
 }
 
 void TScanDriver::ResetScanCounters() {
     TScanningPage& page = *scanningPage_;
-    counters_ = TScanCounters{};
     for (TLabel* label : {page.lblRP, page.lblOS, page.lblOR, page.lblNO, page.lblFI, page.lblPI, page.lblRI})
         label->SetCaption("0");
-    foundSomething_ = false;
+    foundSomething_ = redShown_ = captionRedShown_ = false;
     page.lblNO->SetColor(clNavy);
     page.Label25->SetColor(clNavy);
     page.imgOK->SetVisible(false);
 }
 
-void TScanDriver::Found(TFinding finding) {
-    if (finding.kind == TFindingKind::File || finding.kind == TFindingKind::Cookie) {
-        if (!reportedPaths_.insert(UpperCaseAscii(finding.path)).second) return;
+void TScanDriver::ScanPhaseBegins(ScanPhase phase) {
+    switch (phase) {
+        case ScanPhase::Processes:
+            findings_.clear();
+            rowsShown_ = 0;
+            reportPage_->Report->Clear();
+            reportPage_->btnIgnore->SetEnabled(false);
+            break;
+        case ScanPhase::Cookies:
+            ShowProgress();
+            break;
+        default: break;
     }
-    TScanningPage& page = *scanningPage_;
-    // A file that could not be read to check is listed, but it is not known
-    // to be the pest: no counter claims it.
-    if (!finding.unchecked) {
-        Increase(counters_.ObjectsRecognized);
-        Increase(counters_.NewObjects);
-        switch (finding.kind) {
-            case TFindingKind::Process: Increase(counters_.ProcessesIdentified); break;
-            case TFindingKind::Cookie:
-            case TFindingKind::File: Increase(counters_.FilesIdentified); break;
-            case TFindingKind::RegistryKey: Increase(counters_.RegistryKeysIdentified); break;
-        }
+    if (OnPhase) OnPhase(phase);
+}
+
+void TScanDriver::ScanFound(const TFinding& finding) {
+    // A finding costs the scan no drawing of its own: its row waits for
+    // the next tick with the counters (the Report page is not shown while
+    // the scan runs), and the colours change once.
+    if (!finding.unchecked && !redShown_) {
+        // A file that could not be read to check is listed, but it is not
+        // known to be the pest: nothing turns red for it.
+        TScanningPage& page = *scanningPage_;
         page.lblNO->SetColor(clRed);
-        // A cookie leaves the caption beside the number as it was.
-        if (finding.kind != TFindingKind::Cookie) page.Label25->SetColor(clRed);
+        redShown_ = true;
+    }
+    // A cookie leaves the caption beside the number as it was.
+    if (!finding.unchecked && finding.kind != TFindingKind::Cookie && !captionRedShown_) {
+        scanningPage_->Label25->SetColor(clRed);
+        captionRedShown_ = true;
     }
     foundSomething_ = true;
-    const TReportRow row = RowOf(finding);
-    reportPage_->Report->AddRow(row.Filename, {row.Location, row.Description});
-    findings_.push_back(std::move(finding));
-    ShowProgress();
+    findings_.push_back(finding);
+}
+
+void TScanDriver::ShowNewRows() {
+    if (rowsShown_ == findings_.size()) return;
+    TListView& list = *reportPage_->Report;
+    list.BeginUpdate();
+    for (; rowsShown_ < findings_.size(); ++rowsShown_) AddReportRow(rowsShown_);
+    list.EndUpdate();
+}
+
+void TScanDriver::AddReportRow(size_t index) {
+    const TReportRow row = RowOf(findings_[index]);
+    reportPage_->Report->AddRow(row.Filename, {row.Location, row.Description}, static_cast<LPARAM>(index));
 }
 
 std::vector<TReportRow> TScanDriver::Rows() const {
@@ -159,10 +149,6 @@ std::vector<TReportRow> TScanDriver::Rows() const {
 void TScanDriver::SetStopButton(StopButtonAction action) {
     stopButton_ = action;
     scanningPage_->btnStop->SetCaption(CaptionOf(action));
-}
-
-void TScanDriver::Phase(ScanPhase phase) {
-    if (OnPhase) OnPhase(phase);
 }
 
 // ---- the scan
@@ -180,100 +166,37 @@ void TScanDriver::btnNextClick() {
     }
     if (page.chkQuick->Checked()) ScanFolder = GetWindowsDir();
     host_.DisableNavigation();
-    Increase(statistics_.TotalScans);
+    CountOne(statistics_.TotalScans);
     statistics_.LastScan = NowDateTime();
     host_.StatisticsChanged();
     host_.ShowPage(TScanHost::Page::Scanning);
     state_ = ScanState::Scanning;
     ResetScanCounters();
-    ShowItem("Scanning processes in memory...");
+    request_ = TScanRequest{};
+    request_.kind = page.chkComplete->Checked() ? ScanKind::Complete
+                    : page.chkQuick->Checked()  ? ScanKind::Smart
+                                                : ScanKind::Folder;
+    request_.folder = ScanFolder;
+    request_.registry = page.chkRegScan->Checked();
+    engine_.Begin();
+    ShowItem(engine_.CurrentItem());
     try {
-        ScanProcesses();
-        Phase(ScanPhase::Cookies);
-        ScanCookies();
-        StartFilePhase();
+        engine_.ScanProcesses();
+        engine_.ScanCookies();
+        // The walk takes the folder; the next scan asks again (the smart
+        // check sets it anew).
+        std::vector<std::string> folders = TScanEngine::FoldersOf(request_.kind, ScanFolder);
+        if (request_.kind != ScanKind::Complete) ScanFolder.clear();
+        engine_.ScanFolders(folders);
+        // Deep scanning as it stands when the registry phase begins.
+        request_.deepRegistry = settings_ && settings_().DeepScanRegistry;
+        if (request_.registry) engine_.ScanRegistry(request_.deepRegistry);
     } catch (...) {
         // Whatever failed is shown by the click's dispatcher; the scan must
         // not stay half-run with the navigation off and Stop dead.
-        if (state_ == ScanState::Scanning || state_ == ScanState::Stopping) {
-            WalkingPendingFolders = false;
-            PendingFolders.clear();
-            RegistryScanRunning = false;
-            Settle();
-        }
+        if (state_ == ScanState::Scanning || state_ == ScanState::Stopping) Settle();
         throw;
     }
-}
-
-void TScanDriver::ScanProcesses() {
-    Phase(ScanPhase::Processes);
-    std::vector<std::string> images;
-    try {
-        if (ListImages) ListImages(images);
-    } catch (const std::exception&) {
-        // A snapshot that cannot be taken shows no processes; the scan
-        // goes on with its other phases.
-        images.clear();
-    }
-    counters_.RunningProcesses = static_cast<int32_t>(images.size());
-    ShowProgress();
-    findings_.clear();
-    reportedPaths_.clear();
-    reportPage_->Report->Clear();
-    const SignatureLookup& lookup = Lookup();
-    const SignatureTable& table = database_.ProcessTable;
-    for (const std::string& path : images) {
-        const std::string name(FileNamePart(path));
-        const auto check = lookup.CheckFile(path, name, table.Keys);
-        if (check.index < 0) continue;
-        TFinding finding;
-        finding.kind = TFindingKind::Process;
-        finding.path = path;
-        finding.matched = name;
-        finding.checksum = check.checksum;
-        finding.description = table.Values[static_cast<size_t>(check.index)];
-        Found(std::move(finding));
-    }
-}
-
-void TScanDriver::StartFilePhase() {
-    Phase(ScanPhase::Files);
-    if (scanPage_->chkComplete->Checked()) {
-        WalkingPendingFolders = true;
-        PendingFolders.clear();
-        // The Program Files folder beside the Windows directory: for
-        // C:\WINDOWS, C:\Program Files\.
-        const std::string windows = GetWindowsDir();
-        const size_t cut = windows.find_last_of('\\');
-        PendingFolders.push_back((cut == std::string::npos ? std::string() : windows.substr(0, cut + 1)) +
-                                 "Program Files\\");
-        for (char letter = 'A'; letter <= 'Z'; ++letter)
-            if (IsFixedDrive(letter)) PendingFolders.push_back(std::string(1, letter) + ":\\");
-        RecurseDir.Directory = PendingFolders.front();
-        PendingFolders.pop_front();
-        RecurseDir.Walk();
-    } else {
-        RecurseDir.Directory = ScanFolder;
-        ScanFolder.clear();
-        RecurseDir.Walk();
-    }
-}
-
-void TScanDriver::RecurseDirEnd() {
-    if (WalkingPendingFolders && !PendingFolders.empty()) {
-        // Its end comes back here: the folders are walked one after
-        // another, each walk nested in the one before.
-        RecurseDir.Directory = PendingFolders.front();
-        PendingFolders.pop_front();
-        RecurseDir.Walk();
-        return;
-    }
-    EndStep();
-}
-
-void TScanDriver::EndStep() {
-    WalkingPendingFolders = false;
-    if (scanPage_->chkRegScan->Checked()) ScanRegistry();
     Settle();
 }
 
@@ -284,11 +207,9 @@ void TScanDriver::Settle() {
         SetStopButton(foundSomething_ ? StopButtonAction::Report : StopButtonAction::Finish);
     scanningPage_->btnStop->SetEnabled(true);
     scanningPage_->imgOK->SetVisible(true);
-    RecurseDir.WalkStopped = false;
-    StopRequested = false;
     host_.SettleMonitorTimer();
     state_ = ScanState::Ended;
-    Phase(ScanPhase::End);
+    engine_.End();
 }
 
 void TScanDriver::btnStopClick() {
@@ -302,14 +223,13 @@ void TScanDriver::btnStopClick() {
             host_.ShowPage(TScanHost::Page::Report);
             break;
         case StopButtonAction::Stop:
-            // Only a running scan has anything to stop; the flags would
-            // otherwise stop the next scan before it began.
+            // Only a running scan has anything to stop; a stop left behind
+            // would otherwise end the next scan before it began.
             if (state_ != ScanState::Scanning) return;
-            StopRequested = true;
+            engine_.Stop();
             // The registry walk unwinds at its next test, and the end step
             // then sets the caption.
-            if (RegistryScanRunning) return;
-            RecurseDir.WalkStopped = true;
+            if (engine_.Phase() == ScanPhase::Registry) return;
             scanningPage_->btnStop->SetEnabled(false);
             SetStopButton(foundSomething_ ? StopButtonAction::Report : StopButtonAction::Finish);
             state_ = ScanState::Stopping;
@@ -331,15 +251,71 @@ void TScanDriver::ReturnToReady() {
 
 void TScanDriver::Abandon() {
     if (state_ != ScanState::Scanning && state_ != ScanState::Stopping) return;
-    StopRequested = true;
-    RecurseDir.WalkStopped = true;
-    PendingFolders.clear();
-    stopButton_ = StopButtonAction::Finish;  // ends the cookie loop too
+    engine_.Stop();
+    stopButton_ = StopButtonAction::Finish;
 }
 
 void TScanDriver::lblSelectClick() {
     scanPage_->chkSelect->SetChecked(true);
     if (FolderDialog.Execute(owner_)) ScanFolder = FolderDialog.Folder;
+}
+
+// ---- the Report page's own buttons
+
+std::string TScanDriver::ReportText() {
+    TReportHeading heading = host_.ReportHeading();
+    heading.request = request_;
+    heading.objectsScanned = engine_.Counters().ObjectsScanned;
+    return RenderScanReport(heading, findings_, {});
+}
+
+void TScanDriver::btnSaveClick() {
+    const auto path = Application().dialogs().SaveFile(owner_, "Save the scan report",
+                                                       "Text files (*.txt)\0*.txt\0All files\0*.*\0",
+                                                       "Tarnwick report.txt", "txt");
+    if (!path) return;
+    // A report that cannot be written says so; the review goes on.
+    try {
+        SaveScanReport(*path, ReportText());
+    } catch (const std::exception& e) {
+        Application().MessageBox(owner_, e.what(), "Warning", MB_OK | MB_ICONWARNING);
+    }
+}
+
+void TScanDriver::btnIgnoreClick() {
+    TListView& list = *reportPage_->Report;
+    const int row = list.Selected();
+    if (row < 0) return;
+    const size_t index = static_cast<size_t>(list.ItemData(row));
+    if (index >= findings_.size()) return;
+    const TFinding& finding = findings_[index];
+    if (Application().MessageBox(owner_,
+                                 "Always ignore \"" + FindingWhere(finding) +
+                                     "\"? It will not be reported again while it stays as it is now.",
+                                 "Always ignore", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (!exclusions_.Add(finding)) {
+        Application().MessageBox(owner_, "This registry key's name cannot be kept in the list of exclusions.",
+                                 "Warning", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (!exclusions_.Save()) {
+        // Not kept: the next scan would report it again, so nothing is hidden now.
+        exclusions_.Load();
+        Application().MessageBox(owner_, "The list of exclusions could not be written to \"" +
+                                             exclusions_.Path() + "\".",
+                                 "Warning", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    // Repair leaves it alone from now on: it is no longer in the report.
+    findings_.erase(findings_.begin() + static_cast<std::ptrdiff_t>(index));
+    list.BeginUpdate();
+    list.Clear();
+    for (size_t i = 0; i < findings_.size(); ++i) AddReportRow(i);
+    rowsShown_ = findings_.size();
+    list.EndUpdate();
+    reportPage_->btnIgnore->SetEnabled(false);
+    host_.ExclusionsChanged();
 }
 
 }  // namespace tw

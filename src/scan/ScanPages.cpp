@@ -58,6 +58,9 @@ void TReportPage::Build() {
     Report = &AddListView(8, 32, w - 16, h - 80, akAll);
     Report->SetColumns({{"Filename", 100}, {"Location", 150}, {"Description", 219}});
     Report->FitLastColumn();
+    btnSave = &AddButton("Save report...", 8, h - 38, 104, 26, akLeft | akBottom);
+    btnIgnore = &AddButton("Always ignore", 120, h - 38, 104, 26, akLeft | akBottom);
+    btnIgnore->SetEnabled(false);
     btnRepair = &AddButton("Repair", w - 196, h - 38, 88, 26, akRight | akBottom);
     btnCancel = &AddButton("Cancel", w - 100, h - 38, 88, 26, akRight | akBottom);
 }

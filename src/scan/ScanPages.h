@@ -37,6 +37,8 @@ class TReportPage : public TPage {
 public:
     void Build() override;
     TListView* Report = nullptr;
+    TButton* btnSave = nullptr;    // the report as a text file
+    TButton* btnIgnore = nullptr;  // the selected finding, never again
     TButton* btnRepair = nullptr;
     TButton* btnCancel = nullptr;
 };

@@ -25,6 +25,10 @@ void TSettingsPage::Build() {
                               "Each 10 seconds"})
         comboSpeed->AddItem(entry);
     comboSpeed->SetItemIndex(8);
+
+    AddText("Always ignored:", 40, 276, 105);
+    comboIgnored = &AddComboBox(150, 272, 232, 240);
+    btnRemoveIgnored = &AddButton("Remove", 388, 271, 58, 24, akLeft | akTop);
 }
 
 }  // namespace tw

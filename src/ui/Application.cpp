@@ -17,18 +17,38 @@ std::optional<std::string> Dialogs::BrowseForFolder(HWND owner, const std::strin
     return tw::BrowseForFolder(owner, title, selected);
 }
 
-std::optional<std::string> Dialogs::OpenFile(HWND owner, const std::string& title, const char* filter) {
-    char path[MAX_PATH] = "";
+namespace {
+
+OPENFILENAMEA FileBox(HWND owner, const std::string& title, const char* filter, char (&path)[MAX_PATH]) {
     OPENFILENAMEA ofn{};
     // The size of the structure as Windows 98 and NT 4.0 know it.
     ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
     ofn.hwndOwner = owner;
     ofn.lpstrFilter = filter;
     ofn.lpstrFile = path;
-    ofn.nMaxFile = sizeof path;
+    ofn.nMaxFile = MAX_PATH;
     ofn.lpstrTitle = title.c_str();
+    return ofn;
+}
+
+}  // namespace
+
+std::optional<std::string> Dialogs::OpenFile(HWND owner, const std::string& title, const char* filter) {
+    char path[MAX_PATH] = "";
+    OPENFILENAMEA ofn = FileBox(owner, title, filter, path);
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameA(&ofn)) return std::nullopt;
+    return std::string(path);
+}
+
+std::optional<std::string> Dialogs::SaveFile(HWND owner, const std::string& title, const char* filter,
+                                             const std::string& name, const char* extension) {
+    char path[MAX_PATH] = "";
+    name.copy(path, MAX_PATH - 1);
+    OPENFILENAMEA ofn = FileBox(owner, title, filter, path);
+    ofn.lpstrDefExt = extension;
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameA(&ofn)) return std::nullopt;
     return std::string(path);
 }
 

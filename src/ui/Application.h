@@ -26,6 +26,10 @@ public:
     // The system's Open box for one existing file; filter as the box takes
     // it ("Name\0*.ext\0...", ending in two nulls). Nothing when cancelled.
     virtual std::optional<std::string> OpenFile(HWND owner, const std::string& title, const char* filter);
+    // The system's Save As box, opened on name, asking before it names a
+    // file that exists; the chosen path, or nothing when cancelled.
+    virtual std::optional<std::string> SaveFile(HWND owner, const std::string& title, const char* filter,
+                                                const std::string& name, const char* extension);
 };
 
 // Opening a file or web address with the verb "open".

@@ -179,6 +179,8 @@ std::string TComboBox::ItemText(int index) const {
     return buf.data();
 }
 
+void TComboBox::Clear() { SendMessageA(hwnd_, CB_RESETCONTENT, 0, 0); }
+
 void TMemo::SetLines(const std::vector<std::string>& lines) {
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -191,6 +191,7 @@ public:
     void SetItemIndex(int index);  // raises nothing
     std::string ItemText(int index) const;
     int ItemCount() const;
+    void Clear();
     void Command(WORD code) override { if (code == CBN_SELCHANGE && OnChange) OnChange(); }
     friend class TContainer;
 };

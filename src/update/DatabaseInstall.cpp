@@ -77,6 +77,7 @@ TUpdateOutcome CheckReferencePair(std::string_view database, std::string_view si
 }
 
 void RecoverReferencePair(const std::string& programDir) {
+    const TFolderLock lock(programDir);
     const TReferencePairPaths current = CurrentPair(programDir), staged = StagedPair(programDir),
                               kept = PreviousPair(programDir);
     const std::string journalPath = InstallJournalPath(programDir);
@@ -93,6 +94,7 @@ void RecoverReferencePair(const std::string& programDir) {
 
 bool InstallReferencePair(const std::string& programDir, const std::string& database,
                           const std::string& signature) {
+    const TFolderLock lock(programDir);
     RecoverReferencePair(programDir);
     if (IsFile(InstallJournalPath(programDir))) return false;  // an earlier install still stuck
     const TReferencePairPaths current = CurrentPair(programDir), staged = StagedPair(programDir);

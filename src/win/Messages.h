@@ -15,4 +15,8 @@ constexpr UINT WM_REGMONITORCHANGE = 0x0BB5;
 // From the shell to the main window: a mouse event on the tray icon.
 constexpr UINT WM_TRAYICON = WM_APP + 1;
 
+// To the splash window, posted to itself: its modal loop runs and the
+// picture is up, so the start-up's loading may begin.
+constexpr UINT WM_SPLASHWORK = WM_APP + 2;
+
 }  // namespace tw

@@ -4,8 +4,8 @@
 #include "UiTestSupport.h"
 
 #include "base/Text.h"
-#include "monitor/EnumProcs.h"
-#include "monitor/ProcessImages.h"
+#include "engine/EnumProcs.h"
+#include "engine/ProcessImages.h"
 #include "win/Handle.h"
 
 #include <algorithm>

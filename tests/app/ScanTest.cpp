@@ -3,6 +3,7 @@
 // directory, in chosen folders and in Program Files, a cookie in the
 // user's cookie folder and the reserved key under the class registrations.
 // Everything planted is removed after each test.
+#include "RealProgram.h"
 #include "UiTestSupport.h"
 
 #include "BareWalks.h"
@@ -10,6 +11,8 @@
 #include "base/Failure.h"
 #include "base/FileIo.h"
 #include "base/Locale.h"
+#include "engine/Exclusions.h"
+#include "quarantine/QuarantineStore.h"
 #include "refdb/Lookup.h"
 #include "scan/ScanDriver.h"
 #include "win/RegKey.h"
@@ -193,7 +196,7 @@ protected:
         EXPECT_TRUE(form->lbl_Help->Enabled());
     }
     // The scan has ended: "Scan Complete.", the tick, the button enabled,
-    // the flags down.
+    // the engine at its end.
     void ExpectEnded(StopButtonAction button) const {
         const tw::TScanDriver& scan = form->Scan();
         EXPECT_EQ(scan.State(), ScanState::Ended);
@@ -202,10 +205,7 @@ protected:
         EXPECT_TRUE(form->ScanningPage->btnStop->Enabled());
         EXPECT_TRUE(form->ScanningPage->imgOK->Visible());
         EXPECT_EQ(form->ScanningPage->lblCurrentFile->Caption(), "Scan Complete.");
-        EXPECT_FALSE(scan.StopRequested);
-        EXPECT_FALSE(scan.RegistryScanRunning);
-        EXPECT_FALSE(scan.WalkingPendingFolders);
-        EXPECT_FALSE(form->Scan().RecurseDir.WalkStopped);
+        EXPECT_EQ(scan.Phase(), ScanPhase::End);
         EXPECT_EQ(form->Notebook.PageIndex(), TMainForm::pgScanning);
         ExpectNavigation(false);
     }
@@ -495,7 +495,6 @@ TEST_F(ScanTest, CompleteScanWalksProgramFilesThenEveryFixedDrive) {
     EXPECT_EQ(counters.FilesIdentified, static_cast<int32_t>(rows.size()));
     ExpectCounters(counters);
     ExpectEnded(StopButtonAction::Report);
-    EXPECT_TRUE(form->Scan().PendingFolders.empty());
 
     // Repair moves each file once and has nothing to warn about.
     Click(*form->ScanningPage->btnStop);  // "Report"
@@ -555,7 +554,6 @@ TEST_F(ScanTest, StopInEachPhase) {
         std::vector<std::string> rows = Rendered(form->Scan().Rows());
         if (c.phase == ScanPhase::Files && rows.size() == 3) rows.pop_back();  // the file at the press
         EXPECT_EQ(rows, c.rows);
-        EXPECT_TRUE(form->Scan().PendingFolders.empty()) << "the remaining folders are dropped";
         // Back to the Status page.
         Click(*form->ScanningPage->btnStop);
         if (c.button == StopButtonAction::Report) form->Scan().EndReview();
@@ -573,7 +571,7 @@ TEST_F(ScanTest, StopInEachPhase) {
         if (p != ScanPhase::Registry) return;
         form->Scan().btnStopClick();
         checked = true;
-        EXPECT_TRUE(form->Scan().StopRequested);
+        EXPECT_TRUE(form->Scan().Engine().Stopped());
         EXPECT_EQ(form->Scan().StopButton(), StopButtonAction::Stop);
         EXPECT_EQ(form->ScanningPage->btnStop->Caption(), "Stop");
         EXPECT_TRUE(form->ScanningPage->btnStop->Enabled());
@@ -654,7 +652,7 @@ TEST_F(ScanTest, UnreadableCookiesAndAFailedSnapshotDoNotStopTheScan) {
     const tw::UniqueHandle locked(CreateFileA((cookieFolder + "\\locked@tarnwick-test.txt").c_str(), GENERIC_READ, 0,
                                               nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(locked.valid());
-    form->Scan().ListImages = [](std::vector<std::string>&) { throw tw::Failure("Bad Process ID"); };
+    form->Scan().Engine().ListImages = []() -> std::vector<tw::TRunningImage> { throw tw::Failure("Bad Process ID"); };
     const std::string empty = Folder(program.Path("Empty"));
     Mode(&tw::TScanPage::chkSelect, false);
     form->Scan().ScanFolder = empty;
@@ -685,6 +683,223 @@ TEST_F(ScanTest, ClosingTheWindowEndsAScan) {
     EXPECT_EQ(form->Scan().State(), ScanState::Ended);
     EXPECT_EQ(form->Scan().Counters().RegistryKeysIdentified, 0);
     EXPECT_LT(form->Scan().Counters().ObjectsScanned, 100) << "the registry walk unwound";
+}
+
+// ---- the same engine from the command line, and what the report page adds
+
+class CommandLineScan : public ScanTest {
+protected:
+    void SetUp() override {
+        ScanTest::SetUp();
+        ASSERT_TRUE(CopyFileA((BuildBin() + "Tarnwick.exe").c_str(), program.Path("Tarnwick.exe").c_str(), FALSE));
+    }
+    // Runs the real program with the switches; its exit code.
+    DWORD Run(const std::string& arguments) {
+        Program run(program, arguments);
+        EXPECT_TRUE(run.started) << arguments;
+        return run.ExitCode(120000);
+    }
+    // What a repair left: which planted things are still there, and what
+    // the quarantine holds, by kind, folder and name.
+    std::vector<std::string> State(const std::vector<std::string>& plantedFiles, const std::string& runningPest) {
+        std::vector<std::string> state;
+        for (const std::string& f : plantedFiles) state.push_back(f + (tw::IsFile(f) ? " stays" : " gone"));
+        state.push_back(std::string("key ") + (tw::RegKey().Open(HKEY_CLASSES_ROOT, (std::string("CLSID\\") +
+                                                                                       kReservedKey).c_str())
+                                                   ? "stays"
+                                                   : "gone"));
+        std::vector<std::string> held;
+        for (const tw::TQuarantineEntry& e : tw::TQuarantineStore(program.Dir()).Entries())
+            held.push_back((e.kind == tw::TQuarantineEntry::Kind::Key ? "held key " : "held file ") + e.Folder +
+                           "\\" + e.Original);
+        std::sort(held.begin(), held.end());
+        state.insert(state.end(), held.begin(), held.end());
+        state.push_back(runningPest + (ProcessRunning(runningPest) ? " running" : " ended"));
+        return state;
+    }
+    static bool ProcessRunning(const std::string& image) {
+        std::vector<std::string> images;
+        tw::ListRunningImages(images);
+        return std::any_of(images.begin(), images.end(), [&](const std::string& s) { return tw::SameName(s, image); });
+    }
+    // Empties the quarantine the way a user would not need to: for the
+    // second run to start where the first did.
+    void ForgetQuarantine() {
+        fs::remove_all(fs::path(program.Path("Quarantine")));
+        DeleteFileA(program.Path(tw::kQuarantineIndexName).c_str());
+    }
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t end = text.find("\r\n", at);
+            if (end == std::string::npos) break;
+            lines.push_back(text.substr(at, end - at));
+            at = end + 2;
+        }
+        EXPECT_EQ(at, text.size()) << "every line ends in CR LF";
+        return lines;
+    }
+};
+
+TEST_F(CommandLineScan, ExitCodesSayWhatWasFound) {
+    const std::string report = program.Path("report.txt");
+    // Nothing planted: 0, and a report that says so.
+    EXPECT_EQ(Run("/scan /report \"" + report + "\""), 0u);
+    std::vector<std::string> lines = Lines(ReadFile(report));
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "Tarnwick scan report");
+    EXPECT_EQ(lines[2], "Program version: 4.0");
+    EXPECT_EQ(lines[4], "Scan: smart system check, registry (deep)");
+    EXPECT_EQ(lines[6], "Found: 0 (processes 0, files 0, cookies 0, registry keys 0)");
+
+    // Bad arguments: 2, and nothing scanned.
+    for (const char* bad : {"/scan /bogus", "/scan /report", "/scan /full /full", "/full"})
+        EXPECT_EQ(Run(bad), 2u) << bad;
+
+    // Planted: 1, every finding on its own line, nothing repaired.
+    const std::string pest = Plant(windowsDir + "\\");
+    PlantCookie();
+    PlantKeys();
+    EXPECT_EQ(Run("/SCAN /Report \"" + report + "\""), 1u);
+    lines = Lines(ReadFile(report));
+    const std::vector<std::string> findings(std::find(lines.begin(), lines.end(), "") + 1, lines.end());
+    EXPECT_EQ(findings,
+              (std::vector<std::string>{
+                  "Cookie | " + cookieFolder + "\\" + kCookieName + " | Tarnwick Test Cookie | found, not repaired",
+                  "File | " + pest + " | Tarnwick Test Pest (harmless test program) | found, not repaired",
+                  std::string("Registry key | HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\") + kReservedKey +
+                      " | Tarnwick Test Registry Key | found, not repaired",
+                  std::string("Registry key | HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\") + kClassKey + "\\" +
+                      kReservedKey + " | Tarnwick Test Registry Key | found, not repaired"}));
+    EXPECT_TRUE(tw::IsFile(pest));
+
+    // Excluded from the window's report page: the command line honours it.
+    tw::TExclusions exclusions(program.Path(tw::kExclusionsFileName));
+    tw::TFinding file;
+    file.path = pest;
+    file.checksum = tw::FileMd5(pest);
+    ASSERT_TRUE(exclusions.Add(file));
+    ASSERT_TRUE(exclusions.Save());
+    EXPECT_EQ(Run("/scan /report \"" + report + "\""), 1u);
+    EXPECT_EQ(ReadFile(report).find(pest), std::string::npos);
+
+    // No usable database: 2, with the reason in the report.
+    ASSERT_TRUE(MoveFileA(program.Path("Reference.dat").c_str(), program.Path("Reference.old").c_str()));
+    EXPECT_EQ(Run("/scan /report \"" + report + "\""), 2u);
+    lines = Lines(ReadFile(report));
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[7], "Could not scan: the reference data file could not be used: Database NOT loaded. Unable to find file.");
+}
+
+// /scan /full /repair leaves what the Repair button leaves, with the
+// window of the same folder open beside it.
+TEST_F(CommandLineScan, RepairLeavesWhatTheButtonLeaves) {
+    const std::string runningPest = program.Path("TestPest.exe");
+    CopyFileA((BuildBin() + "TestPest.exe").c_str(), runningPest.c_str(), FALSE);
+    const std::string programFiles = Folder(windowsDir.substr(0, windowsDir.rfind('\\') + 1) + "Program Files\\TwCli");
+    std::vector<std::string> files;
+    const auto plantAll = [&] {
+        files = {Plant(windowsDir + "\\"), Plant(programFiles), cookieFolder + "\\" + kCookieName};
+        PlantCookie();
+        keys.clear();
+        PlantKeys();
+    };
+
+    plantAll();
+    std::unique_ptr<Pests> pests = std::make_unique<Pests>(runningPest);
+    pests->Start(1);
+    const std::string report = program.Path("r.txt");
+    EXPECT_EQ(Run("/scan /full /repair /report \"" + report + "\""), 1u);
+    const std::vector<std::string> byCommandLine = State(files, runningPest);
+    const std::string text = ReadFile(report);
+    const auto& table = form->Database().ProcessTable;
+    const std::string& description = table.Values[static_cast<size_t>(tw::FindSignature("TestPest.exe", table.Keys))];
+    EXPECT_NE(text.find("Process | " + runningPest + " | " + description + " | process ended"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("File | " + files[0] + " | Tarnwick Test Pest (harmless test program) | moved into quarantine"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("found, not repaired"), std::string::npos) << text;
+
+    // The same system again, repaired from the window.
+    pests.reset();
+    ForgetQuarantine();
+    CopyFileA((BuildBin() + "TestPest.exe").c_str(), runningPest.c_str(), FALSE);
+    plantAll();
+    pests = std::make_unique<Pests>(runningPest);
+    pests->Start(1);
+    Mode(&tw::TScanPage::chkComplete);
+    Next();
+    Click(*form->ScanningPage->btnStop);  // "Report"
+    Click(*form->ReportPage->btnRepair);
+    EXPECT_EQ(State(files, runningPest), byCommandLine);
+}
+
+// "Save report..." writes what /report writes; "Always ignore" keeps the
+// finding out of this report, the next scan and the memory monitor, until
+// the Settings page removes it.
+TEST_F(ScanTest, SavedReportAndAlwaysIgnore) {
+    const std::string runningPest = program.Path("TestPest.exe");
+    CopyFileA((BuildBin() + "TestPest.exe").c_str(), runningPest.c_str(), FALSE);
+    Pests pests(runningPest);
+    pests.Start(1);
+    const std::string pest = Plant(windowsDir + "\\");
+    Mode(&tw::TScanPage::chkQuick, false);
+    Next();
+    Click(*form->ScanningPage->btnStop);  // "Report"
+    ASSERT_EQ(form->Scan().Findings().size(), 2u);
+
+    const std::string saved = program.Path("saved.txt");
+    dialogs.saveAs = saved;
+    Click(*form->ReportPage->btnSave);
+    const std::string text = ReadFile(saved);
+    EXPECT_EQ(text.rfind("Tarnwick scan report\r\nDate: " + tw::FormatDateTime(form->Options().Stats.LastScan) +
+                             "\r\nProgram version: 4.0\r\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("\r\nScan: smart system check\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nFile | " + pest + " | Tarnwick Test Pest (harmless test program) | found, not repaired\r\n"),
+              std::string::npos)
+        << text;
+
+    // Ignore the process and the file, one after the other.
+    for (int i = 0; i < 2; ++i) {
+        form->ReportPage->Report->Select(0);
+        dialogs.answers.push_back(IDYES);
+        Click(*form->ReportPage->btnIgnore);
+    }
+    EXPECT_TRUE(form->Scan().Findings().empty());
+    EXPECT_EQ(form->ReportPage->Report->Count(), 0);
+    EXPECT_EQ(form->SettingsPage->comboIgnored->ItemCount(), 2);
+    Click(*form->ReportPage->btnRepair);  // nothing left to act on
+    EXPECT_TRUE(tw::IsFile(pest));
+
+    // The next scan and the monitor pass them by.
+    Next();
+    EXPECT_TRUE(form->Scan().Findings().empty());
+    form->Monitor().RunMonitorPass();
+    for (int r = 0; r < form->MonitorPage->ProcessList->Count(); ++r)
+        if (tw::SameName(form->MonitorPage->ProcessList->ItemText(r, 0), runningPest))
+            EXPECT_EQ(form->MonitorPage->ProcessList->ItemText(r, 1), "No");
+    form->Monitor().DisableMonitor();
+    Click(*form->ScanningPage->btnStop);  // "Finish"
+
+    // Removed on the Settings page: found again.
+    form->SettingsPage->comboIgnored->SetItemIndex(1);
+    Click(*form->SettingsPage->btnRemoveIgnored);
+    EXPECT_EQ(form->SettingsPage->comboIgnored->ItemCount(), 1);
+    EXPECT_EQ(form->Exclusions().Items().size(), 1u);
+    tw::TExclusions stored(program.Path(tw::kExclusionsFileName));
+    stored.Load();
+    EXPECT_EQ(stored.Items().size(), 1u) << "written at once";
+    Next();
+    ASSERT_EQ(form->Scan().Findings().size(), 1u);
+    EXPECT_EQ(form->Scan().Findings()[0].path, pest);
+    Click(*form->ScanningPage->btnStop);
+    form->Scan().EndReview();
 }
 
 }  // namespace

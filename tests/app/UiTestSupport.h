@@ -6,7 +6,7 @@
 
 #include "app/MainForm.h"
 #include "base/Text.h"
-#include "monitor/ProcessImages.h"
+#include "engine/ProcessImages.h"
 #include "refdb/Crypt.h"
 #include "ui/Application.h"
 #include "win/Handle.h"
@@ -46,6 +46,12 @@ public:
     std::function<std::optional<std::string>()> openFile;
     std::optional<std::string> OpenFile(HWND, const std::string&, const char*) override {
         return openFile ? openFile() : std::nullopt;
+    }
+    // Answers the Save As box; nothing (cancelled) when empty.
+    std::string saveAs;
+    std::optional<std::string> SaveFile(HWND, const std::string&, const char*, const std::string&,
+                                        const char*) override {
+        return saveAs.empty() ? std::nullopt : std::optional<std::string>(saveAs);
     }
     int Show(HWND owner, const std::string& text, const std::string& caption, UINT flags) override {
         boxes.push_back({text, caption, flags, owner});

@@ -1,9 +1,9 @@
 // The scan's small units on the real file system and registry under Wine:
 // the folder walker, the version reader, the registry walk and the names
 // of the registry roots.
-#include "scan/RecurseDir.h"
-#include "scan/RegistryWalk.h"
-#include "scan/VersionInfo.h"
+#include "engine/RecurseDir.h"
+#include "engine/RegistryWalk.h"
+#include "engine/VersionInfo.h"
 #include "win/ProgramDir.h"
 #include "win/RegistryRoots.h"
 #include "TestSupport.h"

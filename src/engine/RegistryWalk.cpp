@@ -1,4 +1,4 @@
-#include "scan/RegistryWalk.h"
+#include "engine/RegistryWalk.h"
 
 #include "win/RegKey.h"
 

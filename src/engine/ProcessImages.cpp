@@ -1,8 +1,8 @@
-#include "monitor/ProcessImages.h"
+#include "engine/ProcessImages.h"
 
 #include "base/FileIo.h"
 #include "base/Text.h"
-#include "monitor/EnumProcs.h"
+#include "engine/EnumProcs.h"
 
 #include <algorithm>
 

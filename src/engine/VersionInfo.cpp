@@ -1,4 +1,4 @@
-#include "scan/VersionInfo.h"
+#include "engine/VersionInfo.h"
 
 #include "base/Text.h"
 

@@ -1,4 +1,4 @@
-#include "monitor/EnumProcs.h"
+#include "engine/EnumProcs.h"
 
 #include "base/Failure.h"
 #include "base/Text.h"

@@ -1,4 +1,4 @@
-#include "scan/Finding.h"
+#include "engine/Finding.h"
 
 namespace tw {
 
@@ -24,6 +24,36 @@ std::string FindingFolder(const TFinding& finding) {
     if (finding.kind != TFindingKind::RegistryKey) return std::string(AllButLastPart(finding.path));
     const std::string_view parent = AllButLastPart(finding.keyPath);
     return parent.empty() ? finding.rootName : finding.rootName + "\\" + std::string(parent);
+}
+
+const char* FateText(TFate fate) {
+    switch (fate) {
+        case TFate::Found: return "found, not repaired";
+        case TFate::Ended: return "process ended";
+        case TFate::NotEnded: return "process could not be ended";
+        case TFate::Quarantined: return "moved into quarantine";
+        case TFate::Deleted: return "deleted";
+        case TFate::RemovedAtRestart: return "in use; removed when Windows next starts";
+        case TFate::AlreadyGone: return "already gone";
+        case TFate::Changed: return "no longer what the scan found; left alone";
+        case TFate::LeftInPlace: return "could not be removed; left in place";
+        case TFate::NotChecked: return "could not be checked; left in place";
+    }
+    return "";
+}
+
+const char* KindText(TFindingKind kind) {
+    switch (kind) {
+        case TFindingKind::Process: return "Process";
+        case TFindingKind::Cookie: return "Cookie";
+        case TFindingKind::File: return "File";
+        case TFindingKind::RegistryKey: return "Registry key";
+    }
+    return "";
+}
+
+std::string FindingWhere(const TFinding& finding) {
+    return finding.kind == TFindingKind::RegistryKey ? finding.rootName + "\\" + finding.keyPath : finding.path;
 }
 
 TReportRow RowOf(const TFinding& finding) {

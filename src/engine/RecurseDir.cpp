@@ -1,4 +1,4 @@
-#include "scan/RecurseDir.h"
+#include "engine/RecurseDir.h"
 
 #include "win/Handle.h"
 

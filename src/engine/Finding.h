@@ -1,7 +1,9 @@
 #pragma once
-// One thing a scan found, as a typed value: where it was born (the scan's
-// phases), what the Report page draws (RowOf), and what Repair acts on.
-// Nothing after the scan reads a finding back out of the report's text.
+// One thing a scan found, as a typed value: where it was born (the scan
+// engine's phases, and the memory monitor's pass), what the Report page and
+// the saved report draw (RowOf, FindingWhere), what an exclusion names, and
+// what Repair acts on. Nothing after the scan reads a finding back out of
+// the report's text.
 //
 //   kind         path                     matched            checksum
 //   Process      the image's full path    the image's name   the image's MD5
@@ -13,8 +15,9 @@
 // name last. Repair acts on a file only while it is still the file the scan
 // found: its checksum, read again just before the move.
 
-#include "scan/ReportRow.h"
+#include "engine/ReportRow.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +37,20 @@ struct TFinding {
     // The name matched but the file could not be read to compare its
     // checksum: listed, never acted on.
     bool unchecked = false;
+    std::vector<uint32_t> processIds;  // Process: the processes the snapshot saw
 };
+
+// What became of a finding, for the saved report. A scan leaves Found;
+// Repair says what it did.
+enum class TFate { Found, Ended, NotEnded, Quarantined, Deleted, RemovedAtRestart, AlreadyGone, Changed,
+                   LeftInPlace, NotChecked };
+const char* FateText(TFate fate);
+// "Process", "Cookie", "File", "Registry key".
+const char* KindText(TFindingKind kind);
+
+// Where it is, whole: the file or image's full path, or the key's root,
+// a backslash and its path.
+std::string FindingWhere(const TFinding& finding);
 
 // The file or key's own name: the last part of its path.
 std::string FindingName(const TFinding& finding);

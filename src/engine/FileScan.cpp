@@ -1,0 +1,56 @@
+// The two phases that look at files: the cookie phase, which reads each
+// cookie file for the cookie signatures, and the file check the folder
+// walker calls for every file, by name and checksum.
+#include "engine/ScanEngine.h"
+
+#include "base/Text.h"
+#include "settings/Statistics.h"
+#include "win/Handle.h"
+#include "win/ShellFolders.h"
+
+#include <shlobj.h>
+
+namespace tw {
+
+void TScanEngine::ScanCookies() {
+    SetPhase(ScanPhase::Cookies);
+    // A system that cannot name the folder has no cookies to look at.
+    if (const auto folder = SpecialFolderPath(CSIDL_COOKIES)) ScanCookieFolder(*folder);
+}
+
+void TScanEngine::ScanCookieFolder(const std::string& folder) {
+    currentItem_ = "Scanning for Internet Explorer cookies...";
+    const std::string base = folder + "\\";
+    WIN32_FIND_DATAA entry;
+    const UniqueFind listing(FindFirstFileA((base + "*@*.txt").c_str(), &entry));
+    if (!listing) return;
+    // The loop ends as soon as Stop has come, before the next cookie file.
+    LetOthersRun();
+    if (stopped_) return;
+    do {
+        LetOthersRun();
+        if (stopped_) break;
+        const std::string name = entry.cFileName;
+        currentItem_ = name;
+        std::optional<TFinding> finding = recognizer_.CookieFile(base + name);
+        CountOne(counters_.ObjectsScanned);
+        if (finding) Found(std::move(*finding));
+        LetOthersRun();
+        if (stopped_) break;
+    } while (FindNextFileA(listing.get(), &entry));
+}
+
+void TScanEngine::FileFound(const std::string& path) {
+    LetOthersRun();
+    const size_t cut = path.find_last_of('\\');
+    const std::string_view folder = std::string_view(path).substr(0, cut == std::string::npos ? 0 : cut + 1);
+    // Files lying directly in the quarantine folder are neither shown,
+    // counted nor checked; those in its subfolders are.
+    if (SameName(folder, quarantineDir_)) return;
+    currentItem_ = path;
+    CountOne(counters_.ObjectsScanned);
+    if (std::optional<TFinding> finding = recognizer_.File(path)) Found(std::move(*finding));
+    LetOthersRun();
+}
+
+}  // namespace tw

@@ -1,0 +1,125 @@
+// The scan's order: the process phase, the file phase's folders, the end.
+// The cookie phase and the file check are in FileScan.cpp, the registry
+// phase in RegistryScan.cpp, the database's answers in Recognizer.cpp.
+#include "engine/ScanEngine.h"
+
+#include "base/Text.h"
+#include "settings/Statistics.h"
+
+namespace tw {
+
+std::string GetWindowsDir() {
+    char buffer[256] = "";
+    const UINT n = GetWindowsDirectoryA(buffer, 255);
+    if (n == 0 || n >= 255) return {};
+    return buffer;
+}
+
+bool IsFixedDrive(char letter) {
+    const char lower = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
+    const char root[] = {lower, ':', '\\', 0};
+    return GetDriveTypeA(root) == DRIVE_FIXED;
+}
+
+TScanEngine::TScanEngine(const TRecognizer& recognizer, std::string programDir, TScanEngineHost& host)
+    : recognizer_(recognizer), quarantineDir_(std::move(programDir) + "Quarantine\\"), host_(host) {
+    walker_.OnFileFound = [this](const std::string& path) { FileFound(path); };
+    registryWalk_.Stopped = [this] { return stopped_; };
+    registryWalk_.ProcessMessages = [this] { LetOthersRun(); };
+    registryWalk_.OnKey = [this](HKEY root, const std::string& path, const std::string& name) {
+        CheckRegistryKey(root, path, name);
+    };
+}
+
+std::vector<std::string> TScanEngine::FoldersOf(ScanKind kind, const std::string& chosen) {
+    switch (kind) {
+        case ScanKind::Smart: return {GetWindowsDir()};
+        case ScanKind::Folder: return {chosen};
+        case ScanKind::Complete: break;
+    }
+    // The Program Files folder beside the Windows directory (for
+    // C:\WINDOWS, C:\Program Files\), then every fixed drive.
+    const std::string windows = GetWindowsDir();
+    const size_t cut = windows.find_last_of('\\');
+    std::vector<std::string> folders{(cut == std::string::npos ? std::string() : windows.substr(0, cut + 1)) +
+                                     "Program Files\\"};
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if (IsFixedDrive(letter)) folders.push_back(std::string(1, letter) + ":\\");
+    return folders;
+}
+
+void TScanEngine::Run(const TScanRequest& request) {
+    Begin();
+    ScanProcesses();
+    ScanCookies();
+    ScanFolders(FoldersOf(request.kind, request.folder));
+    if (request.registry) ScanRegistry(request.deepRegistry);
+    End();
+}
+
+void TScanEngine::SetPhase(ScanPhase phase) {
+    phase_ = phase;
+    host_.ScanPhaseBegins(phase);
+}
+
+void TScanEngine::Begin() {
+    stopped_ = false;
+    counters_ = TScanCounters{};
+    findings_.clear();
+    reportedPaths_.clear();
+    walker_.WalkStopped = false;
+    currentItem_ = "Scanning processes in memory...";
+}
+
+void TScanEngine::ScanProcesses() {
+    SetPhase(ScanPhase::Processes);
+    std::vector<TRunningImage> images;
+    try {
+        if (ListImages) images = ListImages();
+    } catch (const std::exception&) {
+        // A snapshot that cannot be taken shows no processes; the scan goes
+        // on with its other phases.
+        images.clear();
+    }
+    counters_.RunningProcesses = static_cast<int32_t>(images.size());
+    for (const TRunningImage& image : images)
+        if (std::optional<TFinding> finding = recognizer_.Process(image)) Found(std::move(*finding));
+}
+
+void TScanEngine::ScanFolders(const std::vector<std::string>& folders) {
+    SetPhase(ScanPhase::Files);
+    for (const std::string& folder : folders) {
+        if (stopped_) break;
+        walker_.Directory = folder;
+        walker_.Walk();
+    }
+}
+
+void TScanEngine::Stop() {
+    stopped_ = true;
+    walker_.WalkStopped = true;
+}
+
+void TScanEngine::End() { SetPhase(ScanPhase::End); }
+
+void TScanEngine::Found(TFinding finding) {
+    if (finding.kind == TFindingKind::File || finding.kind == TFindingKind::Cookie) {
+        if (!reportedPaths_.insert(UpperCaseAscii(finding.path)).second) return;
+    }
+    // A file that could not be read to check is listed, but it is not known
+    // to be the pest: no counter claims it.
+    if (!finding.unchecked) {
+        CountOne(counters_.ObjectsRecognized);
+        CountOne(counters_.NewObjects);
+        switch (finding.kind) {
+            case TFindingKind::Process: CountOne(counters_.ProcessesIdentified); break;
+            case TFindingKind::Cookie:
+            case TFindingKind::File: CountOne(counters_.FilesIdentified); break;
+            case TFindingKind::RegistryKey: CountOne(counters_.RegistryKeysIdentified); break;
+        }
+    }
+    findings_.push_back(std::move(finding));
+    host_.ScanFound(findings_.back());
+}
+
+}  // namespace tw

@@ -1,0 +1,184 @@
+#pragma once
+// The scan engine: the system scan with no window. One scan is four phases
+// (running processes, cookie files, the files below the folders of its
+// kind, the class registrations); each thing the database knows becomes a
+// typed finding (engine/Finding.h), told to the host as it is born and
+// kept in report order. The window's scan pages (scan/ScanDriver), the
+// command line (app/CommandLine) and the tests drive this same engine.
+//
+// Where a finding is born and where it goes:
+//   TRecognizer::File/Process/CookieFile/Key  one question to the database,
+//                                             answered with the finding
+//                                             (exclusions already applied)
+//   TScanEngine::Found                        counted, kept, told to the host
+//   TScanDriver::ScanFound (window)           a row of the Report page
+//   TRepair::Repair                           ended, held or deleted; a TFate
+//   WriteScanReport                           a line of the saved report
+//
+// Who runs when: everything runs on the caller's thread. At fixed points
+// (inside the lookups, before and after each file check, around each cookie
+// file, at each registry key's walk and before a registry finding) the
+// engine calls its host's ScanYield, where the window processes its
+// messages; Stop may come there, and then each phase ends at its next test.
+
+#include "engine/Exclusions.h"
+#include "engine/Finding.h"
+#include "engine/ProcessImages.h"
+#include "engine/RecurseDir.h"
+#include "engine/RegistryWalk.h"
+#include "refdb/CookieMatcher.h"
+#include "refdb/ReferenceDatabase.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace tw {
+
+class SignatureLookup;
+
+// One question to the database for each kind of thing a scan or the memory
+// monitor meets, answered with the finding it makes (kind, where, what
+// matched, the checksum, the database's description), or with nothing:
+// unknown, or excluded by the user. The database and the exclusions are
+// read-only here and outlive this; after either changes, DatabaseChanged.
+class TRecognizer {
+public:
+    TRecognizer(const ReferenceDatabase& database, const TExclusions* exclusions, MessagePump pump = {});
+    ~TRecognizer();
+
+    // A running image: its name in the process signatures and its bytes'
+    // checksum listed for that name.
+    std::optional<TFinding> Process(const TRunningImage& image) const;
+    // A file: the same against the file signatures; a file whose name is
+    // known but which cannot be read is a finding marked unchecked. A file
+    // with the system attribute, or of the platform's maker, is none.
+    std::optional<TFinding> File(const std::string& path) const;
+    // A cookie file holding a cookie signature's text; one that cannot be
+    // read is none.
+    std::optional<TFinding> CookieFile(const std::string& path) const;
+    // A registry key named by a registry signature, below root\path.
+    std::optional<TFinding> Key(HKEY root, const std::string& path, const std::string& name) const;
+
+    void DatabaseChanged();
+
+private:
+    std::optional<TFinding> Unless(TFinding finding) const;
+    const TCookieMatcher& CookieMatcher() const;
+
+    const ReferenceDatabase& database_;
+    const TExclusions* exclusions_;
+    MessagePump pump_;
+    std::unique_ptr<SignatureLookup> lookup_;
+    mutable std::unique_ptr<TCookieMatcher> cookieMatcher_;
+};
+
+enum class ScanPhase { Ready, Processes, Cookies, Files, Registry, End };
+
+// Which folders the file phase walks: the Windows directory (the smart
+// check), the Program Files folder and every fixed drive (the complete
+// check), or one folder the user chose.
+enum class ScanKind { Smart, Complete, Folder };
+
+struct TScanCounters {
+    int32_t RunningProcesses = 0;
+    int32_t ObjectsScanned = 0;
+    int32_t ObjectsRecognized = 0;
+    int32_t NewObjects = 0;
+    int32_t FilesIdentified = 0;
+    int32_t ProcessesIdentified = 0;
+    int32_t RegistryKeysIdentified = 0;
+};
+
+// What the engine tells whoever runs it.
+class TScanEngineHost {
+public:
+    virtual ~TScanEngineHost() = default;
+    // A point where others may run: the window processes its messages.
+    virtual void ScanYield() {}
+    virtual void ScanPhaseBegins(ScanPhase) {}
+    // A finding, already counted and kept.
+    virtual void ScanFound(const TFinding&) {}
+};
+
+struct TScanRequest {
+    ScanKind kind = ScanKind::Smart;
+    std::string folder;     // ScanKind::Folder
+    bool registry = true;   // run the registry phase
+    bool deepRegistry = false;
+};
+
+class TScanEngine {
+public:
+    // programDir ends with its backslash: the files lying directly in its
+    // Quarantine folder are not looked at.
+    TScanEngine(const TRecognizer& recognizer, std::string programDir, TScanEngineHost& host);
+
+    // A whole scan, its four phases in order, then the end.
+    void Run(const TScanRequest& request);
+
+    // The steps Run takes, for the window's driver and the benchmarks.
+    void Begin();
+    void ScanProcesses();
+    void ScanCookies();
+    void ScanCookieFolder(const std::string& folder);
+    // Walks each folder in turn until stopped.
+    void ScanFolders(const std::vector<std::string>& folders);
+    void ScanRegistry(bool deep);
+    void ScanRegistryKey(HKEY root, const std::string& path);
+    void End();
+
+    // Every phase ends at its next test; the next Begin clears it.
+    void Stop();
+    bool Stopped() const { return stopped_; }
+    ScanPhase Phase() const { return phase_; }
+
+    const TScanCounters& Counters() const { return counters_; }
+    const std::vector<TFinding>& Findings() const { return findings_; }
+    // The item being looked at, as the Scanning page shows it.
+    const std::string& CurrentItem() const { return currentItem_; }
+    void SetCurrentItem(std::string text) { currentItem_ = std::move(text); }
+
+    // The running images of the process phase; a snapshot that cannot be
+    // taken travels up, and the phase then looks at none.
+    std::function<std::vector<TRunningImage>()> ListImages = RunningImages;
+
+    // The folders a scan of this kind walks, in order.
+    static std::vector<std::string> FoldersOf(ScanKind kind, const std::string& chosen);
+
+private:
+    void SetPhase(ScanPhase phase);
+    void FileFound(const std::string& path);
+    void CheckRegistryKey(HKEY root, const std::string& path, const std::string& name);
+    // A file reached twice (a complete scan walks Program Files and then its
+    // drive) is one finding.
+    void Found(TFinding finding);
+    void LetOthersRun() { host_.ScanYield(); }
+
+    const TRecognizer& recognizer_;
+    const std::string quarantineDir_;  // programDir + "Quarantine\"
+    TScanEngineHost& host_;
+    ScanPhase phase_ = ScanPhase::Ready;
+    bool stopped_ = false;
+    TScanCounters counters_;
+    std::vector<TFinding> findings_;
+    std::unordered_set<std::string> reportedPaths_;  // upper-cased
+    std::string currentItem_;
+    std::string rootName_;  // of the registry root being walked
+    TRecurseDir walker_;
+    TRegistryWalk registryWalk_;
+};
+
+// The system's Windows directory, normally without a trailing backslash;
+// empty when it cannot be read.
+std::string GetWindowsDir();
+// Whether the drive with this letter is a fixed disk.
+bool IsFixedDrive(char letter);
+
+}  // namespace tw

@@ -1,0 +1,82 @@
+#include "engine/ScanReport.h"
+
+#include "base/FileIo.h"
+#include "base/Locale.h"
+
+#include <windows.h>
+
+namespace tw {
+
+namespace {
+
+// A key's name may hold any character, a line break too; one finding is
+// one line whatever its names hold.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    return text;
+}
+
+std::string KindOfScan(const TScanRequest& request) {
+    std::string text;
+    switch (request.kind) {
+        case ScanKind::Smart: text = "smart system check"; break;
+        case ScanKind::Complete: text = "complete system check"; break;
+        case ScanKind::Folder: text = "the folder " + request.folder; break;
+    }
+    if (request.registry) text += request.deepRegistry ? ", registry (deep)" : ", registry";
+    return OneLine(text);
+}
+
+}  // namespace
+
+std::string RenderScanReport(const TReportHeading& heading, const std::vector<TFinding>& findings,
+                             const std::vector<TFate>& fates) {
+    int processes = 0, files = 0, cookies = 0, keys = 0;
+    for (const TFinding& f : findings) {
+        switch (f.kind) {
+            case TFindingKind::Process: ++processes; break;
+            case TFindingKind::File: ++files; break;
+            case TFindingKind::Cookie: ++cookies; break;
+            case TFindingKind::RegistryKey: ++keys; break;
+        }
+    }
+    std::string text;
+    const auto line = [&text](const std::string& l) { text += l + "\r\n"; };
+    line("Tarnwick scan report");
+    line("Date: " + heading.when);
+    line("Program version: " + heading.programVersion);
+    line("Database: " + (heading.databaseDate.empty() ? std::string("date unknown") : heading.databaseDate) +
+         ", " + FormatCount(static_cast<long long>(heading.signatureCount)) + " signatures");
+    line("Scan: " + KindOfScan(heading.request));
+    line("Objects scanned: " + FormatCount(heading.objectsScanned));
+    line("Found: " + FormatCount(static_cast<long long>(findings.size())) + " (processes " + FormatCount(processes) +
+         ", files " + FormatCount(files) + ", cookies " + FormatCount(cookies) + ", registry keys " +
+         FormatCount(keys) + ")");
+    if (!heading.failure.empty()) line("Could not scan: " + OneLine(heading.failure));
+    if (!findings.empty()) line("");
+    for (size_t i = 0; i < findings.size(); ++i) {
+        const TFinding& f = findings[i];
+        std::string description = f.description;
+        if (f.unchecked) description += kCouldNotBeChecked;
+        const TFate fate = i < fates.size() ? fates[i] : TFate::Found;
+        line(std::string(KindText(f.kind)) + " | " + OneLine(FindingWhere(f)) + " | " + OneLine(description) +
+             " | " + FateText(fate));
+    }
+    return text;
+}
+
+void SaveScanReport(const std::string& path, const std::string& text) { ReplaceFileBytes(path, text); }
+
+std::string FileDateText(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
+    FILETIME local;
+    SYSTEMTIME st;
+    if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToSystemTime(&local, &st))
+        return {};
+    return FormatDateTime(EncodeDateTime({st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+                                          st.wSecond, 0}));
+}
+
+}  // namespace tw

@@ -1,0 +1,231 @@
+// The scan engine with no window, on real files, cookie files and registry
+// keys under Wine: planted systems and the typed findings they give, with
+// and without the user's exclusions, and the saved report's text.
+#include "engine/Exclusions.h"
+#include "engine/ScanEngine.h"
+#include "engine/ScanReport.h"
+#include "refdb/Lookup.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace twtest {
+namespace {
+
+constexpr char kKeyName[] = "{7D3F2A61-5C8B-4E09-A1F6-3B9C0D4E8A27}";
+constexpr char kTestRoot[] = "Software\\TarnwickEngineTest";
+
+// Records what the engine tells its host.
+struct Recorder : tw::TScanEngineHost {
+    std::vector<tw::ScanPhase> phases;
+    std::vector<std::string> found;
+    void ScanPhaseBegins(tw::ScanPhase phase) override { phases.push_back(phase); }
+    void ScanFound(const tw::TFinding& f) override { found.push_back(tw::FindingWhere(f)); }
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Two pests under one name: the bytes the user once excluded, and
+        // the bytes that later took the name.
+        WriteFile(dir.Path("bytesA"), "pest, first build");
+        WriteFile(dir.Path("bytesB"), "pest, second build");
+        md5A = tw::FileMd5(dir.Path("bytesA"));
+        md5B = tw::FileMd5(dir.Path("bytesB"));
+        tw::FillTables("[Files]\r\nTestPest.exe=Test pest\r\n[Checksums]\r\nTestPest.exe=" + md5A + " " + md5B +
+                           "\r\n[OtherKill]\r\nTestPest.exe=Test pest\r\n[Cookies]\r\n"
+                           "tarnwick-test-cookie=Test cookie\r\n[Registry]\r\n" +
+                           std::string(kKeyName) + "=Test key\r\n",
+                       db);
+        CreateDirectoryA(dir.Path("Scanned").c_str(), nullptr);
+        CreateDirectoryA(dir.Path("Cookies").c_str(), nullptr);
+        CreateDirectoryA(dir.Path("Running").c_str(), nullptr);
+    }
+
+    // Every kind once: a running image, a cookie file, a file, a key.
+    void PlantOneOfEach(const char* bytes = "bytesA") {
+        CopyFileA(dir.Path(bytes).c_str(), dir.Path("Running\\TestPest.exe").c_str(), FALSE);
+        CopyFileA(dir.Path(bytes).c_str(), dir.Path("Scanned\\TestPest.exe").c_str(), FALSE);
+        WriteFile(dir.Path("Cookies\\user@pest.txt"), "id\ntarnwick-test-cookie\n");
+        WriteFile(dir.Path("Cookies\\user@plain.txt"), "id\nnothing\n");
+        WriteFile(dir.Path("Scanned\\plain.txt"), "nothing");
+        ASSERT_TRUE(key.Add(std::string("CLSID\\") + kKeyName));
+        ASSERT_TRUE(key.Add("CLSID\\{00000000-0000-0000-0000-000000000001}"));
+    }
+
+    std::vector<tw::TFinding> Scan(const tw::TExclusions& exclusions, Recorder& host) {
+        const tw::TRecognizer recognizer(db, &exclusions);
+        tw::TScanEngine engine(recognizer, dir.Dir(), host);
+        const std::string image = dir.Path("Running\\TestPest.exe");
+        engine.ListImages = [image] { return std::vector<tw::TRunningImage>{{image, {42}}}; };
+        engine.Begin();
+        engine.ScanProcesses();
+        engine.ScanCookieFolder(dir.Path("Cookies"));
+        engine.ScanFolders({dir.Path("Scanned")});
+        engine.ScanRegistryKey(HKEY_CURRENT_USER, std::string(kTestRoot) + "\\CLSID");
+        engine.End();
+        counters = engine.Counters();
+        return engine.Findings();
+    }
+
+    TempDir dir;
+    TestKey key{HKEY_CURRENT_USER, kTestRoot};
+    tw::ReferenceDatabase db;
+    std::string md5A, md5B;
+    tw::TScanCounters counters;
+};
+
+// The typed value of each kind, as it is born.
+TEST_F(EngineTest, OneOfEachKindGivesItsTypedFinding) {
+    PlantOneOfEach();
+    Recorder host;
+    const std::vector<tw::TFinding> f = Scan(tw::TExclusions(), host);
+    ASSERT_EQ(f.size(), 4u);
+
+    EXPECT_EQ(f[0].kind, tw::TFindingKind::Process);
+    EXPECT_EQ(f[0].path, dir.Path("Running\\TestPest.exe"));
+    EXPECT_EQ(f[0].matched, "TestPest.exe");
+    EXPECT_EQ(f[0].checksum, md5A);
+    EXPECT_EQ(f[0].description, "Test pest");
+    EXPECT_EQ(f[0].processIds, std::vector<uint32_t>{42});
+
+    EXPECT_EQ(f[1].kind, tw::TFindingKind::Cookie);
+    EXPECT_EQ(f[1].path, dir.Path("Cookies\\user@pest.txt"));
+    EXPECT_EQ(f[1].matched, "tarnwick-test-cookie");
+    EXPECT_EQ(f[1].checksum, tw::FileMd5(dir.Path("Cookies\\user@pest.txt")));
+    EXPECT_EQ(f[1].description, "Test cookie");
+
+    EXPECT_EQ(f[2].kind, tw::TFindingKind::File);
+    EXPECT_EQ(f[2].path, dir.Path("Scanned\\TestPest.exe"));
+    EXPECT_EQ(f[2].checksum, md5A);
+    EXPECT_EQ(f[2].description, "Test pest");
+    EXPECT_FALSE(f[2].unchecked);
+
+    EXPECT_EQ(f[3].kind, tw::TFindingKind::RegistryKey);
+    EXPECT_EQ(f[3].rootName, "HKEY_CURRENT_USER");
+    EXPECT_EQ(f[3].keyPath, std::string(kTestRoot) + "\\CLSID\\" + kKeyName);
+    EXPECT_EQ(f[3].matched, kKeyName);
+    EXPECT_EQ(f[3].checksum, "");
+    EXPECT_EQ(f[3].description, "Test key");
+
+    EXPECT_EQ(counters.ObjectsRecognized, 4);
+    EXPECT_EQ(counters.ProcessesIdentified, 1);
+    EXPECT_EQ(counters.FilesIdentified, 2);  // the file and the cookie
+    EXPECT_EQ(counters.RegistryKeysIdentified, 1);
+    EXPECT_EQ(counters.ObjectsScanned, 2 + 2 + 2);  // cookie files, files, keys
+    EXPECT_EQ(host.found.size(), 4u);
+    EXPECT_EQ(host.phases, (std::vector<tw::ScanPhase>{tw::ScanPhase::Processes, tw::ScanPhase::Files,
+                                                      tw::ScanPhase::End}));
+}
+
+// Planted systems against the user's exclusions: what stays found.
+TEST_F(EngineTest, ExclusionsHideExactlyWhatTheUserSaw) {
+    struct Case {
+        const char* name;
+        const char* planted;  // the bytes on disk now; nullptr: a clean system
+        bool excludeAll;      // every finding of bytesA excluded
+        std::vector<tw::TFindingKind> expected;
+    };
+    using K = tw::TFindingKind;
+    const Case cases[] = {
+        {"clean system", nullptr, false, {}},
+        {"one of each kind", "bytesA", false, {K::Process, K::Cookie, K::File, K::RegistryKey}},
+        {"all excluded", "bytesA", true, {}},
+        // The cookie file and the key are unchanged; the image and the file
+        // took the excluded names with other bytes.
+        {"pest renamed onto excluded names", "bytesB", true, {K::Process, K::File}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir fresh;
+        tw::TExclusions exclusions(fresh.Path(tw::kExclusionsFileName));
+        if (c.excludeAll) {
+            PlantOneOfEach("bytesA");
+            Recorder seen;
+            for (const tw::TFinding& f : Scan(tw::TExclusions(), seen)) ASSERT_TRUE(exclusions.Add(f));
+            ASSERT_TRUE(exclusions.Save());
+            exclusions.Load();  // what the next run reads
+            ASSERT_EQ(exclusions.Items().size(), 4u);
+        }
+        if (c.planted) {
+            PlantOneOfEach(c.planted);
+        } else {
+            key.Add();
+        }
+        Recorder host;
+        std::vector<K> kinds;
+        for (const tw::TFinding& f : Scan(exclusions, host)) kinds.push_back(f.kind);
+        EXPECT_EQ(kinds, c.expected);
+        for (const char* name : {"Running\\TestPest.exe", "Scanned\\TestPest.exe", "Cookies\\user@pest.txt"})
+            DeleteFileA(dir.Path(name).c_str());
+        SHDeleteKeyA(HKEY_CURRENT_USER, kTestRoot);
+    }
+}
+
+// The file is input: what does not read as an exclusion is skipped, and a
+// key name with a line break is refused rather than written as two lines.
+TEST(ExclusionsFile, ReadsOnlyWhatItWrites) {
+    tw::TExclusions list;
+    list.Parse(
+        "; comment\r\n"
+        "File\tC:\\A\\TestPest.exe\t0123456789abcdef0123456789abcdef\r\n"
+        "File\tC:\\B\\x.exe\tnot-a-checksum\r\n"
+        "Virus\tC:\\C\\x.exe\t\r\n"
+        "RegistryKey\tHKEY_CURRENT_USER\\K\t0123456789abcdef0123456789abcdef\r\n"
+        "RegistryKey\tHKEY_CURRENT_USER\\Key\twith\ttabs\t\n"
+        "Cookie\t\t\r\n"
+        "no tabs at all\n");
+    ASSERT_EQ(list.Items().size(), 2u);
+    EXPECT_EQ(list.Items()[0].where, "C:\\A\\TestPest.exe");
+    EXPECT_EQ(list.Items()[1].where, "HKEY_CURRENT_USER\\Key\twith\ttabs");
+
+    tw::TExclusions again;
+    again.Parse(list.Render());
+    ASSERT_EQ(again.Items().size(), 2u);
+    EXPECT_EQ(again.Items()[1].where, list.Items()[1].where);
+
+    tw::TFinding key;
+    key.kind = tw::TFindingKind::RegistryKey;
+    key.rootName = "HKEY_CURRENT_USER";
+    key.keyPath = "Software\\two\r\nlines";
+    EXPECT_FALSE(list.Add(key));
+    tw::TFinding file;
+    file.path = "c:\\a\\testpest.EXE";  // Windows names ignore case
+    file.checksum = "0123456789abcdef0123456789abcdef";
+    EXPECT_TRUE(list.Covers(file));
+}
+
+// The saved report: a line per finding, one line whatever a name holds,
+// CR LF throughout.
+TEST(ScanReportText, HeadingThenOneLinePerFinding) {
+    tw::TReportHeading heading;
+    heading.when = "12/15/2026 10:00:00 PM";
+    heading.programVersion = "4.0";
+    heading.databaseDate = "12/1/2026";
+    heading.signatureCount = 1234;
+    heading.request.kind = tw::ScanKind::Complete;
+    heading.objectsScanned = 99;
+    tw::TFinding file;
+    file.path = "C:\\Temp\\TestPest.exe";
+    file.description = "Test pest";
+    tw::TFinding key;
+    key.kind = tw::TFindingKind::RegistryKey;
+    key.rootName = "HKEY_CURRENT_USER";
+    key.keyPath = "Software\\odd\nname";
+    key.description = "Test key";
+    const std::string text = tw::RenderScanReport(heading, {file, key}, {tw::TFate::Quarantined});
+    EXPECT_EQ(text,
+              "Tarnwick scan report\r\n"
+              "Date: 12/15/2026 10:00:00 PM\r\n"
+              "Program version: 4.0\r\n"
+              "Database: 12/1/2026, 1,234 signatures\r\n"
+              "Scan: complete system check, registry\r\n"
+              "Objects scanned: 99\r\n"
+              "Found: 2 (processes 0, files 1, cookies 0, registry keys 1)\r\n"
+              "\r\n"
+              "File | C:\\Temp\\TestPest.exe | Test pest | moved into quarantine\r\n"
+              "Registry key | HKEY_CURRENT_USER\\Software\\odd?name | Test key | found, not repaired\r\n");
+}
+
+}  // namespace
+}  // namespace twtest
