@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Starts or stops the Wine prefix of one group of Windows tests, made on
+# first use. ctest runs it before and after the group (a fixture), so that
+# groups run side by side, each with its own registry, processes, windows
+# and c: drive, and its own persistent wineserver.
+#   wine-prefix.sh start PREFIX | wine-prefix.sh stop PREFIX
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+action=${1:?usage: wine-prefix.sh start|stop PREFIX}
+prefix=${2:?usage: wine-prefix.sh start|stop PREFIX}
+export WINEPREFIX=$prefix
+
+stop() {
+  "$(wineserver_bin)" -k 2>/dev/null || true
+  "$(wineserver_bin)" -w 2>/dev/null || true
+}
+
+case $action in
+  start)
+    # A server left by a run that was cut short would refuse the new one.
+    stop
+    # The server and Wine's services outlive this script: on the log, not
+    # on ctest's pipe, which ctest would otherwise wait on for ever.
+    mkdir -p "$(dirname "$prefix")"
+    log=$prefix.log
+    if ! { start_wine "$prefix" && unmanaged_windows; } </dev/null >"$log" 2>&1; then
+      cat "$log" >&2
+      exit 1
+    fi
+    ;;
+  stop) stop ;;
+  *) echo "wine-prefix: start or stop, not $action" >&2; exit 2 ;;
+esac
