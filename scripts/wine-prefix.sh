@@ -7,7 +7,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 action=${1:?usage: wine-prefix.sh start|stop PREFIX}
-prefix=${2:?usage: wine-prefix.sh start|stop PREFIX}
+prefix=$(realpath -m "${2:?usage: wine-prefix.sh start|stop PREFIX}")
 export WINEPREFIX=$prefix
 
 stop() {
@@ -19,14 +19,15 @@ case $action in
   start)
     # A server left by a run that was cut short would refuse the new one.
     stop
-    # The server and Wine's services outlive this script: on the log, not
-    # on ctest's pipe, which ctest would otherwise wait on for ever.
+    # The server and Wine's services outlive this script: they write to
+    # the log, not to ctest's pipe, which ctest would otherwise wait on
+    # for ever. The log is shown when a step fails.
     mkdir -p "$(dirname "$prefix")"
     log=$prefix.log
-    if ! { start_wine "$prefix" && unmanaged_windows; } </dev/null >"$log" 2>&1; then
-      cat "$log" >&2
-      exit 1
-    fi
+    exec 3>&2 </dev/null >"$log" 2>&1
+    trap 'status=$?; [ $status -eq 0 ] || cat "$log" >&3' EXIT
+    start_wine "$prefix" 3>&-
+    unmanaged_windows 3>&-
     ;;
   stop) stop ;;
   *) echo "wine-prefix: start or stop, not $action" >&2; exit 2 ;;
