@@ -29,7 +29,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     // The tests that start this program again and again (the kill loops)
     // set this so that each start does not wait out the splash's three
     // seconds; a user's start never has it and shows the splash in full.
-    if (const char* splash = std::getenv("TARNWICK_SPLASH_MS")) options.splashMilliseconds = std::atoi(splash);
+    char splash[16];
+    const DWORD length = GetEnvironmentVariableA("TARNWICK_SPLASH_MS", splash, sizeof splash);
+    if (length > 0 && length < sizeof splash) options.splashMilliseconds = std::atoi(splash);
     tw::TMainForm form(options);
     form.Create();
     form.Show();
