@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native tests, then the
 # Windows tests under 64-bit Wine with an Xvfb display. The display and
-# the wineserver are stopped at the end, also when a test fails.
+# the wineservers are stopped at the end, also when a test fails.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$root/scripts/build.sh"
 
-cleanup() { stop_wine; stop_display; }
+# ctest stops each group's prefix after the group, but not when it is
+# itself cut short: every server started here goes at the end.
+cleanup() {
+  local prefix
+  for prefix in "$root"/build/x86_64/wineprefixes/*/; do
+    [ -f "$prefix/system.reg" ] && WINEPREFIX=${prefix%/} "$(wineserver_bin)" -k 2>/dev/null || true
+  done
+  stop_wine
+  stop_display
+}
 trap cleanup EXIT
 start_display --own
 start_wine "$root/build/x86_64/wineprefix"
@@ -18,5 +27,7 @@ ctest --test-dir "$root/build/native" --output-on-failure -j"$jobs" || status=1
 echo "== the 32-bit product's imports"
 ctest --test-dir "$root/build/i686" --output-on-failure || status=1
 echo "== Windows tests (x86_64 under Wine)"
-ctest --test-dir "$root/build/x86_64" --output-on-failure || status=1
+# Side by side: the groups of app_tests each start a Wine prefix of their
+# own (made on first use, in build/x86_64/wineprefixes/).
+ctest --test-dir "$root/build/x86_64" --output-on-failure -j"$jobs" || status=1
 exit $status

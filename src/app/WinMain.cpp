@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     // A switch does its work without a window and ends.
     const tw::TCommandLine command = tw::ParseCommandLine(tw::SplitCommandLine(commandLine ? commandLine : ""));
@@ -24,6 +26,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     options.programDir = tw::ProgramDirectoryOfExe();
     options.updateHost = TARNWICK_UPDATE_HOST;
     options.website = TARNWICK_WEBSITE;
+    // The tests that start this program again and again (the kill loops)
+    // set this so that each start does not wait out the splash's three
+    // seconds; a user's start never has it and shows the splash in full.
+    char splash[16];
+    const DWORD length = GetEnvironmentVariableA("TARNWICK_SPLASH_MS", splash, sizeof splash);
+    if (length > 0 && length < sizeof splash) options.splashMilliseconds = std::atoi(splash);
     tw::TMainForm form(options);
     form.Create();
     form.Show();

@@ -16,7 +16,7 @@ protected:
 };
 
 TEST_F(EndToEnd, StartsShowsTheMainWindowAndCloses) {
-    Program program(folder);
+    Program program(folder, "", Splash::Shown);
     ASSERT_TRUE(program.started);
     bool questionFirst = false;
     HWND main = program.MainWindow(&questionFirst);

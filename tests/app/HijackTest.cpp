@@ -45,8 +45,13 @@ protected:
     tw::THijackGuard& Guard() { return form->Hijack(); }
     void Click(tw::TCheckBox* box) { SendMessageA(box->Handle(), BM_CLICK, 0, 0); }
     // Pumps until no report has come for quietMs; false if that never
-    // happens within ms.
-    bool Settles(DWORD quietMs = 700, DWORD ms = 8000) {
+    // happens within ms. No event tells that a monitor has nothing more
+    // to send, so this waits out a quiet time: a report follows the change
+    // that causes it within milliseconds (the monitor's thread wakes on
+    // the change and sends at once), and guards answering each other
+    // report again as fast, so a third of a second without one, many
+    // times that gap, means the exchange has ended.
+    bool Settles(DWORD quietMs = 300, DWORD ms = 8000) {
         const DWORD start = GetTickCount();
         int seen = Guard().ReportsReceived;
         DWORD quietSince = GetTickCount();

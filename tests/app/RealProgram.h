@@ -44,16 +44,24 @@ inline bool InstallProgram(const TempDir& folder) {
     return true;
 }
 
+// Started without the splash's three seconds unless the splash is what a
+// test looks at: the program closes it at once when told so through its
+// environment.
+enum class Splash { Skipped, Shown };
+
 class Program {
 public:
-    explicit Program(const TempDir& folder, const std::string& arguments = "") {
+    explicit Program(const TempDir& folder, const std::string& arguments = "", Splash splash = Splash::Skipped) {
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
         std::string command = "\"" + folder.Path("Tarnwick.exe") + "\"";
         if (!arguments.empty()) command += " " + arguments;
+        // The child copies this process's environment as it is made.
+        SetEnvironmentVariableA("TARNWICK_SPLASH_MS", splash == Splash::Skipped ? "0" : nullptr);
         started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                  folder.Dir().c_str(), &si, &pi) != FALSE;
+        SetEnvironmentVariableA("TARNWICK_SPLASH_MS", nullptr);
         process.reset(pi.hProcess);
         thread.reset(pi.hThread);
         id = pi.dwProcessId;

@@ -3,8 +3,8 @@
 // byte for byte, and the next start must leave no temporary file behind.
 //
 // Several copies of the program run side by side, each in a folder of its
-// own, so that the three seconds of the splash are paid once per round and
-// not once per kill. The kills themselves come one after another, so that
+// own, so that the starts (the database load, the first window) are paid
+// once per round and not once per kill. The kills themselves come one after another, so that
 // no other program's shutdown disturbs their timing.
 #include "RealProgram.h"
 

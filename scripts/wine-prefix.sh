@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Starts or stops the Wine prefix of one group of Windows tests, made on
+# first use. ctest runs it before and after the group (a fixture), so that
+# groups run side by side, each with its own registry, processes, windows
+# and c: drive, and its own persistent wineserver.
+#   wine-prefix.sh start PREFIX | wine-prefix.sh stop PREFIX
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+action=${1:?usage: wine-prefix.sh start|stop PREFIX}
+prefix=$(realpath -m "${2:?usage: wine-prefix.sh start|stop PREFIX}")
+export WINEPREFIX=$prefix
+
+stop() {
+  "$(wineserver_bin)" -k 2>/dev/null || true
+  "$(wineserver_bin)" -w 2>/dev/null || true
+}
+
+case $action in
+  start)
+    # A server left by a run that was cut short would refuse the new one.
+    stop
+    # The server and Wine's services outlive this script: they write to
+    # the log, not to ctest's pipe, which ctest would otherwise wait on
+    # for ever. The log is shown when a step fails.
+    mkdir -p "$(dirname "$prefix")"
+    log=$prefix.log
+    exec 3>&2 </dev/null >"$log" 2>&1
+    trap 'status=$?; [ $status -eq 0 ] || cat "$log" >&3' EXIT
+    start_wine "$prefix" 3>&-
+    unmanaged_windows 3>&-
+    ;;
+  stop) stop ;;
+  *) echo "wine-prefix: start or stop, not $action" >&2; exit 2 ;;
+esac
