@@ -21,6 +21,7 @@
 #include "base/FileIo.h"
 #include "refdb/CookieMatcher.h"
 #include "refdb/Lookup.h"
+#include "engine/VersionInfo.h"
 #include "ui/Application.h"
 #include "win/Handle.h"
 #include "BareWalks.h"
@@ -239,6 +240,26 @@ int main(int argc, char** argv) {
             const double ms = Ms(t0);
             std::printf("checksum: %zu files, %lld bytes, %.1f ms, %.2f ns per byte\n", digests, bytes, ms,
                         ms * 1e6 / static_cast<double>(bytes));
+            // The floor under Wine: the same files opened and read whole.
+            const auto t2 = Clock::now();
+            std::vector<char> block(64 * 1024);
+            for (const std::string& m : matched) {
+                tw::UniqueHandle file(CreateFileA(m.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                DWORD got = 0;
+                while (file && ReadFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr) &&
+                       got > 0) {
+                }
+            }
+            std::printf("the same files opened and read, no checksum: %.2f ns per byte\n",
+                        Ms(t2) * 1e6 / static_cast<double>(bytes));
+            // What else a finding reads: the maker's name in its version
+            // information, once per matched file.
+            const auto t1 = Clock::now();
+            size_t reportable = 0;
+            for (const std::string& m : matched) reportable += tw::IsReportableFile(m);
+            std::printf("version information of the same files: %.3f ms per file (%zu reportable)\n",
+                        Ms(t1) / static_cast<double>(matched.size()), reportable);
             return 0;
         }
         std::vector<std::string> tops;

@@ -37,3 +37,17 @@ rm -rf "$work/quarantine"
 echo "== scan phases against the bare system calls, x86_64 under Wine"
 mkdir -p "$work/scan"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/scan_bench.exe" "Z:$work/scan"
+echo "== the checksum of the name-matched files against md5sum of the same files, paired rounds"
+ratios=()
+find "$work/scan/tree" -name 'sig*.exe' -print0 >"$work/matched"
+for round in 1 2 3 4 5; do
+  t0=$(date +%s%N)
+  xargs -0 md5sum <"$work/matched" >/dev/null
+  floor=$(( ($(date +%s%N) - t0) / 1000 ))
+  line=$("$root/scripts/wine-run.sh" "$root/build/x86_64/bin/scan_bench.exe" "Z:$work/scan" checksum | head -1)
+  ms=$(sed -E 's/.* bytes, ([0-9.]+) ms.*/\1/' <<<"$line")
+  ratios+=("$(awk -v a="$ms" -v b="$floor" 'BEGIN { printf "%.2f", a * 1000 / b }')")
+  echo "  round $round: $line; md5sum $((floor / 1000)) ms"
+done
+printf '%s\n' "${ratios[@]}" | sort -n | awk '{ r[NR] = $1 } END {
+  printf "  checksum / md5sum per byte: min %.2fx, median %.2fx, max %.2fx (goal <= 2x)\n", r[1], r[int((NR + 1) / 2)], r[NR] }'
