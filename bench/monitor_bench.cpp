@@ -9,6 +9,7 @@
 #include "engine/ProcessImages.h"
 #include "refdb/Lookup.h"
 #include "ui/Application.h"
+#include "win/OptionalEntry.h"
 #include "win/ProgramDir.h"
 #include "resource.h"
 
@@ -40,9 +41,9 @@ class BarePsapi {
 public:
     BarePsapi() {
         HMODULE psapi = LoadLibraryA("PSAPI.dll");
-        enumProcesses_ = Entry<EnumProcessesFn>(psapi, "EnumProcesses");
-        enumModules_ = Entry<EnumModulesFn>(psapi, "EnumProcessModules");
-        fileName_ = Entry<FileNameFn>(psapi, "GetModuleFileNameExA");
+        enumProcesses_ = tw::SystemEntry<EnumProcessesFn>(psapi, "EnumProcesses");
+        enumModules_ = tw::SystemEntry<EnumModulesFn>(psapi, "EnumProcessModules");
+        fileName_ = tw::SystemEntry<FileNameFn>(psapi, "GetModuleFileNameExA");
     }
     size_t Run() const {
         std::vector<DWORD> ids(1025);
@@ -65,10 +66,6 @@ private:
     using EnumProcessesFn = BOOL(WINAPI*)(DWORD*, DWORD, DWORD*);
     using EnumModulesFn = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, DWORD*);
     using FileNameFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
-    template <typename F>
-    static F Entry(HMODULE m, const char* name) {
-        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
-    }
     EnumProcessesFn enumProcesses_;
     EnumModulesFn enumModules_;
     FileNameFn fileName_;

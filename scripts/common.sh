@@ -14,9 +14,12 @@ configure() {  # configure NAME CMAKE-ARGS...
 
 configure_all() {
   configure native -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON
+  # The core as 32-bit code, run under the emulator (see the toolchain file).
+  configure native32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-linux-gnu.cmake" \
+                     -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE_UNDEFINED=ON
   configure x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake"
   configure i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
-                 -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF
+                 -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_WARNINGS_AS_ERRORS=ON
 }
 
 wineserver_bin() {

@@ -7,6 +7,8 @@ packages=(
   googletest libgtest-dev libssl-dev openssl
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-win32 binutils-mingw-w64
   wine64 xvfb xauth tinyproxy imagemagick fonts-dejavu-core fp-utils python3 python3-pil libxml2-dev
+  # The core as 32-bit Linux code, and the emulator that runs it.
+  gcc-multilib g++-multilib qemu-user-static libssl-dev:i386 libxml2-dev:i386
 )
 
 missing=()
@@ -18,6 +20,8 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# The 32-bit core links Debian's i386 OpenSSL and libxml2.
+dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 echo "setup: installed ${missing[*]}"

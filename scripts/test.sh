@@ -24,6 +24,15 @@ unmanaged_windows
 status=0
 echo "== native tests"
 ctest --test-dir "$root/build/native" --output-on-failure -j"$jobs" || status=1
+# ---- the core as 32-bit code under the emulator
+# No 32-bit code runs on these machines (the hypervisor turns it off), so
+# qemu-i386-static runs the 32-bit core's tests: the faults that only 32
+# bits have (a size or a count that overflows) show here. ctest calls the
+# emulator itself (the toolchain file's emulator), binfmt or not.
+echo "== the core as 32-bit code under the emulator"
+ctest --test-dir "$root/build/native32" --output-on-failure -j"$jobs" || status=1
+# ----
+
 echo "== the 32-bit product's imports"
 ctest --test-dir "$root/build/i686" --output-on-failure || status=1
 echo "== Windows tests (x86_64 under Wine)"

@@ -107,6 +107,8 @@ inline const char* TempVariable() {
 // wait for a Linux program to end, so the caller waits for its effect.
 inline bool RunUnix(const char* program, const std::vector<std::string>& options,
                     const std::vector<std::string>& paths) {
+    // Wine's own exports, which are CDECL: not the system's convention,
+    // so not through SystemEntry.
     using ToUnix = char* (*)(const wchar_t*);
     using ToDos = wchar_t* (*)(const char*);
     HMODULE kernel = GetModuleHandleA("kernel32.dll");

@@ -18,6 +18,7 @@
 #include "update/Download.h"
 #include "update/ProxySettings.h"
 #include "update/UpdateForm.h"
+#include "win/OptionalEntry.h"
 
 #include <windows.h>
 
@@ -32,8 +33,7 @@ void Say(const std::string& line) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE) {
         using AttachConsoleFn = BOOL(WINAPI*)(DWORD);
-        auto attach = reinterpret_cast<AttachConsoleFn>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "AttachConsole")));
+        auto attach = SystemEntry<AttachConsoleFn>(GetModuleHandleA("kernel32.dll"), "AttachConsole");
         if (!attach || !attach(static_cast<DWORD>(-1))) return;
         out = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         if (out == INVALID_HANDLE_VALUE) return;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,10 +36,16 @@ bool WriteAll(int fd, std::string_view data) {
 ByteBuffer ReadFileBuffer(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) throw Failure("Cannot open file \"" + path + "\". " + SystemText(errno));
-    struct stat st;
+    struct stat st {};  // no length when fstat fails: read to the end
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         throw Failure("Cannot open file \"" + path + "\". " + SystemText(EISDIR));
+    }
+    // A file larger than the address space is refused whole, as the Win32
+    // body does, not cut to a wrong length and read in part.
+    if (static_cast<unsigned long long>(st.st_size) > std::numeric_limits<size_t>::max()) {
+        ::close(fd);
+        throw Failure(InOutErrorText(ENOMEM));
     }
     // Sized once from the file's length; a file that grows meanwhile (or
     // tells no length, as a pipe) is still read to its end.

@@ -1,6 +1,7 @@
 #include "browser/RMT.h"
 
 #include "win/Messages.h"
+#include "win/OptionalEntry.h"
 
 namespace tw {
 
@@ -13,8 +14,7 @@ using NotifyChange = LONG(WINAPI*)(HKEY, BOOL, DWORD, HANDLE, BOOL);
 NotifyChange NotifyChangeFunction() {
     HMODULE advapi = GetModuleHandleA("advapi32.dll");
     if (!advapi) return nullptr;
-    return reinterpret_cast<NotifyChange>(
-        reinterpret_cast<void*>(GetProcAddress(advapi, "RegNotifyChangeKeyValue")));
+    return SystemEntry<NotifyChange>(advapi, "RegNotifyChangeKeyValue");
 }
 
 constexpr DWORD kAllChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATTRIBUTES |

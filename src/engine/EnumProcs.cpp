@@ -3,6 +3,7 @@
 #include "base/Failure.h"
 #include "base/Text.h"
 #include "base/ErrorText.h"
+#include "win/OptionalEntry.h"
 
 #include <tlhelp32.h>
 
@@ -38,11 +39,6 @@ constexpr DWORD kMaxProcesses = 1025;
 constexpr DWORD kMaxModules = 1025;
 constexpr DWORD kPathBuffer = 262;
 
-template <typename F>
-F Entry(HMODULE library, const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
-
 // Splits a full path after its last backslash or colon.
 void SplitPath(const std::string& full, std::string& path, std::string& name) {
     const size_t cut = full.find_last_of("\\:");
@@ -66,10 +62,10 @@ bool LoadPsapi() {
     if (!g_psapi) {
         g_psapi = LoadLibraryA("PSAPI.dll");
         if (!g_psapi) throw Failure("Error Loading PSAPI.DLL, " + SystemErrorText(GetLastError()));
-        g_enumProcesses = Entry<EnumProcessesFn>(g_psapi, "EnumProcesses");
-        g_enumProcessModules = Entry<EnumProcessModulesFn>(g_psapi, "EnumProcessModules");
-        g_getModuleBaseName = Entry<GetModuleBaseNameFn>(g_psapi, "GetModuleBaseNameA");
-        g_getModuleFileNameEx = Entry<GetModuleFileNameExFn>(g_psapi, "GetModuleFileNameExA");
+        g_enumProcesses = SystemEntry<EnumProcessesFn>(g_psapi, "EnumProcesses");
+        g_enumProcessModules = SystemEntry<EnumProcessModulesFn>(g_psapi, "EnumProcessModules");
+        g_getModuleBaseName = SystemEntry<GetModuleBaseNameFn>(g_psapi, "GetModuleBaseNameA");
+        g_getModuleFileNameEx = SystemEntry<GetModuleFileNameExFn>(g_psapi, "GetModuleFileNameExA");
     }
     return g_enumProcesses && g_enumProcessModules && g_getModuleBaseName && g_getModuleFileNameEx;
 }
@@ -77,11 +73,11 @@ bool LoadPsapi() {
 bool LoadToolHelp() {
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
     if (!kernel) return false;
-    g_createSnapshot = Entry<CreateSnapshotFn>(kernel, "CreateToolhelp32Snapshot");
-    g_process32First = Entry<Process32Fn>(kernel, "Process32First");
-    g_process32Next = Entry<Process32Fn>(kernel, "Process32Next");
-    g_module32First = Entry<Module32Fn>(kernel, "Module32First");
-    g_module32Next = Entry<Module32Fn>(kernel, "Module32Next");
+    g_createSnapshot = SystemEntry<CreateSnapshotFn>(kernel, "CreateToolhelp32Snapshot");
+    g_process32First = SystemEntry<Process32Fn>(kernel, "Process32First");
+    g_process32Next = SystemEntry<Process32Fn>(kernel, "Process32Next");
+    g_module32First = SystemEntry<Module32Fn>(kernel, "Module32First");
+    g_module32Next = SystemEntry<Module32Fn>(kernel, "Module32Next");
     return g_createSnapshot && g_process32First && g_process32Next && g_module32First && g_module32Next;
 }
 

@@ -38,6 +38,7 @@
 
 #include "update/DatabaseInstall.h"
 #include "update/HttpReply.h"
+#include "win/OptionalEntry.h"
 #include "win/Thread.h"
 
 #include <windows.h>
@@ -65,7 +66,7 @@ enum : LONG { kRunning, kCancelled, kCommitting, kEnded };
 
 template <typename F>
 bool Bind(HMODULE module, const char* name, F& function) {
-    function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    function = SystemEntry<F>(module, name);
     return function != nullptr;
 }
 

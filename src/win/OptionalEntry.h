@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
 
 namespace tw {
 
@@ -42,13 +43,31 @@ inline HMODULE OptionalLibrary(const char* library) {
     return module;
 }
 
+// Whether F is a pointer to a procedure with the system's calling
+// convention. On i686 a call through a pointer without WINAPI leaves the
+// arguments on the stack for a callee that has already popped them: the
+// first call crashes. On x86_64 there is one convention, so this accepts
+// every function pointer and only the 32-bit build can refuse one.
+template <typename F>
+struct IsSystemProcedure : std::false_type {};
+template <typename R, typename... Args>
+struct IsSystemProcedure<R(WINAPI*)(Args...)> : std::true_type {};
+
+// The export name of module as F, or null. GetProcAddress gives every
+// export one type, so the pointer must be converted; F is checked instead.
+template <typename F>
+F SystemEntry(HMODULE module, const char* name) {
+    static_assert(IsSystemProcedure<F>::value, "a system export is called with WINAPI");
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 // The entry point, or null when the library or the function is missing.
 template <typename F>
 F OptionalEntry(const char* library, const char* name) {
     if (g_pretendOldestSystem) return nullptr;
     HMODULE module = OptionalLibrary(library);
     if (!module) return nullptr;
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return SystemEntry<F>(module, name);
 }
 
 }  // namespace tw

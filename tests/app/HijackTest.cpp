@@ -263,6 +263,17 @@ TEST_F(HijackTest, AFailingReactionWhileLoadingShowsNothing) {
     EXPECT_TRUE(f.HijackPage->chkPopupBlocker->Checked());
 }
 
+// Changes both keys until *p (an atomic<bool>) is set. A thread procedure
+// is WINAPI, which a lambda cannot be on i686.
+DWORD WINAPI StormOfChanges(void* p) {
+    auto* flag = static_cast<std::atomic<bool>*>(p);
+    for (DWORD i = 0; !flag->load(); ++i) {
+        SetText(kStartPageKey, kStartPage, "http://storm.example/" + std::to_string(i));
+        SetNumber(kZoneKey, "1001", i % 2);
+    }
+    return 0;
+}
+
 // Shutdown while another program hammers both keys: the monitors are
 // asked to stop and the window goes without waiting for them for long.
 TEST_F(HijackTest, ShutdownDuringAStormOfChangesEnds) {
@@ -270,15 +281,7 @@ TEST_F(HijackTest, ShutdownDuringAStormOfChangesEnds) {
                  "chkDisableActiveX_Checked=True\r\n");
     Start();
     std::atomic<bool> stop{false};
-    auto storm = [](void* p) -> DWORD {
-        auto* flag = static_cast<std::atomic<bool>*>(p);
-        for (DWORD i = 0; !flag->load(); ++i) {
-            SetText(kStartPageKey, kStartPage, "http://storm.example/" + std::to_string(i));
-            SetNumber(kZoneKey, "1001", i % 2);
-        }
-        return 0;
-    };
-    HANDLE thread = CreateThread(nullptr, 0, storm, &stop, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, StormOfChanges, &stop, 0, nullptr);
     ASSERT_TRUE(thread);
     ReportWindow::Pump(500);
     std::weak_ptr<tw::TRegMonitorThread> homepage = Guard().HomepageMonitor, zone = Guard().ZoneMonitor;

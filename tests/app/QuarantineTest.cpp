@@ -292,7 +292,7 @@ TEST_F(QuarantineTest, FilesInUse) {
         Repair({pest});
         EXPECT_TRUE(tw::IsFile(pest.path)) << "in use: it stays until the next start";
         EXPECT_EQ(tw::IsFile(Held("TestPest.exe")), c.held);
-        if (c.held) EXPECT_EQ(tw::FileMd5(Held("TestPest.exe")), pest.checksum) << "the whole file is held";
+        if (c.held) { EXPECT_EQ(tw::FileMd5(Held("TestPest.exe")), pest.checksum) << "the whole file is held"; }
         EXPECT_EQ(List().Count(), c.held ? 1 : 0);
         // Wine keeps the path as the system's native form names it.
         const std::string pending = PendingDeletes();
@@ -454,8 +454,9 @@ TEST_F(QuarantineTest, HostileIndexTouchesNothingOutside) {
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\evil"));
     tw::RegKey run;
     std::string value;
-    if (run.Open(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"))
+    if (run.Open(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run")) {
         EXPECT_NE(run.QueryString("evil", value), ERROR_SUCCESS) << "a Run entry was written";
+    }
     dialogs.answers = {IDYES};
     f.Quarantine().btnEmptyClick();
     EXPECT_EQ(ReadFile(program.Path("outside.txt")), "keep");

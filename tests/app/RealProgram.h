@@ -22,17 +22,26 @@ inline HWND WaitForWindow(const char* className, const char* caption, DWORD proc
     return nullptr;
 }
 
+struct ControlSearch {
+    const std::string* caption;
+    HWND found;
+};
+
+// A named CALLBACK, not a lambda: a lambda converts to a pointer without
+// the system's calling convention, which i686 refuses.
+inline BOOL CALLBACK MatchControlCaption(HWND hwnd, LPARAM p) {
+    auto* s = reinterpret_cast<ControlSearch*>(p);
+    char text[256] = "";
+    GetWindowTextA(hwnd, text, sizeof text);
+    if (*s->caption != text) return TRUE;
+    s->found = hwnd;
+    return FALSE;
+}
+
 // A control of the program's window found by its caption.
 inline HWND FindControl(HWND top, const std::string& caption) {
-    struct Search { const std::string* caption; HWND found; } search{&caption, nullptr};
-    EnumChildWindows(top, [](HWND hwnd, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        char text[256] = "";
-        GetWindowTextA(hwnd, text, sizeof text);
-        if (*s->caption != text) return TRUE;
-        s->found = hwnd;
-        return FALSE;
-    }, reinterpret_cast<LPARAM>(&search));
+    ControlSearch search{&caption, nullptr};
+    EnumChildWindows(top, MatchControlCaption, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

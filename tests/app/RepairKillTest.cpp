@@ -148,8 +148,9 @@ protected:
         // whole copy was checked above. Every key is planted afresh.
         for (int i = 0; i < kKeys; ++i) {
             std::vector<tw::TRegKeyNode> now;
-            if (tw::ReadKeyTree(HKEY_CURRENT_USER, "HKEY_CURRENT_USER", KeyPath(i), now) && now != trees[i])
+            if (tw::ReadKeyTree(HKEY_CURRENT_USER, "HKEY_CURRENT_USER", KeyPath(i), now) && now != trees[i]) {
                 EXPECT_TRUE(tw::IsFile(program.Path("Quarantine\\" + KeyName(i) + ".reg"))) << where;
+            }
         }
         // What is left are records of files that never moved.
         dialogs.answers = {IDYES};

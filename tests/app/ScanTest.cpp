@@ -402,65 +402,73 @@ TEST_F(ScanTest, FolderCheckWithoutAFolderWarns) {
     ExpectNavigation(true);
 }
 
+// What the folder browser showed, looked at from a timer while it runs
+// its own loop, and answered once it shows the path expected (or, with
+// none expected, after a few ticks): it fills itself in after it appears.
+// The timer and the enumerations are named CALLBACKs: a lambda converts to
+// a pointer without the system's calling convention, which i686 refuses.
+struct BrowserSeen {
+    std::string expect;
+    std::vector<std::string> texts;
+    int ticks = 0;
+    int answer = IDOK;
+    bool Shows(const std::string& path) const {
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return tw::SameName(t, path); });
+    }
+};
+BrowserSeen browserSeen;
+
+BOOL CALLBACK FindShownDialog(HWND hwnd, LPARAM p) {
+    char cls[32] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (std::string(cls) != "#32770" || !IsWindowVisible(hwnd)) return TRUE;
+    *reinterpret_cast<HWND*>(p) = hwnd;
+    return FALSE;
+}
+
+BOOL CALLBACK KeepControlText(HWND child, LPARAM) {
+    char text[MAX_PATH] = "";
+    GetWindowTextA(child, text, sizeof text);
+    browserSeen.texts.push_back(text);
+    return TRUE;
+}
+
+void CALLBACK LookAtBrowser(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindShownDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog) return;
+    ++browserSeen.ticks;
+    browserSeen.texts.clear();
+    EnumChildWindows(dialog, KeepControlText, 0);
+    const bool ready = browserSeen.expect.empty() ? browserSeen.ticks >= 5 : browserSeen.Shows(browserSeen.expect);
+    if (!ready && browserSeen.ticks < 50) return;
+    KillTimer(nullptr, id);
+    PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(browserSeen.answer), 0);
+}
+
 // The shell's own browser: opened on the folder confirmed before, showing
 // its path, with no new-folder button.
 TEST_F(ScanTest, TheRealFolderBrowser) {
-    // Looked at from a timer while the browser runs its own loop, and
-    // answered once it shows the path expected (or, with none expected,
-    // after a few ticks): it fills itself in after it appears.
-    struct Seen {
-        std::string expect;
-        std::vector<std::string> texts;
-        int ticks = 0;
-        int answer = IDOK;
-        bool Shows(const std::string& path) const {
-            return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return tw::SameName(t, path); });
-        }
-    };
-    static Seen seen;
-    auto look = [](HWND, UINT, UINT_PTR id, DWORD) {
-        HWND dialog = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), [](HWND hwnd, LPARAM p) -> BOOL {
-            char cls[32] = "";
-            GetClassNameA(hwnd, cls, sizeof cls);
-            if (std::string(cls) != "#32770" || !IsWindowVisible(hwnd)) return TRUE;
-            *reinterpret_cast<HWND*>(p) = hwnd;
-            return FALSE;
-        }, reinterpret_cast<LPARAM>(&dialog));
-        if (!dialog) return;
-        ++seen.ticks;
-        seen.texts.clear();
-        EnumChildWindows(dialog, [](HWND child, LPARAM) -> BOOL {
-            char text[MAX_PATH] = "";
-            GetWindowTextA(child, text, sizeof text);
-            seen.texts.push_back(text);
-            return TRUE;
-        }, 0);
-        const bool ready = seen.expect.empty() ? seen.ticks >= 5 : seen.Shows(seen.expect);
-        if (!ready && seen.ticks < 50) return;
-        KillTimer(nullptr, id);
-        PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(seen.answer), 0);
-    };
 
     // The first time nothing is selected; cancelled, nothing changes.
-    seen = Seen{};
-    seen.answer = IDCANCEL;
-    SetTimer(nullptr, 0, 100, look);
+    browserSeen = BrowserSeen{};
+    browserSeen.answer = IDCANCEL;
+    SetTimer(nullptr, 0, 100, LookAtBrowser);
     form->ScanNowPage->lblSelect->Click();
-    ASSERT_GT(seen.ticks, 0) << "no browser";
+    ASSERT_GT(browserSeen.ticks, 0) << "no browser";
     EXPECT_TRUE(form->Scan().ScanFolder.empty());
-    EXPECT_FALSE(seen.Shows(program.Dir().substr(0, program.Dir().size() - 1)));
+    EXPECT_FALSE(browserSeen.Shows(program.Dir().substr(0, program.Dir().size() - 1)));
 
     const std::string folder = Folder(program.Path("Chosen"));
     const std::string chosen = folder.substr(0, folder.size() - 1);
     form->Scan().FolderDialog.Folder = chosen;  // as if confirmed before
-    seen = Seen{};
-    seen.expect = chosen;
-    SetTimer(nullptr, 0, 100, look);
+    browserSeen = BrowserSeen{};
+    browserSeen.expect = chosen;
+    SetTimer(nullptr, 0, 100, LookAtBrowser);
     form->ScanNowPage->lblSelect->Click();
-    ASSERT_GT(seen.ticks, 0) << "no browser";
-    EXPECT_TRUE(seen.Shows(chosen)) << "the status line shows the selected folder's path";
-    for (const std::string& t : seen.texts) EXPECT_EQ(t.find("New Folder"), std::string::npos) << t;
+    ASSERT_GT(browserSeen.ticks, 0) << "no browser";
+    EXPECT_TRUE(browserSeen.Shows(chosen)) << "the status line shows the selected folder's path";
+    for (const std::string& t : browserSeen.texts) EXPECT_EQ(t.find("New Folder"), std::string::npos) << t;
     EXPECT_TRUE(tw::SameName(form->Scan().ScanFolder, chosen)) << form->Scan().ScanFolder;
 }
 

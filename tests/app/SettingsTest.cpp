@@ -190,7 +190,7 @@ TEST_F(SettingsTest, TheCloseWritesWhatDiffers) {
          "General", "TotalScans", "16"},
     };
     for (const Case& c : cases) {
-        if (c.section && !c.change) ASSERT_NE(c.file, written) << c.name << ": the fixture changed nothing";
+        if (c.section && !c.change) { ASSERT_NE(c.file, written) << c.name << ": the fixture changed nothing"; }
         WriteFile(Ini(), c.file);
         TMainForm& f = Start();
         if (c.change) c.change(f);

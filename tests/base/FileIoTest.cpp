@@ -12,6 +12,7 @@
 #ifndef _WIN32
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <sys/resource.h>
 #endif
 
@@ -90,6 +91,41 @@ TEST(FileIo, ReplaceOntoAFullDiskKeepsTheOldFile) {
     EXPECT_EQ(text, "File too large");
     EXPECT_EQ(twtest::ReadFile(path), "the old database");
     EXPECT_EQ(Entries(dir), 1u) << "no temporary file left";
+}
+
+// Sparse files past the sizes a signed and an unsigned 32-bit number
+// hold. A 32-bit build without large-file calls sees neither: stat and
+// open fail, so the file would be "not found", and its length, cut to
+// 32 bits, would be a wrong size to read.
+TEST(FileIo, FilesPastThirtyTwoBitSizesAreSeenWhole) {
+    struct Case {
+        const char* name;
+        unsigned long long size;
+    } const cases[] = {
+        {"2 GiB, past a signed 32-bit offset", 1ull << 31},
+        {"4 GiB and 1 byte, past an unsigned 32-bit size", (1ull << 32) + 1},
+    };
+    twtest::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.Path("large.bin");
+        twtest::WriteFile(path, "head");
+        twtest::fs::resize_file(path, c.size);
+        EXPECT_EQ(tw::FileSizeOf(path), static_cast<long long>(c.size)) << c.name;
+        EXPECT_TRUE(tw::IsFile(path)) << c.name;
+        EXPECT_FALSE(tw::IsReadOnlyFile(path)) << c.name;
+        std::string head = FailureOf([&] {
+            tw::InputFile in(path);
+            char bytes[4] = {};
+            EXPECT_EQ(in.Read(bytes, sizeof bytes), sizeof bytes) << c.name;
+            throw tw::Failure(std::string(bytes, sizeof bytes));
+        });
+        EXPECT_EQ(head, "head") << c.name;
+        // More than the address space: refused whole, not read in part.
+        if (c.size > SIZE_MAX) {
+            EXPECT_EQ(FailureOf([&] { tw::ReadFileBuffer(path); }), tw::InOutErrorText(ENOMEM)) << c.name;
+        }
+        tw::RemoveFile(path);
+    }
 }
 #endif
 

@@ -143,10 +143,10 @@ TEST_F(DatabaseInstall, AnInstallCutShortAtAnyStepLeavesTheOldPairOrTheNewOne) {
         if (c.step >= kStagedBoth) twtest::WriteFile(staged.database, fresh.database);
         if (c.step == kStagingHalfWritten) twtest::WriteFile(tw::StagingPathOf(staged.database), "half");
         if (c.step >= kJournal) twtest::WriteFile(tw::InstallJournalPath(d), "keep database, keep signature\r\n");
-        if (c.step >= kDatabaseSteppedAside) ASSERT_TRUE(tw::MoveReplacing(cur.database, prev.database));
-        if (c.step >= kDatabaseMoved) ASSERT_TRUE(tw::MoveReplacing(staged.database, cur.database));
-        if (c.step >= kSignatureSteppedAside) ASSERT_TRUE(tw::MoveReplacing(cur.signature, prev.signature));
-        if (c.step >= kBothMoved) ASSERT_TRUE(tw::MoveReplacing(staged.signature, cur.signature));
+        if (c.step >= kDatabaseSteppedAside) { ASSERT_TRUE(tw::MoveReplacing(cur.database, prev.database)); }
+        if (c.step >= kDatabaseMoved) { ASSERT_TRUE(tw::MoveReplacing(staged.database, cur.database)); }
+        if (c.step >= kSignatureSteppedAside) { ASSERT_TRUE(tw::MoveReplacing(cur.signature, prev.signature)); }
+        if (c.step >= kBothMoved) { ASSERT_TRUE(tw::MoveReplacing(staged.signature, cur.signature)); }
 
         tw::RecoverReferencePair(d);
         EXPECT_EQ(Read(cur), c.expectFresh ? fresh : old) << c.name;
