@@ -889,9 +889,11 @@ TEST_F(ScanTest, SavedReportAndAlwaysIgnore) {
     Next();
     EXPECT_TRUE(form->Scan().Findings().empty());
     form->Monitor().RunMonitorPass();
-    for (int r = 0; r < form->MonitorPage->ProcessList->Count(); ++r)
-        if (tw::SameName(form->MonitorPage->ProcessList->ItemText(r, 0), runningPest))
+    for (int r = 0; r < form->MonitorPage->ProcessList->Count(); ++r) {
+        if (tw::SameName(form->MonitorPage->ProcessList->ItemText(r, 0), runningPest)) {
             EXPECT_EQ(form->MonitorPage->ProcessList->ItemText(r, 1), "No");
+        }
+    }
     form->Monitor().DisableMonitor();
     Click(*form->ScanningPage->btnStop);  // "Finish"
 

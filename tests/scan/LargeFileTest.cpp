@@ -7,7 +7,7 @@
 
 #include "base/FileIo.h"
 #include "refdb/ReferenceDatabase.h"
-#include "scan/RecurseDir.h"
+#include "engine/RecurseDir.h"
 #include "win/Handle.h"
 #include "win/ProgramDir.h"
 #include "TestSupport.h"
