@@ -3,6 +3,7 @@
 #include "base/Failure.h"
 #include "base/Text.h"
 #include "base/ErrorText.h"
+#include "win/Path.h"
 
 #include <tlhelp32.h>
 
@@ -43,8 +44,11 @@ F Entry(HMODULE library, const char* name) {
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
-// Splits a full path after its last backslash or colon.
-void SplitPath(const std::string& full, std::string& path, std::string& name) {
+// Splits a full path after its last backslash or colon. The process
+// functions answer in the code page; the program's paths are UTF-8 on the
+// NT family, and the image is opened and shown as one of them.
+void SplitPath(const std::string& ansi, std::string& path, std::string& name) {
+    const std::string full = PathOfAnsi(ansi);
     const size_t cut = full.find_last_of("\\:");
     path = cut == std::string::npos ? std::string() : full.substr(0, cut + 1);
     name = cut == std::string::npos ? full : full.substr(cut + 1);

@@ -2,6 +2,7 @@
 
 #include "ui/Container.h"
 #include "ui/Drawing.h"
+#include "win/WideWindow.h"
 
 #include <commctrl.h>
 
@@ -73,7 +74,18 @@ void TLabel::Paint(HDC dc) {
     UINT flags = Alignment | DT_NOPREFIX;
     flags |= WordWrap ? DT_WORDBREAK : (DT_SINGLELINE | (BarColor != CLR_INVALID ? DT_VCENTER : 0));
     if (PathEllipsis) flags |= DT_PATH_ELLIPSIS;
-    DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, flags);
+    using DrawTextWFn = int(WINAPI*)(HDC, LPCWSTR, int, LPRECT, UINT);
+    static const DrawTextWFn drawWide = reinterpret_cast<DrawTextWFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DrawTextW")));
+    if (PathText && PathsAreUtf8() && drawWide) {
+        std::wstring wide = WideOfUtf8(caption_);
+        // DT_PATH_ELLIPSIS may write the shortened text back: room for it.
+        const int length = static_cast<int>(wide.size());
+        wide.resize(wide.size() + 4);
+        drawWide(dc, wide.data(), length, &r, flags);
+    } else {
+        DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, flags);
+    }
     SelectObject(dc, old);
 }
 
@@ -244,7 +256,16 @@ int TListView::Count() const { return ListView_GetItemCount(hwnd_); }
 
 namespace {
 
-int InsertRow(HWND view, int at, const std::string& caption, LPARAM data) {
+int InsertRow(HWND view, int at, const std::string& caption, LPARAM data, bool pathText) {
+    if (const auto send = pathText ? SendMessageWide() : nullptr) {
+        std::wstring wide = WideOfUtf8(caption);
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = at;
+        item.pszText = wide.data();
+        item.lParam = data;
+        return static_cast<int>(send(view, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    }
     LVITEMA item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = at;
@@ -256,7 +277,7 @@ int InsertRow(HWND view, int at, const std::string& caption, LPARAM data) {
 }  // namespace
 
 int TListView::AddRow(const std::string& caption, const std::vector<std::string>& subItems, LPARAM data) {
-    const int row = InsertRow(hwnd_, Count(), caption, data);
+    const int row = InsertRow(hwnd_, Count(), caption, data, PathText);
     for (size_t i = 0; i < subItems.size(); ++i) SetItemText(row, static_cast<int>(i) + 1, subItems[i]);
     return row;
 }
@@ -272,7 +293,7 @@ int TListView::AddRowSorted(const std::string& caption, const std::vector<std::s
         else
             lo = mid + 1;
     }
-    const int row = InsertRow(hwnd_, lo, caption, data);
+    const int row = InsertRow(hwnd_, lo, caption, data, PathText);
     for (size_t i = 0; i < subItems.size(); ++i) SetItemText(row, static_cast<int>(i) + 1, subItems[i]);
     return row;
 }
@@ -290,6 +311,15 @@ void TListView::EndUpdate() {
 }
 
 std::string TListView::ItemText(int row, int column) const {
+    if (const auto send = PathText ? SendMessageWide() : nullptr) {
+        std::vector<wchar_t> wide(1024);
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = wide.data();
+        item.cchTextMax = static_cast<int>(wide.size());
+        send(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        return PathOfWide(wide.data());
+    }
     std::vector<char> buf(1024);
     LVITEMA item{};
     item.iSubItem = column;
@@ -300,6 +330,14 @@ std::string TListView::ItemText(int row, int column) const {
 }
 
 void TListView::SetItemText(int row, int column, const std::string& text) {
+    if (const auto send = PathText ? SendMessageWide() : nullptr) {
+        std::wstring wide = WideOfUtf8(text);
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = wide.data();
+        send(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        return;
+    }
     LVITEMA item{};
     item.iSubItem = column;
     item.pszText = const_cast<char*>(text.c_str());
