@@ -310,38 +310,42 @@ void TListView::EndUpdate() {
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-std::string TListView::ItemText(int row, int column) const {
-    if (const auto send = PathText ? SendMessageWide() : nullptr) {
-        std::vector<wchar_t> wide(1024);
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.pszText = wide.data();
-        item.cchTextMax = static_cast<int>(wide.size());
-        send(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-        return PathOfWide(wide.data());
-    }
-    std::vector<char> buf(1024);
-    LVITEMA item{};
+namespace {
+
+// One body for the ANSI and the wide message of each: Item and Char are
+// LVITEMA and char, or LVITEMW and wchar_t.
+template <typename Item, typename Char, typename Send>
+std::basic_string<Char> ReadItemText(Send send, HWND view, UINT message, int row, int column) {
+    std::vector<Char> buf(1024);
+    Item item{};
     item.iSubItem = column;
     item.pszText = buf.data();
     item.cchTextMax = static_cast<int>(buf.size());
-    SendMessageA(hwnd_, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    send(view, message, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     return buf.data();
 }
 
-void TListView::SetItemText(int row, int column, const std::string& text) {
-    if (const auto send = PathText ? SendMessageWide() : nullptr) {
-        std::wstring wide = WideOfUtf8(text);
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.pszText = wide.data();
-        send(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-        return;
-    }
-    LVITEMA item{};
+template <typename Item, typename Char, typename Send>
+void WriteItemText(Send send, HWND view, UINT message, int row, int column, const Char* text) {
+    Item item{};
     item.iSubItem = column;
-    item.pszText = const_cast<char*>(text.c_str());
-    SendMessageA(hwnd_, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    item.pszText = const_cast<Char*>(text);
+    send(view, message, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+}  // namespace
+
+std::string TListView::ItemText(int row, int column) const {
+    if (const auto send = PathText ? SendMessageWide() : nullptr)
+        return PathOfWide(ReadItemText<LVITEMW, wchar_t>(send, hwnd_, LVM_GETITEMTEXTW, row, column).c_str());
+    return ReadItemText<LVITEMA, char>(SendMessageA, hwnd_, LVM_GETITEMTEXTA, row, column);
+}
+
+void TListView::SetItemText(int row, int column, const std::string& text) {
+    if (const auto send = PathText ? SendMessageWide() : nullptr)
+        WriteItemText<LVITEMW>(send, hwnd_, LVM_SETITEMTEXTW, row, column, WideOfUtf8(text).c_str());
+    else
+        WriteItemText<LVITEMA>(SendMessageA, hwnd_, LVM_SETITEMTEXTA, row, column, text.c_str());
 }
 
 void TListView::DeleteRow(int row) { ListView_DeleteItem(hwnd_, row); }
