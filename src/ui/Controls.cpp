@@ -78,11 +78,8 @@ void TLabel::Paint(HDC dc) {
     static const DrawTextWFn drawWide = reinterpret_cast<DrawTextWFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DrawTextW")));
     if (PathText && PathsAreUtf8() && drawWide) {
-        std::wstring wide = WideOfUtf8(caption_);
-        // DT_PATH_ELLIPSIS may write the shortened text back: room for it.
-        const int length = static_cast<int>(wide.size());
-        wide.resize(wide.size() + 4);
-        drawWide(dc, wide.data(), length, &r, flags);
+        const std::wstring wide = WideOfUtf8(caption_);
+        drawWide(dc, wide.c_str(), static_cast<int>(wide.size()), &r, flags);
     } else {
         DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, flags);
     }

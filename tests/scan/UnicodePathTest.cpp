@@ -43,6 +43,25 @@ void Plant(const std::string& from, const std::string& to) {
 
 bool Exists(const std::string& path) { return GetFileAttributesW(Long(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// Removes the tree below path (a \\?\ path) and path: the temporary
+// folder's own removal does not reach past the old limit.
+void RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW entry;
+    HANDLE listing = FindFirstFileW((path + L"\\*").c_str(), &entry);
+    if (listing != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path + L"\\" + name);
+            else
+                DeleteFileW((path + L"\\" + name).c_str());
+        } while (FindNextFileW(listing, &entry));
+        FindClose(listing);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
 // A folder path of about 300 characters below the root: nested folders
 // of 40 characters each.
 std::string LongRelative() {
@@ -67,6 +86,7 @@ protected:
         root = dir.Path("Scanned");
         CreateDirectoryA(root.c_str(), nullptr);
     }
+    void TearDown() override { RemoveTree(Long(root)); }
 
     void UseDatabase(const std::string& ansiName) {
         tw::FillTables("[Files]\r\n" + ansiName + "=Test pest\r\n[Checksums]\r\n" + ansiName + "=" + md5 + "\r\n", db);
