@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "BuildSettings.h"
 #include "ui/Application.h"
+#include "win/Path.h"
 #include "win/ProgramDir.h"
 #include "resource.h"
 
@@ -12,7 +13,7 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     // A switch does its work without a window and ends.
-    const tw::TCommandLine command = tw::ParseCommandLine(tw::SplitCommandLine(commandLine ? commandLine : ""));
+    const tw::TCommandLine command = tw::ParseCommandLine(tw::SplitCommandLine(tw::ProgramArguments(commandLine)));
     if (command.action != tw::TCommandLine::OpenWindow)
         return tw::RunCommandLine(command, tw::ProgramDirectoryOfExe(), TARNWICK_UPDATE_HOST);
 

@@ -6,6 +6,7 @@
 #include "win/FileSize.h"
 #include "win/Handle.h"
 #include "win/OptionalEntry.h"
+#include "win/Path.h"
 
 #include <windows.h>
 
@@ -14,8 +15,8 @@ namespace tw {
 namespace {
 
 UniqueHandle OpenForReading(const std::string& path) {
-    return UniqueHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    return UniqueHandle(PathCreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN));
 }
 
 bool WriteAll(HANDLE file, std::string_view data) {
@@ -52,8 +53,7 @@ ByteBuffer ReadFileBuffer(const std::string& path) {
 }
 
 void WriteFileBytes(const std::string& path, std::string_view data) {
-    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(PathCreateFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
     if (!file)
         throw Failure("Cannot create file \"" + path + "\". " + SystemErrorText(GetLastError()));
     if (!WriteAll(file.get(), data)) throw Failure(InOutErrorText(GetLastError()));
@@ -66,41 +66,37 @@ void ReplaceFileBytes(const std::string& path, std::string_view data) {
     const std::string temp = StagingPathOf(path);
     DWORD err = 0;
     {
-        UniqueHandle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueHandle file(PathCreateFile(temp, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
         if (!file) {
             err = GetLastError();
-            DeleteFileA(temp.c_str());
+            PathDeleteFile(temp);
             throw cannotCreate(err);
         }
         if (!WriteAll(file.get(), data) || !FlushFileBuffers(file.get())) err = GetLastError();
     }
     if (err) {
-        DeleteFileA(temp.c_str());
+        PathDeleteFile(temp);
         throw Failure(InOutErrorText(err));
     }
     if (!MoveReplacing(temp, path)) {
         err = GetLastError();
-        DeleteFileA(temp.c_str());
+        PathDeleteFile(temp);
         throw cannotCreate(err);
     }
 }
 
-void RemoveStaleStaging(const std::string& path) { DeleteFileA(StagingPathOf(path).c_str()); }
+void RemoveStaleStaging(const std::string& path) { PathDeleteFile(StagingPathOf(path)); }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
     // A read-only target is refused here, as it would be by an ordinary
     // write: the user's attribute says the file is not to be changed.
-    const DWORD attrs = GetFileAttributesA(to.c_str());
+    const DWORD attrs = PathAttributes(to);
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-    if (auto moveFileEx = OptionalEntry<MoveFileExFn>("kernel32.dll", "MoveFileExA")) {
-        if (moveFileEx(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-        if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
-    }
+    if (PathMoveFileEx(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
     return MoveReplacingByRenames(from, to);
 }
 
@@ -112,16 +108,16 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
 // leaves the new file in place and a stale copy, which it removes.
 bool MoveReplacingByRenames(const std::string& from, const std::string& to) {
     RecoverReplacedFile(to);
-    if (GetFileAttributesA(to.c_str()) == INVALID_FILE_ATTRIBUTES) return MoveFileA(from.c_str(), to.c_str()) != FALSE;
+    if (PathAttributes(to) == INVALID_FILE_ATTRIBUTES) return PathMoveFile(from, to);
     const std::string old = OldCopyName(to);
-    if (!MoveFileA(to.c_str(), old.c_str())) return false;
-    if (!MoveFileA(from.c_str(), to.c_str())) {
+    if (!PathMoveFile(to, old)) return false;
+    if (!PathMoveFile(from, to)) {
         const DWORD error = GetLastError();
-        MoveFileA(old.c_str(), to.c_str());
+        PathMoveFile(old, to);
         SetLastError(error);
         return false;
     }
-    DeleteFileA(old.c_str());  // if it stays, the next recovery removes it
+    PathDeleteFile(old);  // if it stays, the next recovery removes it
     return true;
 }
 
@@ -129,32 +125,32 @@ std::string OldCopyName(const std::string& path) { return path + ".old~"; }
 
 void RecoverReplacedFile(const std::string& path) {
     const std::string old = OldCopyName(path);
-    if (GetFileAttributesA(old.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-        MoveFileA(old.c_str(), path.c_str());
+    if (PathAttributes(old) == INVALID_FILE_ATTRIBUTES) return;
+    if (PathAttributes(path) == INVALID_FILE_ATTRIBUTES)
+        PathMoveFile(old, path);
     else
-        DeleteFileA(old.c_str());
+        PathDeleteFile(old);
 }
 
 bool IsReadOnlyFile(const std::string& path) {
-    const DWORD attrs = GetFileAttributesA(path.c_str());
+    const DWORD attrs = PathAttributes(path);
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY) &&
            (attrs & FILE_ATTRIBUTE_READONLY);
 }
 
 bool IsFile(const std::string& path) {
-    const DWORD attrs = GetFileAttributesA(path.c_str());
+    const DWORD attrs = PathAttributes(path);
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 long long FileSizeOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    if (!PathAttributesEx(path, data)) return -1;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
     return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
+bool RemoveFile(const std::string& path) { return PathDeleteFile(path); }
 
 std::string InOutErrorText(unsigned long code) {
     switch (code) {

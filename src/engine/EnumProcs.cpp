@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "base/ErrorText.h"
 #include "win/OptionalEntry.h"
+#include "win/Path.h"
 
 #include <tlhelp32.h>
 
@@ -39,8 +40,11 @@ constexpr DWORD kMaxProcesses = 1025;
 constexpr DWORD kMaxModules = 1025;
 constexpr DWORD kPathBuffer = 262;
 
-// Splits a full path after its last backslash or colon.
-void SplitPath(const std::string& full, std::string& path, std::string& name) {
+// Splits a full path after its last backslash or colon. The process
+// functions answer in the code page; the program's paths are UTF-8 on the
+// NT family, and the image is opened and shown as one of them.
+void SplitPath(const std::string& ansi, std::string& path, std::string& name) {
+    const std::string full = PathOfAnsi(ansi);
     const size_t cut = full.find_last_of("\\:");
     path = cut == std::string::npos ? std::string() : full.substr(0, cut + 1);
     name = cut == std::string::npos ? full : full.substr(cut + 1);

@@ -2,6 +2,7 @@
 
 #include "base/FileIo.h"
 #include "base/Text.h"
+#include "win/Path.h"
 
 namespace tw {
 
@@ -10,6 +11,10 @@ namespace {
 // Thousands of exclusions are a few hundred kilobytes; a larger file is
 // not one this program wrote.
 constexpr long long kMaxFileLength = 4ll * 1024 * 1024;
+
+// Written on the NT family, the file's paths are UTF-8 and it starts with
+// UTF-8's byte order mark, which Notepad takes for the encoding.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 const TFindingKind kKinds[] = {TFindingKind::Process, TFindingKind::Cookie, TFindingKind::File,
                                TFindingKind::RegistryKey};
@@ -53,6 +58,7 @@ void TExclusions::Load() {
 
 void TExclusions::Parse(std::string_view text) {
     items_.clear();
+    if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) text.remove_prefix(kUtf8Mark.size());
     while (!text.empty()) {
         const size_t end = FindByte(text, '\n');
         std::string_view line = text.substr(0, end);
@@ -77,7 +83,8 @@ void TExclusions::Parse(std::string_view text) {
 
 std::string TExclusions::Render() const {
     // CRLF: a person opens it in Notepad.
-    std::string text = "; Tarnwick: findings to always ignore (kind, where, checksum; tab-separated)\r\n";
+    std::string text = PathsAreUtf8() ? std::string(kUtf8Mark) : std::string();
+    text += "; Tarnwick: findings to always ignore (kind, where, checksum; tab-separated)\r\n";
     for (const TExclusion& e : items_)
         text += std::string(ExclusionKindWord(e.kind)) + '\t' + e.where + '\t' + e.checksum + "\r\n";
     return text;

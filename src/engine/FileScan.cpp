@@ -5,7 +5,7 @@
 
 #include "base/Text.h"
 #include "settings/Statistics.h"
-#include "win/Handle.h"
+#include "win/Path.h"
 #include "win/ShellFolders.h"
 
 #include <shlobj.h>
@@ -21,8 +21,7 @@ void TScanEngine::ScanCookies() {
 void TScanEngine::ScanCookieFolder(const std::string& folder) {
     currentItem_ = "Scanning for Internet Explorer cookies...";
     const std::string base = folder + "\\";
-    WIN32_FIND_DATAA entry;
-    const UniqueFind listing(FindFirstFileA((base + "*@*.txt").c_str(), &entry));
+    TPathFind listing(base + "*@*.txt");
     if (!listing) return;
     // The loop ends as soon as Stop has come, before the next cookie file.
     LetOthersRun();
@@ -30,14 +29,14 @@ void TScanEngine::ScanCookieFolder(const std::string& folder) {
     do {
         LetOthersRun();
         if (stopped_) break;
-        const std::string name = entry.cFileName;
+        const std::string name = listing.entry().name;
         currentItem_ = name;
         std::optional<TFinding> finding = recognizer_.CookieFile(base + name);
         CountOne(counters_.ObjectsScanned);
         if (finding) Found(std::move(*finding));
         LetOthersRun();
         if (stopped_) break;
-    } while (FindNextFileA(listing.get(), &entry));
+    } while (listing.Next());
 }
 
 void TScanEngine::FileFound(const std::string& path) {

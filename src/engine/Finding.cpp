@@ -1,5 +1,7 @@
 #include "engine/Finding.h"
 
+#include "win/Path.h"
+
 namespace tw {
 
 namespace {
@@ -58,8 +60,9 @@ std::string FindingWhere(const TFinding& finding) {
 
 TReportRow RowOf(const TFinding& finding) {
     // A cookie's description stands as the database gives it; the others
-    // trail off.
-    std::string description = finding.description;
+    // trail off. The database's texts and the registry's names are in the
+    // code page; a row is shown as the program's paths are.
+    std::string description = PathOfAnsi(finding.description);
     if (finding.kind != TFindingKind::Cookie) description += "...";
     if (finding.unchecked) description += kCouldNotBeChecked;
     switch (finding.kind) {
@@ -70,6 +73,8 @@ TReportRow RowOf(const TFinding& finding) {
     case TFindingKind::RegistryKey:
         break;
     }
+    if (finding.kind == TFindingKind::RegistryKey)
+        return {PathOfAnsi(FindingName(finding)), PathOfAnsi(FindingFolder(finding)), description};
     return {FindingName(finding), FindingFolder(finding), description};
 }
 

@@ -58,7 +58,8 @@ std::string FindingName(const TFinding& finding);
 // for a root); a key's root name and parent path.
 std::string FindingFolder(const TFinding& finding);
 
-// The Report page's picture of a finding: caption, Location, Description.
+// The Report page's picture of a finding: caption, Location, Description,
+// as the program's paths are (UTF-8 on the NT family).
 TReportRow RowOf(const TFinding& finding);
 
 // The text the report adds to the description of a finding that could not

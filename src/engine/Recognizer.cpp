@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "engine/VersionInfo.h"
 #include "refdb/Lookup.h"
+#include "win/Path.h"
 #include "win/RegistryRoots.h"
 
 namespace tw {
@@ -29,10 +30,34 @@ std::optional<TFinding> TRecognizer::Unless(TFinding finding) const {
     return finding;
 }
 
+namespace {
+
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+// The database's names are text in the system's code page, and a file's
+// own name is compared in that form. A name with a character the code
+// page has no form for matches nothing: no near letter stands in for it,
+// so a Cyrillic name on a Western system is never taken for a Latin one.
+std::optional<std::string> DatabaseFormOfName(std::string_view name) {
+    if (IsAscii(name)) return std::string(name);
+    bool lost = false;
+    std::string ansi = AnsiOfPath(std::string(name), lost);
+    if (lost) return std::nullopt;
+    return ansi;
+}
+
 std::optional<TFinding> TRecognizer::Process(const TRunningImage& image) const {
     const std::string name(FileNamePart(image.Path));
+    const std::optional<std::string> asKept = DatabaseFormOfName(name);
+    if (!asKept) return std::nullopt;
     const SignatureTable& table = database_.ProcessTable;
-    const auto check = lookup_->CheckFile(image.Path, name, table.Keys);
+    const auto check = lookup_->CheckFile(image.Path, *asKept, table.Keys);
     if (check.index < 0) return std::nullopt;
     TFinding finding;
     finding.kind = TFindingKind::Process;
@@ -48,7 +73,13 @@ std::optional<TFinding> TRecognizer::File(const std::string& path) const {
     // Asked for every file on the disk: nothing is copied until a name matches.
     const std::string_view name = FileNamePart(path);
     const SignatureTable& table = database_.FileTable;
-    const auto check = lookup_->CheckFile(path, name, table.Keys);
+    // The common name is ASCII and is compared as it is, without a copy.
+    std::optional<std::string> converted;
+    if (!IsAscii(name)) {
+        converted = DatabaseFormOfName(name);
+        if (!converted) return std::nullopt;
+    }
+    const auto check = lookup_->CheckFile(path, converted ? std::string_view(*converted) : name, table.Keys);
     const int match = check.unreadable ? check.nameIndex : check.index;
     if (match < 0 || !IsReportableFile(path)) return std::nullopt;
     TFinding finding;

@@ -1,6 +1,6 @@
 #include "engine/RecurseDir.h"
 
-#include "win/Handle.h"
+#include "win/Path.h"
 
 #include <windows.h>
 
@@ -8,9 +8,7 @@ namespace tw {
 
 namespace {
 
-bool IsDotEntry(const char* name) {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
+bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
 }  // namespace
 
@@ -31,23 +29,25 @@ void TRecurseDir::WalkFolder(const std::string& folder) {
     if (path.back() != '\\') path += '\\';
     const size_t base = path.size();
 
-    WIN32_FIND_DATAA entry;
-    const UniqueFind listing(FindFirstFileA((path + Mask).c_str(), &entry));
+    // Wide on the NT family: a name outside the code page would come back
+    // from the ANSI listing as question marks, a folder nothing can open.
+    TPathFind listing(path + Mask);
     if (!listing) return;  // unlistable: no entries, no message
     do {
         if (WalkStopped) break;
+        const TFoundEntry& entry = listing.entry();
         path.resize(base);
-        path += entry.cFileName;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (IsDotEntry(entry.cFileName)) continue;
+        path += entry.name;
+        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (IsDotEntry(entry.name)) continue;
             // A junction or symbolic link may lead back up the tree, or to
             // a folder walked elsewhere: the walk never follows one.
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+            if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
             if (RecurseSubDirs) WalkFolder(path);
         } else if (OnFileFound) {
             OnFileFound(path);
         }
-    } while (FindNextFileA(listing.get(), &entry));
+    } while (listing.Next());
 }
 
 }  // namespace tw

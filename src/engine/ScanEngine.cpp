@@ -5,14 +5,14 @@
 
 #include "base/Text.h"
 #include "settings/Statistics.h"
+#include "win/Path.h"
 
 namespace tw {
 
-std::string GetWindowsDir() {
-    char buffer[256] = "";
-    const UINT n = GetWindowsDirectoryA(buffer, 255);
-    if (n == 0 || n >= 255) return {};
-    return buffer;
+std::string GetWindowsDir() { return WindowsFolder(); }
+
+std::string TScanEngine::ShownItem() const {
+    return phase_ == ScanPhase::Registry ? PathOfAnsi(currentItem_) : currentItem_;
 }
 
 bool IsFixedDrive(char letter) {

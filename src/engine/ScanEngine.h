@@ -143,6 +143,10 @@ public:
     const std::vector<TFinding>& Findings() const { return findings_; }
     // The item being looked at, as the Scanning page shows it.
     const std::string& CurrentItem() const { return currentItem_; }
+    // CurrentItem as the program's paths are shown: a registry key's name
+    // is in the code page, and is made so only when it is drawn, not for
+    // every key walked.
+    std::string ShownItem() const;
     void SetCurrentItem(std::string text) { currentItem_ = std::move(text); }
 
     // The running images of the process phase; a snapshot that cannot be
@@ -175,10 +179,14 @@ private:
     TRegistryWalk registryWalk_;
 };
 
-// The system's Windows directory, normally without a trailing backslash;
-// empty when it cannot be read.
+// The system's Windows directory, of any length, normally without a
+// trailing backslash; empty when it cannot be read.
 std::string GetWindowsDir();
 // Whether the drive with this letter is a fixed disk.
 bool IsFixedDrive(char letter);
+// A file's own name (a path part of the program's) as the database keeps
+// names, in the system's code page; nothing when the code page has no form
+// for one of its characters.
+std::optional<std::string> DatabaseFormOfName(std::string_view name);
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include "base/FileIo.h"
 #include "base/Locale.h"
+#include "win/Path.h"
 
 #include <windows.h>
 
@@ -57,20 +58,36 @@ std::string RenderScanReport(const TReportHeading& heading, const std::vector<TF
     if (!findings.empty()) line("");
     for (size_t i = 0; i < findings.size(); ++i) {
         const TFinding& f = findings[i];
-        std::string description = f.description;
+        // The database's texts and the registry's names are in the code
+        // page; the report is in the form of the program's paths.
+        std::string description = PathOfAnsi(f.description);
         if (f.unchecked) description += kCouldNotBeChecked;
         const TFate fate = i < fates.size() ? fates[i] : TFate::Found;
-        line(std::string(KindText(f.kind)) + " | " + OneLine(FindingWhere(f)) + " | " + OneLine(description) +
+        const std::string where = f.kind == TFindingKind::RegistryKey ? PathOfAnsi(FindingWhere(f)) : FindingWhere(f);
+        line(std::string(KindText(f.kind)) + " | " + OneLine(where) + " | " + OneLine(description) +
              " | " + FateText(fate));
     }
     return text;
 }
 
-void SaveScanReport(const std::string& path, const std::string& text) { ReplaceFileBytes(path, text); }
+void SaveScanReport(const std::string& path, const std::string& text) {
+    // Notepad reads UTF-16 with its byte order mark on NT 4.0 and later, in
+    // any code page; Windows 98's reads the code page, which is what the
+    // text is in there.
+    if (!PathsAreUtf8()) return ReplaceFileBytes(path, text);
+    const std::wstring wide = WideOfUtf8(text);
+    std::string bytes = "\xFF\xFE";
+    bytes.reserve(2 + wide.size() * 2);
+    for (const wchar_t c : wide) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>((c >> 8) & 0xFF);
+    }
+    ReplaceFileBytes(path, bytes);
+}
 
 std::string FileDateText(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
+    if (!PathAttributesEx(path, data)) return {};
     FILETIME local;
     SYSTEMTIME st;
     if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToSystemTime(&local, &st))

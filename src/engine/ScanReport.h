@@ -38,6 +38,9 @@ std::string RenderScanReport(const TReportHeading& heading, const std::vector<TF
                              const std::vector<TFate>& fates);
 
 // Writes the report in one step; throws Failure with the system's text.
+// On the NT family the file is UTF-16 with its byte order mark, so a name
+// outside the code page reads right in Notepad; on Windows 98 it is the
+// code page's text.
 void SaveScanReport(const std::string& path, const std::string& text);
 
 // The file's last change in local time, in the locale's form; empty when

@@ -1,6 +1,8 @@
 #include "engine/VersionInfo.h"
 
 #include "base/Text.h"
+#include "win/OptionalEntry.h"
+#include "win/Path.h"
 
 #include <windows.h>
 
@@ -16,17 +18,42 @@ namespace {
 // file is not believed.
 constexpr DWORD kMaxVersionSize = 256 * 1024;
 
+// The resource by the file's wide name on the NT family, where a name
+// outside the code page has no ANSI form to ask by. The block is the
+// same either way: its texts are still read through VerQueryValueA, in
+// the code page the database's texts are in.
+using SizeFn = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
+using InfoFn = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
+
+template <typename F>
+F VersionEntry(const char* name) {
+    HMODULE module = GetModuleHandleA("version.dll");
+    return module ? tw::SystemEntry<F>(module, name) : nullptr;
+}
+
+DWORD VersionSize(const std::string& path) {
+    static const SizeFn wide = VersionEntry<SizeFn>("GetFileVersionInfoSizeW");
+    DWORD ignored = 0;
+    if (PathsAreUtf8() && wide) return wide(SystemPath(path).c_str(), &ignored);
+    return GetFileVersionInfoSizeA(path.c_str(), &ignored);
+}
+
+bool VersionBlock(const std::string& path, DWORD size, void* data) {
+    static const InfoFn wide = VersionEntry<InfoFn>("GetFileVersionInfoW");
+    if (PathsAreUtf8() && wide) return wide(SystemPath(path).c_str(), 0, size, data) != FALSE;
+    return GetFileVersionInfoA(path.c_str(), 0, size, data) != FALSE;
+}
+
 }  // namespace
 
 void TVersionInfo::SetFileName(const std::string& path) {
     fileName_ = path;
     data_.clear();
     translation_.clear();
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    const DWORD size = VersionSize(path);
     if (size == 0 || size > kMaxVersionSize) return;
     std::vector<unsigned char> data(size);
-    if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return;
+    if (!VersionBlock(path, size, data.data())) return;
     void* value = nullptr;
     UINT length = 0;
     if (VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &value, &length) && value && length >= 4) {
@@ -57,7 +84,7 @@ std::string TVersionInfo::StringValue(const std::string& name) const {
 }
 
 bool IsReportableFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = PathAttributes(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_SYSTEM)) return false;
     TVersionInfo version;
     version.SetFileName(path);

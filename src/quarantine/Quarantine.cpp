@@ -4,10 +4,12 @@
 
 #include "base/FileIo.h"
 #include "base/Locale.h"
+#include "engine/ScanEngine.h"
 #include "ini/BigIniFile.h"
 #include "refdb/Lookup.h"
 #include "settings/Statistics.h"
 #include "ui/Application.h"
+#include "win/Path.h"
 
 namespace tw {
 
@@ -43,11 +45,14 @@ void TQuarantine::LoadQuarantine() {
             const SignatureTable* table = &database_.FileTable;
             if (entry.kind == TQuarantineEntry::Kind::Key) {
                 table = &database_.RegistryTable;
-                match = lookup.FindSignature(entry.Original, table->Keys);
+                if (const auto name = DatabaseFormOfName(entry.Original)) match = lookup.FindSignature(*name, table->Keys);
             } else if (entry.Usable) {
-                match = lookup.MatchFile(store_.FilePath(entry.Name), entry.Original, table->Keys);
+                if (const auto name = DatabaseFormOfName(entry.Original))
+                    match = lookup.MatchFile(store_.FilePath(entry.Name), *name, table->Keys);
             }
-            rows.push_back({std::move(entry), match >= 0 ? table->Values[static_cast<size_t>(match)] : "Unavailable"});
+            // Shown as the program's paths are, as Repair's rows are.
+            rows.push_back({std::move(entry),
+                            match >= 0 ? PathOfAnsi(table->Values[static_cast<size_t>(match)]) : "Unavailable"});
         }
     } catch (...) {
         // The list keeps what was read; start-up goes on.

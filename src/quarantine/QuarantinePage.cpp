@@ -7,6 +7,7 @@ void TQuarantinePage::Build() {
     AddHeading("Items in quarantine", 8, 6, 300);
     lblQuarantine = &AddText("There are currently no objects in quarantine", 16, 32, w - 32);
     Quarantine = &AddListView(8, 56, w - 16, h - 104, akAll);
+    Quarantine->PathText = true;
     Quarantine->SetColumns({{"Name", 150}, {"Type", 150}, {"Original location", 169}});
     Quarantine->FitLastColumn();
     btnRestore = &AddButton("Restore", w - 236, h - 38, 96, 26, akRight | akBottom);

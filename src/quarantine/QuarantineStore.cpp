@@ -9,11 +9,13 @@
 #include "quarantine/RegistryFile.h"
 #include "quarantine/RegistrySave.h"
 #include "win/OpenedFile.h"
+#include "win/Path.h"
 #include "win/RegKey.h"
 #include "win/RegistryRoots.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 
@@ -24,19 +26,57 @@ namespace {
 const char kFiles[] = "Files";
 const char kNames[] = "Names";
 const char kKeys[] = "Keys";
+// Names in an index written on the NT family are UTF-8, as the program's
+// paths are there, and an index with a name outside ASCII says so; one
+// without the mark was written in the code page (by an older build, or on
+// Windows 98). An index of ASCII names reads the same either way and
+// stays as older builds wrote it.
+const char kFormat[] = "Format";
+const char kNamesKey[] = "Names";
+const char kUtf8[] = "UTF-8";
 // A held key's file is read whole; a class registration is a few kilobytes.
 constexpr size_t kMaxKeyFileLength = 16u * 1024 * 1024;
 
 bool IsFolder(const std::string& path) {
-    const DWORD attrs = GetFileAttributesA(path.c_str());
+    const DWORD attrs = PathAttributes(path);
     return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) { return PathAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 std::string FolderOf(const std::string& path) {
     const size_t cut = path.find_last_of('\\');
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+bool IsAsciiText(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The index with its names as the program's paths are: an index in the
+// code page read on the NT family has its names and folders made UTF-8,
+// and is marked so when it is written back.
+TBigIniFile OpenIndex(const std::string& path) {
+    TBigIniFile ini(path);
+    if (ini.ReadFailed() || !PathsAreUtf8()) return ini;
+    if (ini.ReadString(kFormat, kNamesKey, "") == kUtf8) return ini;
+    if (IsAsciiText(ini.Text())) return ini;
+    for (const char* section : {kFiles, kNames, kKeys}) {
+        const auto pairs = ini.ReadSectionPairs(section);
+        if (pairs.empty()) continue;
+        ini.EraseSection(section);
+        for (const auto& [key, value] : pairs) ini.WriteString(section, PathOfAnsi(key), PathOfAnsi(value));
+    }
+    return ini;
+}
+
+// Writes the index with the mark its names need.
+bool WriteIndex(TBigIniFile& ini) {
+    if (PathsAreUtf8() && !IsAsciiText(ini.Text()))
+        ini.WriteString(kFormat, kNamesKey, kUtf8);
+    else if (ini.SectionExists(kFormat))
+        ini.EraseSection(kFormat);
+    return ini.UpdateFile();
 }
 
 // The names taken in the index and the folder, compared as the file system
@@ -53,7 +93,7 @@ private:
 }  // namespace
 
 std::vector<TQuarantineEntry> TQuarantineStore::Entries() const {
-    const TBigIniFile ini(IndexPath());
+    const TBigIniFile ini = OpenIndex(IndexPath());
     if (ini.ReadFailed()) ReadFileBytes(IndexPath());  // let the platform's text tell why
     std::vector<TQuarantineEntry> entries;
     // One pass over each section: an index of many thousand records reads
@@ -95,7 +135,7 @@ void TQuarantineStore::PrepareFolder() const {
     if (FolderIsLink())
         throw Failure("The quarantine folder " + FolderPath() +
                       " is a link to another folder. Nothing is put into it.");
-    if (!IsFolder(FolderPath()) && !CreateDirectoryA(FolderPath().c_str(), nullptr))
+    if (!IsFolder(FolderPath()) && !PathCreateDirectory(FolderPath()))
         throw Failure("Unable to create the quarantine folder " + FolderPath() + ". " +
                       SystemErrorText(GetLastError()));
 }
@@ -143,10 +183,10 @@ PutResult FromOpen(TOpenedFile::OpenResult r) {
 // of its own, then renamed, so that a held name never shows half a file.
 bool CopyInto(TOpenedFile& file, const std::string& heldPath) {
     const std::string part = heldPath + ".tw-part";
-    DeleteFileA(part.c_str());
+    PathDeleteFile(part);
     if (!file.CopyTo(part)) return false;
-    if (MoveFileA(part.c_str(), heldPath.c_str())) return true;
-    DeleteFileA(part.c_str());
+    if (PathMoveFile(part, heldPath)) return true;
+    PathDeleteFile(part);
     return false;
 }
 
@@ -198,7 +238,7 @@ void TQuarantineStore::PutFiles(std::vector<TFilePut>& puts, bool hold) {
     }
 
     PrepareFolder();
-    TBigIniFile ini(IndexPath());
+    TBigIniFile ini = OpenIndex(IndexPath());
     if (ini.ReadFailed()) {
         for (TFilePut& p : puts)
             if (p.result == PutResult::Moved) p.result = PutResult::IndexFailed;
@@ -222,7 +262,7 @@ void TQuarantineStore::PutFiles(std::vector<TFilePut>& puts, bool hold) {
         recorded.push_back(held);
     }
     if (recorded.empty()) return;
-    if (!ini.UpdateFile()) {
+    if (!WriteIndex(ini)) {
         for (TFilePut& p : puts)
             if (p.result == PutResult::Moved) p.result = PutResult::IndexFailed;
         return;
@@ -244,7 +284,7 @@ void TQuarantineStore::PutFiles(std::vector<TFilePut>& puts, bool hold) {
             } else {
                 files[i].Close();
                 p.result = DeleteAtNextRestart(p.path) ? PutResult::HeldDeletedAtRestart : PutResult::NotMoved;
-                if (p.result == PutResult::NotMoved) DeleteFileA(heldPath.c_str());
+                if (p.result == PutResult::NotMoved) PathDeleteFile(heldPath);
             }
         } else if (moved != TOpenedFile::MoveResult::Moved) {
             p.result = PutResult::NotMoved;
@@ -260,7 +300,7 @@ void TQuarantineStore::PutFiles(std::vector<TFilePut>& puts, bool hold) {
 void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
     if (puts.empty()) return;
     PrepareFolder();
-    TBigIniFile ini(IndexPath());
+    TBigIniFile ini = OpenIndex(IndexPath());
     if (ini.ReadFailed()) {
         for (TKeyPut& p : puts) p.result = KeyResult::IndexFailed;
         return;
@@ -284,8 +324,10 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
         if (!ReadKeyTree(root, p.rootName, p.keyPath, tree)) continue;
         texts[i] = FormatRegistryFile(tree);
         const size_t cut = p.keyPath.find_last_of('\\');
-        const std::string keyName = cut == std::string::npos ? p.keyPath : p.keyPath.substr(cut + 1);
-        const std::string full = p.rootName + "\\" + p.keyPath;
+        // The registry's names are in the code page; the held file's name
+        // and the record are in the form of the program's paths.
+        const std::string keyName = PathOfAnsi(cut == std::string::npos ? p.keyPath : p.keyPath.substr(cut + 1));
+        const std::string full = PathOfAnsi(p.rootName + "\\" + p.keyPath);
         const std::string held = FreeName(keyName + ".reg", taken, *this);
         if (held.empty() || texts[i].empty() || !CanRecord(held, full)) continue;
         taken.Add(held);
@@ -297,7 +339,7 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
     if (!any) return;
     // The records first, as for files: a kill before a copy is whole leaves
     // a record of nothing, never a key gone without its copy.
-    if (!ini.UpdateFile()) {
+    if (!WriteIndex(ini)) {
         for (TKeyPut& p : puts)
             if (p.result == KeyResult::Held) p.result = KeyResult::IndexFailed;
         return;
@@ -322,7 +364,7 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
     }
     notHeld.insert(notHeld.end(), notDeleted.begin(), notDeleted.end());
     if (!notHeld.empty() && DropRecords(notHeld))
-        for (const std::string& name : notDeleted) DeleteFileA(FilePath(name).c_str());
+        for (const std::string& name : notDeleted) PathDeleteFile(FilePath(name));
 }
 
 TQuarantineStore::RestoreResult TQuarantineStore::Restore(const TQuarantineEntry& entry) {
@@ -337,7 +379,8 @@ TQuarantineStore::RestoreResult TQuarantineStore::Restore(const TQuarantineEntry
         std::vector<TRegKeyNode> tree;
         if (!held.ReadAll(kMaxKeyFileLength, text)) return RestoreResult::NotMoved;
         if (!ParseRegistryFile(text, tree, error)) return RestoreResult::Refused;
-        switch (WriteKeyTree(tree, entry.KeyPath)) {
+        bool lost = false;
+        switch (WriteKeyTree(tree, AnsiOfPath(entry.KeyPath, lost))) {
             case TRestoreKeyResult::Restored: break;
             case TRestoreKeyResult::KeyExists: return RestoreResult::Exists;
             case TRestoreKeyResult::Refused: return RestoreResult::Refused;
@@ -399,7 +442,7 @@ std::vector<size_t> TQuarantineStore::Empty(const std::vector<TQuarantineEntry>&
 
 bool TQuarantineStore::DropRecords(const std::vector<std::string>& names) {
     if (names.empty()) return true;
-    TBigIniFile ini(IndexPath());
+    TBigIniFile ini = OpenIndex(IndexPath());
     if (ini.ReadFailed()) return false;
     for (const std::string& name : names) {
         ini.DeleteKey(kFiles, name);
@@ -409,9 +452,9 @@ bool TQuarantineStore::DropRecords(const std::vector<std::string>& names) {
     std::vector<std::string> left, keys;
     ini.ReadSection(kFiles, left);
     ini.ReadSection(kKeys, keys);
-    if (!left.empty() || !keys.empty()) return ini.UpdateFile();
-    if (Exists(IndexPath()) && !DeleteFileA(IndexPath().c_str())) return false;
-    RemoveDirectoryA(FolderPath().c_str());  // only when empty; files nobody names stay
+    if (!left.empty() || !keys.empty()) return WriteIndex(ini);
+    if (Exists(IndexPath()) && !PathDeleteFile(IndexPath())) return false;
+    PathRemoveDirectory(FolderPath());  // only when empty; files nobody names stay
     return true;
 }
 

@@ -4,15 +4,16 @@
 #include "base/Failure.h"
 #include "base/ErrorText.h"
 
+#include "win/Path.h"
+
 #include <windows.h>
 
 namespace tw {
 
 std::string CreateTempFileName() {
-    char folder[MAX_PATH + 1] = "";
-    char path[MAX_PATH + 1] = "";
-    const DWORD n = GetTempPathA(sizeof folder, folder);
-    if (n == 0 || n > sizeof folder || !GetTempFileNameA(folder, "abc", 0, path))
+    const std::string folder = TempFolder();
+    const std::string path = folder.empty() ? std::string() : NewTempFileIn(folder, "abc");
+    if (path.empty())
         throw Failure(std::string("GetTempFileName API failed.") + SystemErrorText(GetLastError()));
     return path;
 }

@@ -3,6 +3,7 @@
 
 #include "base/FileIo.h"
 #include "win/Handle.h"
+#include "win/Path.h"
 
 #include "win/CryptoApi.h"
 
@@ -14,8 +15,8 @@ namespace tw {
 // hashing for the small files pests are. Anything that cannot be opened or
 // read gives no digest at all: the caller tells the user.
 std::string FileMd5(const std::string& path) {
-    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    UniqueHandle file(PathCreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                     FILE_FLAG_SEQUENTIAL_SCAN));
     return file ? Md5OfOpenFile(file.get()) : std::string();
 }
 

@@ -71,7 +71,7 @@ void TScanDriver::ShowProgress() {
         {page.lblFI, counters.FilesIdentified},      {page.lblPI, counters.ProcessesIdentified},
         {page.lblRI, counters.RegistryKeysIdentified}};
     for (const auto& [label, value] : shown) label->SetCaption(FormatCount(value));
-    page.lblCurrentFile->SetCaption(engine_.CurrentItem());
+    page.lblCurrentFile->SetCaption(engine_.ShownItem());
     ShowNewRows();
 }
 

@@ -28,6 +28,7 @@ void TScanningPage::Build() {
     lblCurrentFile = &AddText("", 16, 32, w - 32);
     lblCurrentFile->Anchors = akLeft | akTop | akRight;
     lblCurrentFile->PathEllipsis = true;
+    lblCurrentFile->PathText = true;
     AddHeading("Current report", 8, 62, 300);
     struct Row { const char* caption; TLabel** value; TLabel** label; };
     const Row rows[] = {{"Running processes", &lblRP, nullptr},
@@ -56,6 +57,7 @@ void TReportPage::Build() {
     const int w = PageWidth(), h = PageHeight();
     AddHeading("Scan report", 8, 6, 300);
     Report = &AddListView(8, 32, w - 16, h - 80, akAll);
+    Report->PathText = true;
     Report->SetColumns({{"Filename", 100}, {"Location", 150}, {"Description", 219}});
     Report->FitLastColumn();
     btnSave = &AddButton("Save report...", 8, h - 38, 104, 26, akLeft | akBottom);

@@ -6,6 +6,7 @@
 #include "settings/StoredValues.h"
 #include "ui/Application.h"
 #include "win/OptionalEntry.h"
+#include "win/Path.h"
 
 #include <windows.h>
 
@@ -25,13 +26,13 @@ std::string TFormStorage::Read(const std::string& key, const std::string& defaul
     // Values of up to 2047 characters are read whole.
     char text[2048];
     GetPrivateProfileStringA(kSection, key.c_str(), defaultValue.c_str(), text, sizeof text,
-                             FileName.c_str());
+                             AnsiReachablePath(FileName).c_str());
     return text;
 }
 
 void TFormStorage::Write(const std::string& file, const std::string& key,
                          const std::string& value) const {
-    if (!WritePrivateProfileStringA(kSection, key.c_str(), value.c_str(), file.c_str()))
+    if (!WritePrivateProfileStringA(kSection, key.c_str(), value.c_str(), AnsiReachablePath(file).c_str()))
         throw Failure("Unable to write to " + FileName);
 }
 
@@ -44,7 +45,8 @@ bool TFormStorage::WriteSection(const std::string& staged,
     std::vector<char> buffer(64 * 1024);
     DWORD n = 0;
     for (;;) {
-        n = GetPrivateProfileSectionA(kSection, buffer.data(), static_cast<DWORD>(buffer.size()), FileName.c_str());
+        n = GetPrivateProfileSectionA(kSection, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                      AnsiReachablePath(FileName).c_str());
         if (n + 2 < buffer.size()) break;
         if (buffer.size() >= kMaxSection) return false;
         buffer.resize(buffer.size() * 2);
@@ -66,7 +68,7 @@ bool TFormStorage::WriteSection(const std::string& staged,
     std::string section;
     for (const std::string& line : lines) section += line + '\0';
     section += '\0';
-    if (!WritePrivateProfileSectionA(kSection, section.data(), staged.c_str()))
+    if (!WritePrivateProfileSectionA(kSection, section.data(), AnsiReachablePath(staged).c_str()))
         throw Failure("Unable to write to " + FileName);
     return true;
 }
@@ -75,7 +77,7 @@ bool TFormStorage::WriteSection(const std::string& staged,
 // follows a save must not get further than it would, and a save with
 // nothing to write is refused alike.
 void TFormStorage::CheckWritable() const {
-    const DWORD attrs = GetFileAttributesA(FileName.c_str());
+    const DWORD attrs = PathAttributes(FileName);
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         throw Failure("Unable to write to " + FileName);
 }
@@ -84,7 +86,7 @@ void TFormStorage::CheckWritable() const {
 // profile writer must never meet a staging file that a kill left behind,
 // nor a missing one whose old contents it still remembers.
 void TFormStorage::StageCopy(const std::string& staged) const {
-    const bool exists = GetFileAttributesA(FileName.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool exists = PathAttributes(FileName) != INVALID_FILE_ATTRIBUTES;
     try {
         WriteFileBytes(staged, exists ? ReadFileBytes(FileName) : std::string());
     } catch (const Failure&) {

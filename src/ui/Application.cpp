@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include "win/Path.h"
 #include "win/ShellFolders.h"
 
 #include <commctrl.h>
@@ -33,29 +34,34 @@ OPENFILENAMEA FileBox(HWND owner, const std::string& title, const char* filter, 
 
 }  // namespace
 
+// The dialogs and the shell are asked in the code page (their wide forms
+// are not on Windows 98, and the import table stays within it); what they
+// answer is made a path of the program's. A name outside the code page
+// cannot be chosen in them.
 std::optional<std::string> Dialogs::OpenFile(HWND owner, const std::string& title, const char* filter) {
     char path[MAX_PATH] = "";
     OPENFILENAMEA ofn = FileBox(owner, title, filter, path);
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameA(&ofn)) return std::nullopt;
-    return std::string(path);
+    return PathOfAnsi(path);
 }
 
 std::optional<std::string> Dialogs::SaveFile(HWND owner, const std::string& title, const char* filter,
                                              const std::string& name, const char* extension) {
     char path[MAX_PATH] = "";
-    name.copy(path, MAX_PATH - 1);
+    bool lost = false;
+    AnsiOfPath(name, lost).copy(path, MAX_PATH - 1);
     OPENFILENAMEA ofn = FileBox(owner, title, filter, path);
     ofn.lpstrDefExt = extension;
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameA(&ofn)) return std::nullopt;
-    return std::string(path);
+    return PathOfAnsi(path);
 }
 
 void Shell::Open(HWND owner, const std::string& target, const std::string& directory) {
     // The result is not checked: a missing file or browser shows nothing.
-    ShellExecuteA(owner, "open", target.c_str(), "", directory.empty() ? nullptr : directory.c_str(),
-                  SW_SHOWNORMAL);
+    const std::string file = AnsiReachablePath(target), folder = AnsiReachablePath(directory);
+    ShellExecuteA(owner, "open", file.c_str(), "", folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
 }
 
 void TApplication::ShowFailure(const std::string& message) {

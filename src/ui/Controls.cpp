@@ -2,6 +2,8 @@
 
 #include "ui/Container.h"
 #include "ui/Drawing.h"
+#include "win/OptionalEntry.h"
+#include "win/WideWindow.h"
 
 #include <commctrl.h>
 
@@ -73,7 +75,14 @@ void TLabel::Paint(HDC dc) {
     UINT flags = Alignment | DT_NOPREFIX;
     flags |= WordWrap ? DT_WORDBREAK : (DT_SINGLELINE | (BarColor != CLR_INVALID ? DT_VCENTER : 0));
     if (PathEllipsis) flags |= DT_PATH_ELLIPSIS;
-    DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, flags);
+    using DrawTextWFn = int(WINAPI*)(HDC, LPCWSTR, int, LPRECT, UINT);
+    static const DrawTextWFn drawWide = SystemEntry<DrawTextWFn>(GetModuleHandleA("user32.dll"), "DrawTextW");
+    if (PathText && PathsAreUtf8() && drawWide) {
+        const std::wstring wide = WideOfUtf8(caption_);
+        drawWide(dc, wide.c_str(), static_cast<int>(wide.size()), &r, flags);
+    } else {
+        DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, flags);
+    }
     SelectObject(dc, old);
 }
 
@@ -244,7 +253,16 @@ int TListView::Count() const { return ListView_GetItemCount(hwnd_); }
 
 namespace {
 
-int InsertRow(HWND view, int at, const std::string& caption, LPARAM data) {
+int InsertRow(HWND view, int at, const std::string& caption, LPARAM data, bool pathText) {
+    if (const auto send = pathText ? SendMessageWide() : nullptr) {
+        std::wstring wide = WideOfUtf8(caption);
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = at;
+        item.pszText = wide.data();
+        item.lParam = data;
+        return static_cast<int>(send(view, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    }
     LVITEMA item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = at;
@@ -256,7 +274,7 @@ int InsertRow(HWND view, int at, const std::string& caption, LPARAM data) {
 }  // namespace
 
 int TListView::AddRow(const std::string& caption, const std::vector<std::string>& subItems, LPARAM data) {
-    const int row = InsertRow(hwnd_, Count(), caption, data);
+    const int row = InsertRow(hwnd_, Count(), caption, data, PathText);
     for (size_t i = 0; i < subItems.size(); ++i) SetItemText(row, static_cast<int>(i) + 1, subItems[i]);
     return row;
 }
@@ -272,7 +290,7 @@ int TListView::AddRowSorted(const std::string& caption, const std::vector<std::s
         else
             lo = mid + 1;
     }
-    const int row = InsertRow(hwnd_, lo, caption, data);
+    const int row = InsertRow(hwnd_, lo, caption, data, PathText);
     for (size_t i = 0; i < subItems.size(); ++i) SetItemText(row, static_cast<int>(i) + 1, subItems[i]);
     return row;
 }
@@ -289,21 +307,42 @@ void TListView::EndUpdate() {
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-std::string TListView::ItemText(int row, int column) const {
-    std::vector<char> buf(1024);
-    LVITEMA item{};
+namespace {
+
+// One body for the ANSI and the wide message of each: Item and Char are
+// LVITEMA and char, or LVITEMW and wchar_t.
+template <typename Item, typename Char, typename Send>
+std::basic_string<Char> ReadItemText(Send send, HWND view, UINT message, int row, int column) {
+    std::vector<Char> buf(1024);
+    Item item{};
     item.iSubItem = column;
     item.pszText = buf.data();
     item.cchTextMax = static_cast<int>(buf.size());
-    SendMessageA(hwnd_, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    send(view, message, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     return buf.data();
 }
 
-void TListView::SetItemText(int row, int column, const std::string& text) {
-    LVITEMA item{};
+template <typename Item, typename Char, typename Send>
+void WriteItemText(Send send, HWND view, UINT message, int row, int column, const Char* text) {
+    Item item{};
     item.iSubItem = column;
-    item.pszText = const_cast<char*>(text.c_str());
-    SendMessageA(hwnd_, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    item.pszText = const_cast<Char*>(text);
+    send(view, message, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+}  // namespace
+
+std::string TListView::ItemText(int row, int column) const {
+    if (const auto send = PathText ? SendMessageWide() : nullptr)
+        return PathOfWide(ReadItemText<LVITEMW, wchar_t>(send, hwnd_, LVM_GETITEMTEXTW, row, column).c_str());
+    return ReadItemText<LVITEMA, char>(SendMessageA, hwnd_, LVM_GETITEMTEXTA, row, column);
+}
+
+void TListView::SetItemText(int row, int column, const std::string& text) {
+    if (const auto send = PathText ? SendMessageWide() : nullptr)
+        WriteItemText<LVITEMW>(send, hwnd_, LVM_SETITEMTEXTW, row, column, WideOfUtf8(text).c_str());
+    else
+        WriteItemText<LVITEMA>(SendMessageA, hwnd_, LVM_SETITEMTEXTA, row, column, text.c_str());
 }
 
 void TListView::DeleteRow(int row) { ListView_DeleteItem(hwnd_, row); }

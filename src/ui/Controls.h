@@ -89,6 +89,10 @@ public:
     bool PathEllipsis = false;
     // A heading drawn on a filled bar.
     COLORREF BarColor = CLR_INVALID;
+    // The caption is a path of the program's (UTF-8 on the NT family) and
+    // is drawn in wide characters there, so a name outside the code page
+    // shows as it is. Other captions stay text in the code page.
+    bool PathText = false;
 
     void Paint(HDC dc) override;
 
@@ -220,6 +224,9 @@ struct TListColumn {
 class TListView : public TWinControl {
 public:
     Event OnClick, OnSelect;
+    // Rows hold paths of the program's (UTF-8 on the NT family) and go to
+    // the control in wide characters there; set before the first row.
+    bool PathText = false;
     void SetColumns(const std::vector<TListColumn>& columns);
     int ColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);

@@ -3,6 +3,7 @@
 #include "base/FileIo.h"
 #include "win/CryptoApi.h"
 #include "win/OptionalEntry.h"
+#include "win/Path.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -36,11 +37,11 @@ NtSetInformationFileFn NativeSetInformation() {
 constexpr DWORD kOpenReparsePoint = 0x00200000;  // FILE_FLAG_OPEN_REPARSE_POINT
 constexpr DWORD kReparsePointAttribute = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT
 
-std::wstring Wide(const std::string& text) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
+// The target in the native form the rename through a handle takes.
+std::wstring NativePath(const std::string& path) {
+    const std::wstring wide = PathsAreUtf8() ? WideOfUtf8(path) : WideOfAnsi(path);
+    if (wide.size() >= 2 && wide[0] == L'\\' && wide[1] == L'\\') return L"\\??\\UNC\\" + wide.substr(2);
+    return L"\\??\\" + wide;
 }
 
 bool Rewind(HANDLE file) { return SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER; }
@@ -52,7 +53,7 @@ bool IsReachedThroughLink(const std::string& path) {
     // Every prefix that ends before a backslash, after the drive or share.
     for (size_t cut = path.find('\\', 3); ; cut = path.find('\\', cut + 1)) {
         const std::string part = cut == std::string::npos ? path : path.substr(0, cut);
-        const DWORD attrs = GetFileAttributesA(part.c_str());
+        const DWORD attrs = PathAttributes(part);
         if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & kReparsePointAttribute)) return true;
         if (cut == std::string::npos) return false;
     }
@@ -74,7 +75,7 @@ TOpenedFile::OpenResult TOpenedFile::OpenWith(const std::string& path, bool inUs
     // handle holds stays the file that was checked. Nobody may write,
     // unless the file is open for writing already (then it is only read).
     const DWORD share = FILE_SHARE_READ | (IsNtFamily() ? FILE_SHARE_DELETE : 0) | (inUse ? FILE_SHARE_WRITE : 0);
-    handle_.reset(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
+    handle_.reset(PathCreateFile(path, access, share, OPEN_EXISTING, flags));
     if (!handle_) {
         switch (GetLastError()) {
             case ERROR_FILE_NOT_FOUND:
@@ -82,8 +83,8 @@ TOpenedFile::OpenResult TOpenedFile::OpenWith(const std::string& path, bool inUs
             case ERROR_SHARING_VIOLATION:
             case ERROR_LOCK_VIOLATION: return OpenResult::InUse;
             case ERROR_ACCESS_DENIED:
-                return (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) ? OpenResult::NotAFile
-                                                                                    : OpenResult::Failed;
+                return (PathAttributes(path) & FILE_ATTRIBUTE_DIRECTORY) ? OpenResult::NotAFile
+                                                                             : OpenResult::Failed;
             default: return OpenResult::Failed;
         }
     }
@@ -129,12 +130,12 @@ bool TOpenedFile::ReadAll(size_t limit, std::string& content) {
 
 TOpenedFile::MoveResult TOpenedFile::RenameTo(const std::string& target) {
     if (!handle_ || readOnly_) return MoveResult::Failed;
-    if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) return MoveResult::Exists;
+    if (PathAttributes(target) != INVALID_FILE_ATTRIBUTES) return MoveResult::Exists;
     if (!native_) {
         // Windows 98: no links, no rename through a handle; the checked
         // file is let go and moved by its name at once.
         handle_.reset();
-        if (MoveFileA(path_.c_str(), target.c_str())) return MoveResult::Moved;
+        if (PathMoveFile(path_, target)) return MoveResult::Moved;
         return GetLastError() == ERROR_NOT_SAME_DEVICE ? MoveResult::OtherVolume : MoveResult::Failed;
     }
     // FILE_RENAME_INFORMATION, with the target in the native form.
@@ -144,7 +145,7 @@ TOpenedFile::MoveResult TOpenedFile::RenameTo(const std::string& target) {
         ULONG FileNameLength;
         WCHAR FileName[1];
     };
-    const std::wstring name = L"\\??\\" + Wide(target);
+    const std::wstring name = NativePath(target);
     std::vector<BYTE> buffer(offsetof(RenameInfo, FileName) + (name.size() + 1) * sizeof(wchar_t));
     auto* info = reinterpret_cast<RenameInfo*>(buffer.data());
     info->ReplaceIfExists = FALSE;
@@ -165,7 +166,7 @@ TOpenedFile::MoveResult TOpenedFile::RenameTo(const std::string& target) {
 
 bool TOpenedFile::CopyTo(const std::string& target) {
     if (!handle_ || !Rewind(handle_.get())) return false;
-    UniqueHandle out(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle out(PathCreateFile(target, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
     if (!out) return false;
     std::vector<char> buffer(64 * 1024);
     bool ok = true;
@@ -183,7 +184,7 @@ bool TOpenedFile::CopyTo(const std::string& target) {
     }
     ok = ok && FlushFileBuffers(out.get());
     out.reset();
-    if (!ok) DeleteFileA(target.c_str());
+    if (!ok) PathDeleteFile(target);
     return ok;
 }
 
@@ -191,7 +192,7 @@ bool TOpenedFile::DeleteOnClose() {
     if (!handle_ || readOnly_) return false;
     if (!native_) {
         handle_.reset();
-        return DeleteFileA(path_.c_str()) != FALSE;
+        return PathDeleteFile(path_);
     }
     BOOLEAN deleteFile = TRUE;
     IoStatus status{};
@@ -202,10 +203,10 @@ bool TOpenedFile::DeleteOnClose() {
 }
 
 bool DeleteAtNextRestart(const std::string& path) {
-    using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
     if (IsNtFamily()) {
-        auto moveFileEx = OptionalEntry<MoveFileExFn>("kernel32.dll", "MoveFileExA");
-        return moveFileEx && moveFileEx(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        using MoveFileExFn = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+        static const MoveFileExFn moveFileEx = path_detail::Kernel<MoveFileExFn>("MoveFileExW");
+        return moveFileEx && moveFileEx(SystemPath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     }
     // Windows 98 reads WININIT.INI before it starts: "NUL=path" deletes the
     // file, named in its short form as the real-mode startup knows names.

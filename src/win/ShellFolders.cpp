@@ -1,6 +1,9 @@
 #include "win/ShellFolders.h"
 
 #include "win/Handle.h"
+#include "win/OptionalEntry.h"
+#include "win/Path.h"
+#include "win/WideWindow.h"
 
 #include <shlobj.h>
 
@@ -26,27 +29,56 @@ struct ItemIdListTraits {
 using UniqueItemIdList = UniqueOwner<ItemIdListTraits>;
 
 std::optional<std::string> PathOf(LPCITEMIDLIST item) {
+    // Wide on the NT family, where a folder may be named outside the code
+    // page; shell32 has it there since NT 4.0, but not on Windows 98.
+    using PathFromListFn = BOOL(WINAPI*)(LPCITEMIDLIST, LPWSTR);
+    static const PathFromListFn wide = [] {
+        HMODULE shell = GetModuleHandleA("shell32.dll");
+        return shell ? SystemEntry<PathFromListFn>(shell, "SHGetPathFromIDListW")
+                     : nullptr;
+    }();
+    if (PathsAreUtf8() && wide) {
+        wchar_t widePath[MAX_PATH] = L"";
+        if (!item || !wide(item, widePath) || !widePath[0]) return std::nullopt;
+        return PathOfWide(widePath);
+    }
     char path[MAX_PATH] = "";
     if (!item || !SHGetPathFromIDListA(item, path) || !path[0]) return std::nullopt;
     return std::string(path);
 }
 
+// The folder to start in, in both forms the browser may be sent.
+struct TSelection {
+    std::string path;
+    std::wstring wide;
+};
+
 int CALLBACK BrowseCallback(HWND dialog, UINT msg, LPARAM lParam, LPARAM data) {
     switch (msg) {
         case BFFM_INITIALIZED: {
-            const auto* selected = reinterpret_cast<const std::string*>(data);
+            const auto* selected = reinterpret_cast<const TSelection*>(data);
             // Asked again once the browser runs its own loop: some shells
             // (Wine's among them) are still filling the tree here and now
             // and then drop the first request. The text outlives the loop.
-            if (!selected->empty()) {
-                SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(selected->c_str()));
-                PostMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(selected->c_str()));
+            const auto send = SendMessageWide();
+            const auto post = PostMessageWide();
+            if (!selected->path.empty() && send && post) {
+                send(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(selected->wide.c_str()));
+                post(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(selected->wide.c_str()));
+            } else if (!selected->path.empty()) {
+                SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(selected->path.c_str()));
+                PostMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(selected->path.c_str()));
             }
             break;
         }
         case BFFM_SELCHANGED: {
             const auto path = PathOf(reinterpret_cast<LPCITEMIDLIST>(lParam));
-            SendMessageA(dialog, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(path ? path->c_str() : ""));
+            if (const auto send = SendMessageWide()) {
+                const std::wstring text = path ? WideOfUtf8(*path) : std::wstring();
+                send(dialog, BFFM_SETSTATUSTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            } else {
+                SendMessageA(dialog, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(path ? path->c_str() : ""));
+            }
             break;
         }
     }
@@ -77,7 +109,8 @@ std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
     // button, on every shell.
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
     info.lpfn = BrowseCallback;
-    info.lParam = reinterpret_cast<LPARAM>(&selected);
+    const TSelection selection{selected, PathsAreUtf8() ? WideOfUtf8(selected) : std::wstring()};
+    info.lParam = reinterpret_cast<LPARAM>(&selection);
     const UniqueItemIdList chosen(SHBrowseForFolderA(&info));
     return PathOf(chosen.get());
 }

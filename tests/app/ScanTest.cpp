@@ -15,6 +15,7 @@
 #include "quarantine/QuarantineStore.h"
 #include "refdb/Lookup.h"
 #include "scan/ScanDriver.h"
+#include "win/Path.h"
 #include "win/RegKey.h"
 #include "win/ShellFolders.h"
 
@@ -24,6 +25,18 @@
 
 namespace twtest {
 namespace {
+
+// A saved report's text: UTF-16 with its byte order mark on the NT family,
+// read back as the program's text.
+std::string ReportFile(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    if (bytes.compare(0, 2, "\xFF\xFE") != 0) return bytes;
+    std::wstring wide((bytes.size() - 2) / 2, L'\0');
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
+                                       static_cast<unsigned char>(bytes[3 + 2 * i]) << 8);
+    return tw::PathOfWide(wide.c_str(), static_cast<int>(wide.size()));
+}
 
 using tw::ScanPhase;
 using tw::ScanState;
@@ -92,9 +105,11 @@ protected:
         form.reset();
         keys.clear();
         for (const std::string& link : links) RemoveUnixSymlink(link);
+        // Wide: a planted folder may be named outside the code page.
         for (auto it = planted.rbegin(); it != planted.rend(); ++it) {
-            SetFileAttributesA(it->c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (!DeleteFileA(it->c_str())) RemoveDirectoryA(it->c_str());
+            const std::wstring path = tw::WideOfUtf8(*it);
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!DeleteFileW(path.c_str())) RemoveDirectoryW(path.c_str());
         }
         UiTest::TearDown();
     }
@@ -102,13 +117,14 @@ protected:
     // ---- planting
 
     std::string Folder(const std::string& path) {
-        if (CreateDirectoryA(path.c_str(), nullptr)) planted.push_back(path);
+        if (CreateDirectoryW(tw::WideOfUtf8(path).c_str(), nullptr)) planted.push_back(path);
         return path + "\\";
     }
     // A copy of a fixture as TestPest.exe in folder (with its backslash).
     std::string Plant(const std::string& folder, const char* fixture = "TestPest.exe", DWORD attributes = 0) {
         const std::string path = folder + "TestPest.exe";
-        EXPECT_TRUE(CopyFileA((BuildBin() + fixture).c_str(), path.c_str(), FALSE)) << path;
+        EXPECT_TRUE(CopyFileW(tw::WideOfUtf8(BuildBin() + fixture).c_str(), tw::WideOfUtf8(path).c_str(), FALSE))
+            << path;
         planted.push_back(path);
         if (attributes) SetFileAttributesA(path.c_str(), attributes);
         return path;
@@ -754,7 +770,7 @@ TEST_F(CommandLineScan, ExitCodesSayWhatWasFound) {
     const std::string report = program.Path("report.txt");
     // Nothing planted: 0, and a report that says so.
     EXPECT_EQ(Run("/scan /report \"" + report + "\""), 0u);
-    std::vector<std::string> lines = Lines(ReadFile(report));
+    std::vector<std::string> lines = Lines(ReportFile(report));
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[0], "Tarnwick scan report");
     EXPECT_EQ(lines[2], "Program version: 4.0");
@@ -770,7 +786,7 @@ TEST_F(CommandLineScan, ExitCodesSayWhatWasFound) {
     PlantCookie();
     PlantKeys();
     EXPECT_EQ(Run("/SCAN /Report \"" + report + "\""), 1u);
-    lines = Lines(ReadFile(report));
+    lines = Lines(ReportFile(report));
     const std::vector<std::string> findings(std::find(lines.begin(), lines.end(), "") + 1, lines.end());
     EXPECT_EQ(findings,
               (std::vector<std::string>{
@@ -790,12 +806,12 @@ TEST_F(CommandLineScan, ExitCodesSayWhatWasFound) {
     ASSERT_TRUE(exclusions.Add(file));
     ASSERT_TRUE(exclusions.Save());
     EXPECT_EQ(Run("/scan /report \"" + report + "\""), 1u);
-    EXPECT_EQ(ReadFile(report).find(pest), std::string::npos);
+    EXPECT_EQ(ReportFile(report).find(pest), std::string::npos);
 
     // No usable database: 2, with the reason in the report.
     ASSERT_TRUE(MoveFileA(program.Path("Reference.dat").c_str(), program.Path("Reference.old").c_str()));
     EXPECT_EQ(Run("/scan /report \"" + report + "\""), 2u);
-    lines = Lines(ReadFile(report));
+    lines = Lines(ReportFile(report));
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[7], "Could not scan: the reference data file could not be used: Database NOT loaded. Unable to find file.");
 }
@@ -820,7 +836,7 @@ TEST_F(CommandLineScan, RepairLeavesWhatTheButtonLeaves) {
     const std::string report = program.Path("r.txt");
     EXPECT_EQ(Run("/scan /full /repair /report \"" + report + "\""), 1u);
     const std::vector<std::string> byCommandLine = State(files, runningPest);
-    const std::string text = ReadFile(report);
+    const std::string text = ReportFile(report);
     const auto& table = form->Database().ProcessTable;
     const std::string& description = table.Values[static_cast<size_t>(tw::FindSignature("TestPest.exe", table.Keys))];
     EXPECT_NE(text.find("Process | " + runningPest + " | " + description + " | process ended"),
@@ -845,6 +861,29 @@ TEST_F(CommandLineScan, RepairLeavesWhatTheButtonLeaves) {
     EXPECT_EQ(State(files, runningPest), byCommandLine);
 }
 
+// A pest in a folder named outside the code page (Cyrillic; Wine shows
+// the Linux UTF-8 name as its Unicode name): /scan /repair finds it, holds
+// it, the report names it, and it goes back to the same place.
+TEST_F(CommandLineScan, APestInACyrillicFolderIsFoundHeldAndRestored) {
+    const std::string folder = Folder(windowsDir + "\\\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0");
+    const std::string pest = Plant(folder);
+    const std::string report = program.Path("r.txt");
+    EXPECT_EQ(Run("/scan /repair /report \"" + report + "\""), 1u);
+    const std::string text = ReportFile(report);
+    EXPECT_NE(text.find("File | " + pest + " | Tarnwick Test Pest (harmless test program) | moved into quarantine"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(tw::IsFile(pest));
+    tw::TQuarantineStore store(program.Dir());
+    const std::vector<tw::TQuarantineEntry> held = store.Entries();
+    const auto entry = std::find_if(held.begin(), held.end(), [&](const tw::TQuarantineEntry& e) {
+        return e.Folder + "\\" + e.Original == pest;
+    });
+    ASSERT_NE(entry, held.end());
+    EXPECT_EQ(store.Restore(*entry), tw::TQuarantineStore::RestoreResult::Restored);
+    EXPECT_TRUE(tw::IsFile(pest));
+}
+
 // "Save report..." writes what /report writes; "Always ignore" keeps the
 // finding out of this report, the next scan and the memory monitor, until
 // the Settings page removes it.
@@ -862,7 +901,7 @@ TEST_F(ScanTest, SavedReportAndAlwaysIgnore) {
     const std::string saved = program.Path("saved.txt");
     dialogs.saveAs = saved;
     Click(*form->ReportPage->btnSave);
-    const std::string text = ReadFile(saved);
+    const std::string text = ReportFile(saved);
     EXPECT_EQ(text.rfind("Tarnwick scan report\r\nDate: " + tw::FormatDateTime(form->Options().Stats.LastScan) +
                              "\r\nProgram version: 4.0\r\n",
                          0),

@@ -1,0 +1,53 @@
+#pragma once
+// The wide messages and captions that show a path named outside the code
+// page on the NT family. user32 has had them since NT 3.1; Windows 98 has
+// them as stubs only, and the product's import table must stay within
+// what both export, so they are reached by name and callers ask
+// PathsAreUtf8() first.
+
+#include "win/Path.h"
+#include "win/OptionalEntry.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace tw {
+
+namespace wide_window_detail {
+
+template <typename F>
+F User(const char* name) {
+    HMODULE user = GetModuleHandleA("user32.dll");
+    return user ? SystemEntry<F>(user, name) : nullptr;
+}
+
+}  // namespace wide_window_detail
+
+using SendMessageWFn = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+
+// Null off the NT family.
+inline SendMessageWFn SendMessageWide() {
+    static const SendMessageWFn entry = wide_window_detail::User<SendMessageWFn>("SendMessageW");
+    return PathsAreUtf8() ? entry : nullptr;
+}
+
+inline SendMessageWFn PostMessageWide() {
+    using PostFn = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+    static const PostFn entry = wide_window_detail::User<PostFn>("PostMessageW");
+    // Same shape but for the result, which no caller reads.
+    return PathsAreUtf8() && entry ? reinterpret_cast<SendMessageWFn>(reinterpret_cast<void*>(entry)) : nullptr;
+}
+
+// Sets a window's caption from text of the program's (UTF-8 on the NT
+// family): false when the wide call is not there, and the caller sets it
+// the old way.
+inline bool SetWindowTextWide(HWND window, const std::string& text) {
+    using SetTextFn = BOOL(WINAPI*)(HWND, LPCWSTR);
+    static const SetTextFn entry = wide_window_detail::User<SetTextFn>("SetWindowTextW");
+    if (!PathsAreUtf8() || !entry) return false;
+    entry(window, WideOfUtf8(text).c_str());
+    return true;
+}
+
+}  // namespace tw
