@@ -9,7 +9,8 @@
 
 namespace tw {
 
-TBigIniFile::TBigIniFile(std::string fileName) : fileName_(std::move(fileName)) {
+TBigIniFile::TBigIniFile(std::string fileName, size_t maxLineLength)
+    : fileName_(std::move(fileName)), maxLineLength_(maxLineLength) {
     if (!IsFile(fileName_)) return;
     std::string text;
     try {
@@ -21,8 +22,9 @@ TBigIniFile::TBigIniFile(std::string fileName) : fileName_(std::move(fileName)) 
     Parse(std::move(text));
 }
 
-TBigIniFile TBigIniFile::FromText(std::string_view text) {
+TBigIniFile TBigIniFile::FromText(std::string_view text, size_t maxLineLength) {
     TBigIniFile ini;
+    ini.maxLineLength_ = maxLineLength;
     ini.Parse(std::string(text));
     return ini;
 }
@@ -74,7 +76,7 @@ void TBigIniFile::Parse(std::string text) {
     Section* current = nullptr;
     std::string_view line;
     while (reader.Next(line)) {
-        const std::string_view cut = CutIniLine(line);
+        const std::string_view cut = line.substr(0, maxLineLength_);
         if (IsIniSectionHeader(cut)) {
             const std::string_view name = IniSectionName(cut);
             if (FindSection(name)) {
@@ -308,7 +310,7 @@ void TBigIniFile::WriteString(std::string_view section, std::string_view key,
     std::string text;
     text.reserve(key.size() + 1 + value.size());
     text.append(key).append("=").append(value);
-    if (text.size() > kMaxLineLength) text.resize(kMaxLineLength);
+    if (text.size() > maxLineLength_) text.resize(maxLineLength_);
 
     Section* s = FindSection(section);
     if (!s) s = &AddSection(section);

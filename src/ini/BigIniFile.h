@@ -4,7 +4,8 @@
 // changed. Reference.dat (deciphered), Quarantine.ini and the statistics of
 // Tarnwick.ini go through it, and their formats follow its rules:
 //
-//  - a line is read up to its first 255 characters; 0x1A ends the text;
+//  - a line is read up to its first 255 characters (Quarantine.ini's, as
+//    long as a path can be: it records folders); 0x1A ends the text;
 //    a line ends at LF or CR LF, and a CR on its own is dropped;
 //  - "[name]" (first byte '[', last byte ']') opens a section;
 //  - any other line is kept only inside a section and only if it holds
@@ -73,12 +74,14 @@ public:
     static constexpr size_t kMaxLineLength = kMaxIniLineLength;
 
     // Reads the file when it exists. One that exists but cannot be read is
-    // treated as empty and is never written back (ReadFailed()).
-    explicit TBigIniFile(std::string fileName);
+    // treated as empty and is never written back (ReadFailed()). A file of
+    // the program's own whose lines may be longer (the quarantine index,
+    // which records folders of any length) is read with a higher limit.
+    explicit TBigIniFile(std::string fileName, size_t maxLineLength = kMaxIniLineLength);
 
     // Parses text as if it had been read from a file with no name; for the
     // loader of a buffer, the signature tool and the fuzzers.
-    static TBigIniFile FromText(std::string_view text);
+    static TBigIniFile FromText(std::string_view text, size_t maxLineLength = kMaxIniLineLength);
 
     const std::string& FileName() const { return fileName_; }
     bool ReadFailed() const { return readFailed_; }
@@ -121,7 +124,7 @@ private:
     // A line is a span of the text read (text_) or, past its end, of the
     // lines written since (written_): a settings file of millions of keys
     // is one block of memory, not millions of strings. The span is the
-    // whole line; it is looked up by its first kMaxLineLength characters,
+    // whole line; it is looked up by its first maxLineLength_ characters,
     // and a written line is never longer.
     struct Line {
         size_t offset;
@@ -157,7 +160,7 @@ private:
     void IndexSections();
 
     std::string_view Full(const Line& line) const;
-    std::string_view Cut(const Line& line) const { return CutIniLine(Full(line)); }
+    std::string_view Cut(const Line& line) const { return Full(line).substr(0, maxLineLength_); }
     std::string_view KeyOf(const Line& line) const { return IniKeyOf(Cut(line)); }
     // The first live line of the key in the section, or kNone.
     size_t FindLine(const Section& section, std::string_view key) const;
@@ -169,6 +172,7 @@ private:
     void Sweep(Section& section);
 
     std::string fileName_;
+    size_t maxLineLength_ = kMaxLineLength;
     std::string text_;     // as read, each line's CRs closed up in place
     std::string written_;  // the lines written since, one after the other
     std::vector<Section> sections_;

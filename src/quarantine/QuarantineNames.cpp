@@ -1,7 +1,6 @@
 #include "quarantine/QuarantineNames.h"
 
 #include "base/Text.h"
-#include "ini/BigIniFile.h"
 
 namespace tw {
 
@@ -21,7 +20,7 @@ bool IsDeviceName(std::string_view name) {
 }  // namespace
 
 bool IsPlainFileName(std::string_view name) {
-    if (name.empty() || name.size() > TBigIniFile::kMaxLineLength) return false;
+    if (name.empty() || name.size() > kMaxHeldNameLength) return false;
     if (name == "." || name == "..") return false;
     for (const char c : name) {
         if (static_cast<unsigned char>(c) < ' ') return false;
@@ -33,12 +32,11 @@ bool IsPlainFileName(std::string_view name) {
 
 bool CanRecord(std::string_view name, std::string_view folder) {
     return IsPlainFileName(name) && name.find('=') == std::string_view::npos &&
-           name.size() + 1 + folder.size() <= TBigIniFile::kMaxLineLength;
+           name.size() + 1 + folder.size() <= kMaxIndexLineLength;
 }
 
 bool IsPlainLocalFolder(std::string_view folder) {
-    constexpr size_t kMaxPath = 260;
-    if (folder.size() < 2 || folder.size() >= kMaxPath || folder[1] != ':') return false;
+    if (folder.size() < 2 || folder.size() > kMaxHeldPathLength || folder[1] != ':') return false;
     const char drive = folder[0];
     if (!((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z'))) return false;
     if (folder.size() == 2) return true;

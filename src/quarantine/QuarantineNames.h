@@ -4,9 +4,18 @@
 // operations; the index is a file anyone can edit, so a name is used only
 // when it is a plain file name that cannot lead outside the folder.
 
+#include <cstddef>
 #include <string_view>
 
 namespace tw {
+
+// The longest file name and the longest path the system takes, in bytes of
+// the program's form of them (three bytes a character at most), and so the
+// longest line the index is read and written with: a pest at the deepest
+// path a program can make is held and goes back to that place.
+constexpr size_t kMaxHeldNameLength = 255 * 3;
+constexpr size_t kMaxHeldPathLength = 32767 * 3;
+constexpr size_t kMaxIndexLineLength = kMaxHeldNameLength + 1 + kMaxHeldPathLength;
 
 // A name the file system takes as one file in one folder: not empty, no
 // path separator, drive or stream colon, wildcard or control character,
@@ -21,7 +30,7 @@ bool CanRecord(std::string_view name, std::string_view folder);
 
 // A folder a held file may go back to: "X:" or "X:\a\b", each part after
 // the drive a plain file name (so no "..", no empty part, no stream, no
-// device), shorter than a path can be. No \\?\ or \\.\ form, no network
+// device), no longer than a path can be. No \\?\ or \\.\ form, no network
 // share, nothing relative: the index is a file anyone can edit, and a file
 // goes back only to a local place named in full.
 bool IsPlainLocalFolder(std::string_view folder);

@@ -57,7 +57,7 @@ bool IsAsciiText(const std::string& text) {
 // code page read on the NT family has its names and folders made UTF-8,
 // and is marked so when it is written back.
 TBigIniFile OpenIndex(const std::string& path) {
-    TBigIniFile ini(path);
+    TBigIniFile ini(path, kMaxIndexLineLength);
     if (ini.ReadFailed() || !PathsAreUtf8()) return ini;
     if (ini.ReadString(kFormat, kNamesKey, "") == kUtf8) return ini;
     if (IsAsciiText(ini.Text())) return ini;

@@ -69,6 +69,21 @@ TEST(BigIniFile, LinesAreLookedUpByTheirFirst255Characters) {
     EXPECT_EQ(ini.ReadString("A", keys[0], "?"), "") << "a 256-character line loses its last character";
 }
 
+// A file of the program's own may take longer lines; what it writes reads
+// back whole, and a reader with the usual limit still sees the first 255.
+TEST(BigIniFile, AHigherLimitKeepsLongLinesWhole) {
+    const std::string longValue(1000, 'v');
+    TBigIniFile ini = TBigIniFile::FromText("[A]\n" + std::string(300, 'k') + "=v\n", 2000);
+    EXPECT_EQ(ini.ReadString("A", std::string(300, 'k'), "?"), "v") << "a key past 255 characters is found";
+    ini.WriteString("A", "long", longValue);
+    const TBigIniFile again = TBigIniFile::FromText(ini.Text(), 2000);
+    EXPECT_EQ(again.ReadString("A", "long", ""), longValue);
+    EXPECT_EQ(TBigIniFile::FromText(ini.Text()).ReadString("A", "long", ""), std::string(250, 'v'));
+    ini.WriteString("A", "longer", std::string(3000, 'w'));
+    EXPECT_EQ(TBigIniFile::FromText(ini.Text(), 2000).ReadString("A", "longer", "").size(), 2000u - 7)
+        << "past its own limit a written line is still cut";
+}
+
 TEST(BigIniFile, ReadSectionPumpsAfterEachKey) {
     const TBigIniFile ini = TBigIniFile::FromText("[S]\na=1\nb=2\na=3\n[T]\nc=4\n");
     std::vector<std::string> keys, lines;

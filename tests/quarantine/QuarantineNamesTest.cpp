@@ -18,15 +18,17 @@ TEST(QuarantineNames, PlainFileNames) {
         {"conx", true},             {"a*b", false},              {"tab\there", false},
     };
     for (const Case& c : cases) EXPECT_EQ(tw::IsPlainFileName(c.name), c.plain) << c.name;
-    EXPECT_FALSE(tw::IsPlainFileName(std::string(256, 'a')));
+    EXPECT_FALSE(tw::IsPlainFileName(std::string(tw::kMaxHeldNameLength + 1, 'a')));
 }
 
 TEST(QuarantineNames, WhatTheIndexCanRecord) {
     EXPECT_TRUE(tw::CanRecord("a.exe", "C:\\Windows"));
     EXPECT_FALSE(tw::CanRecord("a=b.exe", "C:\\Windows")) << "the key would end at the =";
-    // name, "=", folder: 255 characters fit, 256 would be cut.
-    EXPECT_TRUE(tw::CanRecord("a.exe", "C:\\" + std::string(255 - 6 - 3, 'f')));
-    EXPECT_FALSE(tw::CanRecord("a.exe", "C:\\" + std::string(255 - 6 - 2, 'f')));
+    // name, "=", folder: a line as long as the index keeps fits, one more
+    // byte would be cut.
+    const size_t folder = tw::kMaxIndexLineLength - 6 - 3;
+    EXPECT_TRUE(tw::CanRecord("a.exe", "C:\\" + std::string(folder, 'f')));
+    EXPECT_FALSE(tw::CanRecord("a.exe", "C:\\" + std::string(folder + 1, 'f')));
 }
 
 // The index is input anyone can edit: a held file goes back only to a
@@ -47,7 +49,13 @@ TEST(QuarantineNames, PlainLocalFolders) {
              "C:\\x\\file.txt:stream", "C:\\x/y", "C:\\x\\y.", "C:\\x\\y ",
          })
         EXPECT_FALSE(tw::IsPlainLocalFolder(folder)) << folder;
-    EXPECT_FALSE(tw::IsPlainLocalFolder("C:\\" + std::string(300, 'a'))) << "longer than a path can be";
+    // Past the old 260 characters a folder is still a place a file goes
+    // back to, up to the longest path the system takes.
+    std::string deep = "C:";
+    while (deep.size() < 400) deep += "\\" + std::string(40, 'a');
+    EXPECT_TRUE(tw::IsPlainLocalFolder(deep));
+    while (deep.size() <= tw::kMaxHeldPathLength) deep += "\\" + std::string(200, 'a');
+    EXPECT_FALSE(tw::IsPlainLocalFolder(deep)) << "longer than a path can be";
 }
 
 }  // namespace

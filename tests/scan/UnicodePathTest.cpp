@@ -5,7 +5,6 @@
 // the same place, and the saved report keeps them.
 #include "engine/ScanEngine.h"
 #include "engine/ScanReport.h"
-#include "ini/BigIniFile.h"
 #include "quarantine/QuarantineStore.h"
 #include "quarantine/Repair.h"
 #include "refdb/Lookup.h"
@@ -139,20 +138,11 @@ TEST_F(UnicodePathTest, PestsInUnicodeAndLongPlacesAreFoundHeldAndRestored) {
         EXPECT_EQ(found[0].path, pest) << c.name;
         EXPECT_EQ(found[0].checksum, md5) << c.name;
 
-        // The quarantine index's lines are of at most 255 characters: a
-        // folder longer than that is not recorded, and its pest stays.
-        const bool recordable = relative.size() + root.size() + 20 < tw::TBigIniFile::kMaxLineLength;
         tw::TQuarantineStore store(dir.Dir());
         tw::TStatistics stats;
         const tw::TRepairResult repaired =
             tw::RepairFindings(store, stats, found, true, [](const std::string&) { return false; });
         ASSERT_EQ(repaired.files.size(), 1u) << c.name;
-        if (!recordable) {
-            EXPECT_EQ(repaired.files[0].result, tw::TQuarantineStore::PutResult::NotRecordable) << c.name;
-            EXPECT_TRUE(Exists(pest)) << c.name;
-            ASSERT_TRUE(DeleteFileW(Long(pest).c_str()));
-            continue;
-        }
         EXPECT_EQ(repaired.fates[0], tw::TFate::Quarantined) << c.name;
         EXPECT_FALSE(Exists(pest)) << c.name;
         const std::vector<tw::TQuarantineEntry> held = store.Entries();
@@ -168,23 +158,28 @@ TEST_F(UnicodePathTest, PestsInUnicodeAndLongPlacesAreFoundHeldAndRestored) {
 }
 
 // A pest whose own name is outside the code page is held under that name
-// and comes back under it: the index keeps names as UTF-8 and says so.
+// and comes back under it: the index keeps names as UTF-8 and says so. A
+// name of 120 CJK characters is 360 bytes there, longer than a line of an
+// ordinary INI file.
 TEST_F(UnicodePathTest, AHeldUnicodeNameComesBackUnderItsName) {
-    const std::wstring name = L"\u0412\u0438\u0440\u0443\u0441.exe";
-    if (InCodePage(name)) GTEST_SKIP() << "the code page writes Cyrillic";
-    tw::TQuarantineStore store(dir.Dir());
-    const std::string pest = root + "\\" + U8(name);
-    Plant(dir.Path("bytes"), pest);
-    std::vector<tw::TQuarantineStore::TFilePut> puts{{pest, md5, {}, {}}};
-    store.PutFiles(puts, true);
-    ASSERT_EQ(puts[0].result, tw::TQuarantineStore::PutResult::Moved);
-    EXPECT_NE(ReadFile(store.IndexPath()).find("[Format]\r\nNames=UTF-8"), std::string::npos);
-    const std::vector<tw::TQuarantineEntry> held = store.Entries();
-    ASSERT_EQ(held.size(), 1u);
-    EXPECT_EQ(held[0].Original, U8(name));
-    EXPECT_TRUE(Exists(store.FilePath(held[0].Name)));
-    EXPECT_EQ(store.Restore(held[0]), tw::TQuarantineStore::RestoreResult::Restored);
-    EXPECT_EQ(tw::FileMd5(pest), md5);
+    const std::wstring names[] = {L"\u0412\u0438\u0440\u0443\u0441.exe", std::wstring(120, L'\u6587') + L".exe"};
+    for (const std::wstring& name : names) {
+        if (InCodePage(name)) GTEST_SKIP() << "the code page writes these names";
+        tw::TQuarantineStore store(dir.Dir());
+        const std::string pest = root + "\\" + U8(name);
+        Plant(dir.Path("bytes"), pest);
+        std::vector<tw::TQuarantineStore::TFilePut> puts{{pest, md5, {}, {}}};
+        store.PutFiles(puts, true);
+        ASSERT_EQ(puts[0].result, tw::TQuarantineStore::PutResult::Moved) << U8(name);
+        EXPECT_NE(ReadFile(store.IndexPath()).find("[Format]\r\nNames=UTF-8"), std::string::npos);
+        const std::vector<tw::TQuarantineEntry> held = store.Entries();
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_EQ(held[0].Original, U8(name));
+        EXPECT_TRUE(Exists(store.FilePath(held[0].Name)));
+        EXPECT_EQ(store.Restore(held[0]), tw::TQuarantineStore::RestoreResult::Restored);
+        EXPECT_EQ(tw::FileMd5(pest), md5);
+        EXPECT_TRUE(store.Entries().empty());
+    }
 }
 
 // An index written in the code page by an older build reads as the same
