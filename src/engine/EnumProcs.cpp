@@ -20,6 +20,7 @@ using EnumProcessesFn = BOOL(WINAPI*)(DWORD*, DWORD, DWORD*);
 using EnumProcessModulesFn = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, DWORD*);
 using GetModuleBaseNameFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
 using GetModuleFileNameExFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
+using GetModuleFileNameExWFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPWSTR, DWORD);
 using CreateSnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
 using Process32Fn = BOOL(WINAPI*)(HANDLE, PROCESSENTRY32*);
 using Module32Fn = BOOL(WINAPI*)(HANDLE, MODULEENTRY32*);
@@ -29,6 +30,7 @@ EnumProcessesFn g_enumProcesses = nullptr;
 EnumProcessModulesFn g_enumProcessModules = nullptr;
 GetModuleBaseNameFn g_getModuleBaseName = nullptr;
 GetModuleFileNameExFn g_getModuleFileNameEx = nullptr;
+GetModuleFileNameExWFn g_getModuleFileNameExW = nullptr;
 
 CreateSnapshotFn g_createSnapshot = nullptr;
 Process32Fn g_process32First = nullptr, g_process32Next = nullptr;
@@ -40,11 +42,9 @@ constexpr DWORD kMaxProcesses = 1025;
 constexpr DWORD kMaxModules = 1025;
 constexpr DWORD kPathBuffer = 262;
 
-// Splits a full path after its last backslash or colon. The process
-// functions answer in the code page; the program's paths are UTF-8 on the
-// NT family, and the image is opened and shown as one of them.
-void SplitPath(const std::string& ansi, std::string& path, std::string& name) {
-    const std::string full = PathOfAnsi(ansi);
+// Splits a full path, in the program's form, after its last backslash or
+// colon.
+void SplitPath(const std::string& full, std::string& path, std::string& name) {
     const size_t cut = full.find_last_of("\\:");
     path = cut == std::string::npos ? std::string() : full.substr(0, cut + 1);
     name = cut == std::string::npos ? full : full.substr(cut + 1);
@@ -70,6 +70,7 @@ bool LoadPsapi() {
         g_enumProcessModules = SystemEntry<EnumProcessModulesFn>(g_psapi, "EnumProcessModules");
         g_getModuleBaseName = SystemEntry<GetModuleBaseNameFn>(g_psapi, "GetModuleBaseNameA");
         g_getModuleFileNameEx = SystemEntry<GetModuleFileNameExFn>(g_psapi, "GetModuleFileNameExA");
+        g_getModuleFileNameExW = SystemEntry<GetModuleFileNameExWFn>(g_psapi, "GetModuleFileNameExW");
     }
     return g_enumProcesses && g_enumProcessModules && g_getModuleBaseName && g_getModuleFileNameEx;
 }
@@ -95,6 +96,32 @@ bool TerminateProcessById(DWORD id) {
     // systems accept the request for it.
     return h && WaitForSingleObject(h.get(), 0) == WAIT_TIMEOUT && TerminateProcess(h.get(), 0) != FALSE;
 }
+
+// The image's full path in the program's form. The ANSI answer of the
+// process functions has question marks for a folder outside the code page,
+// which can be neither opened nor ended by path, and stops at the old
+// limit; the NT family asks in Unicode, in a buffer as long as a path can
+// be, and a long path's \\?\ form is put back as the program writes paths.
+namespace {
+
+std::string ImagePath(HANDLE process, HMODULE module) {
+    if (g_getModuleFileNameExW && PathsAreUtf8()) {
+        std::wstring buffer(32768, L'\0');
+        const DWORD n = g_getModuleFileNameExW(process, module, &buffer[0], static_cast<DWORD>(buffer.size()));
+        if (n == 0 || n >= buffer.size()) return {};
+        buffer.resize(n);
+        if (buffer.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+            buffer = L"\\\\" + buffer.substr(8);
+        else if (buffer.compare(0, 4, L"\\\\?\\") == 0)
+            buffer = buffer.substr(4);
+        return PathOfWide(buffer.c_str(), static_cast<int>(buffer.size()));
+    }
+    char path[kPathBuffer];
+    const DWORD n = g_getModuleFileNameEx(process, module, path, kPathBuffer);
+    return n > 0 && n < kPathBuffer ? PathOfAnsi(std::string(path, n)) : std::string();
+}
+
+}  // namespace
 
 // ---- TModule, TProcess
 
@@ -122,7 +149,7 @@ std::unique_ptr<TProcess> TProcess::FromId(DWORD id) {
 std::unique_ptr<TProcess> TProcess::FromToolHelpRecord(DWORD id, const char* exeFile) {
     std::unique_ptr<TProcess> p(new TProcess);
     p->ProcessID = id;
-    SplitPath(exeFile, p->Path, p->Name);
+    SplitPath(PathOfAnsi(exeFile), p->Path, p->Name);
     if (!p->Open()) return nullptr;
     p->LoadModules();
     // The NT family gives the record only the image's name; its folder is
@@ -141,8 +168,8 @@ void TProcess::LoadModules() {
         DWORD bytes = 0;
         if (!g_enumProcessModules(Handle.get(), &first, sizeof first, &bytes) || bytes == 0) return;
         moduleCount_ = std::min<size_t>(bytes / sizeof(HMODULE), kMaxModules);
-        char path[kPathBuffer];
-        if (g_getModuleFileNameEx(Handle.get(), first, path, kPathBuffer) > 0) FirstModule = TModule(path);
+        const std::string image = ImagePath(Handle.get(), first);
+        if (!image.empty()) FirstModule = TModule(image);
         return;
     }
     if (!LoadToolHelp()) return;
@@ -152,7 +179,7 @@ void TProcess::LoadModules() {
     entry.dwSize = sizeof entry;
     if (!g_module32First(snap.get(), &entry)) return;
     moduleCount_ = 1;
-    FirstModule = TModule(entry.szExePath);
+    FirstModule = TModule(PathOfAnsi(entry.szExePath));
 }
 
 bool TProcess::Terminate() const { return TerminateProcessById(ProcessID); }

@@ -862,14 +862,20 @@ TEST_F(CommandLineScan, RepairLeavesWhatTheButtonLeaves) {
 }
 
 // A pest in a folder named outside the code page (Cyrillic; Wine shows
-// the Linux UTF-8 name as its Unicode name): /scan /repair finds it, holds
-// it, the report names it, and it goes back to the same place.
+// the Linux UTF-8 name as its Unicode name), running from there:
+// /scan /repair ends it, holds it, the report names it, and it goes back
+// to the same place.
 TEST_F(CommandLineScan, APestInACyrillicFolderIsFoundHeldAndRestored) {
     const std::string folder = Folder(windowsDir + "\\\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0");
     const std::string pest = Plant(folder);
+    Pests running(pest);
+    running.Start(1);
     const std::string report = program.Path("r.txt");
     EXPECT_EQ(Run("/scan /repair /report \"" + report + "\""), 1u);
     const std::string text = ReportFile(report);
+    EXPECT_NE(text.find("Process | " + pest + " | "), std::string::npos) << text;
+    EXPECT_NE(text.find(" | process ended"), std::string::npos) << text;
+    EXPECT_TRUE(running.AllEnded());
     EXPECT_NE(text.find("File | " + pest + " | Tarnwick Test Pest (harmless test program) | moved into quarantine"),
               std::string::npos)
         << text;

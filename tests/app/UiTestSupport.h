@@ -10,6 +10,7 @@
 #include "refdb/Crypt.h"
 #include "ui/Application.h"
 #include "win/Handle.h"
+#include "win/Path.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,11 +83,11 @@ public:
     }
     void Start(int copies = 1) {
         for (int i = 0; i < copies; ++i) {
-            STARTUPINFOA si{};
+            STARTUPINFOW si{};
             si.cb = sizeof si;
             PROCESS_INFORMATION pi{};
-            std::string command = "\"" + exe_ + "\"";
-            ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+            std::wstring command = L"\"" + tw::WideOfUtf8(exe_) + L"\"";
+            ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                        nullptr, &si, &pi));
             CloseHandle(pi.hThread);
             processes_.emplace_back(pi.hProcess);
