@@ -1,11 +1,14 @@
 #include "ui/Application.h"
 
+#include "win/OptionalEntry.h"
 #include "win/Path.h"
 #include "win/ShellFolders.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
+
+#include <algorithm>
 
 namespace tw {
 
@@ -20,46 +23,92 @@ std::optional<std::string> Dialogs::BrowseForFolder(HWND owner, const std::strin
 
 namespace {
 
-OPENFILENAMEA FileBox(HWND owner, const std::string& title, const char* filter, char (&path)[MAX_PATH]) {
-    OPENFILENAMEA ofn{};
+// The wide forms, where a name outside the code page can be chosen and a
+// path may be longer than the old limit: reached by name, as Windows 98
+// has only stubs of them and the import table stays within what it has.
+// Resolved whatever the system, used only on the NT family.
+using FileBoxWFn = BOOL(WINAPI*)(LPOPENFILENAMEW);
+using ShellExecuteWFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+
+template <typename F>
+F WideEntry(const char* module, const char* name) {
+    HMODULE loaded = GetModuleHandleA(module);
+    return loaded ? SystemEntry<F>(loaded, name) : nullptr;
+}
+
+// A filter's pairs of texts, each ended by a zero, the whole by two.
+std::string FilterText(const char* filter) {
+    const char* end = filter;
+    while (end[0] || end[1]) ++end;
+    return std::string(filter, static_cast<size_t>(end - filter) + 2);
+}
+
+// The longest path the wide dialogs are asked to return.
+constexpr DWORD kWidePathBuffer = 32768;
+
+template <typename Box, typename Char>
+Box FileBox(HWND owner, const Char* title, const Char* filter, Char* path, DWORD size) {
+    Box ofn{};
     // The size of the structure as Windows 98 and NT 4.0 know it.
-    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    ofn.lStructSize = sizeof(Char) == 1 ? OPENFILENAME_SIZE_VERSION_400A : OPENFILENAME_SIZE_VERSION_400W;
     ofn.hwndOwner = owner;
     ofn.lpstrFilter = filter;
     ofn.lpstrFile = path;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrTitle = title.c_str();
+    ofn.nMaxFile = size;
+    ofn.lpstrTitle = title;
     return ofn;
+}
+
+// Asks the open or save box in Unicode on the NT family and in the code
+// page on Windows 98; what it answers is made a path of the program's.
+std::optional<std::string> AskFile(HWND owner, const std::string& title, const char* filter, const std::string& name,
+                                   const char* extension, DWORD flags, bool save) {
+    static const FileBoxWFn openW = WideEntry<FileBoxWFn>("comdlg32.dll", "GetOpenFileNameW");
+    static const FileBoxWFn saveW = WideEntry<FileBoxWFn>("comdlg32.dll", "GetSaveFileNameW");
+    if (const FileBoxWFn ask = PathsAreUtf8() ? (save ? saveW : openW) : nullptr) {
+        std::wstring path(kWidePathBuffer, L'\0');
+        const std::wstring given = WideOfUtf8(name);
+        given.copy(&path[0], std::min<size_t>(given.size(), kWidePathBuffer - 1));
+        const std::wstring wideTitle = WideOfAnsi(title), wideFilter = WideOfAnsi(FilterText(filter));
+        const std::wstring wideExtension = extension ? WideOfAnsi(extension) : std::wstring();
+        OPENFILENAMEW ofn =
+            FileBox<OPENFILENAMEW>(owner, wideTitle.c_str(), wideFilter.c_str(), &path[0], kWidePathBuffer);
+        ofn.lpstrDefExt = extension ? wideExtension.c_str() : nullptr;
+        ofn.Flags = flags;
+        if (!ask(&ofn)) return std::nullopt;
+        return PathOfWide(path.c_str());
+    }
+    char path[MAX_PATH] = "";
+    bool lost = false;
+    AnsiOfPath(name, lost).copy(path, MAX_PATH - 1);
+    OPENFILENAMEA ofn = FileBox<OPENFILENAMEA>(owner, title.c_str(), filter, path, MAX_PATH);
+    ofn.lpstrDefExt = extension;
+    ofn.Flags = flags;
+    if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn))) return std::nullopt;
+    return PathOfAnsi(path);
 }
 
 }  // namespace
 
-// The dialogs and the shell are asked in the code page (their wide forms
-// are not on Windows 98, and the import table stays within it); what they
-// answer is made a path of the program's. A name outside the code page
-// cannot be chosen in them.
 std::optional<std::string> Dialogs::OpenFile(HWND owner, const std::string& title, const char* filter) {
-    char path[MAX_PATH] = "";
-    OPENFILENAMEA ofn = FileBox(owner, title, filter, path);
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameA(&ofn)) return std::nullopt;
-    return PathOfAnsi(path);
+    return AskFile(owner, title, filter, {}, nullptr,
+                   OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR, false);
 }
 
 std::optional<std::string> Dialogs::SaveFile(HWND owner, const std::string& title, const char* filter,
                                              const std::string& name, const char* extension) {
-    char path[MAX_PATH] = "";
-    bool lost = false;
-    AnsiOfPath(name, lost).copy(path, MAX_PATH - 1);
-    OPENFILENAMEA ofn = FileBox(owner, title, filter, path);
-    ofn.lpstrDefExt = extension;
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameA(&ofn)) return std::nullopt;
-    return PathOfAnsi(path);
+    return AskFile(owner, title, filter, name, extension,
+                   OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR, true);
 }
 
 void Shell::Open(HWND owner, const std::string& target, const std::string& directory) {
     // The result is not checked: a missing file or browser shows nothing.
+    static const ShellExecuteWFn wide = WideEntry<ShellExecuteWFn>("shell32.dll", "ShellExecuteW");
+    if (wide && PathsAreUtf8()) {
+        const std::wstring file = WideOfUtf8(target), folder = WideOfUtf8(directory);
+        wide(owner, L"open", file.c_str(), L"", folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
+        return;
+    }
     const std::string file = AnsiReachablePath(target), folder = AnsiReachablePath(directory);
     ShellExecuteA(owner, "open", file.c_str(), "", folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
 }

@@ -488,6 +488,28 @@ TEST_F(ScanTest, TheRealFolderBrowser) {
     EXPECT_TRUE(tw::SameName(form->Scan().ScanFolder, chosen)) << form->Scan().ScanFolder;
 }
 
+void CALLBACK ConfirmBox(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindShownDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog || ++browserSeen.ticks < 3) return;
+    KillTimer(nullptr, id);
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
+// The system's save box, given a place in a folder named outside the code
+// page, answers with that place, not with question marks.
+TEST_F(ScanTest, TheRealSaveBoxKeepsAUnicodeFolder) {
+    const std::string folder = Folder(program.Path("\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0"));
+    browserSeen = BrowserSeen{};
+    SetTimer(nullptr, 0, 100, ConfirmBox);
+    tw::Dialogs system;
+    const std::optional<std::string> chosen =
+        system.SaveFile(form->Handle(), "Save report", "Text files (*.txt)\0*.txt\0", folder + "report.txt", "txt");
+    ASSERT_GT(browserSeen.ticks, 0) << "no save box";
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_TRUE(tw::SameName(*chosen, folder + "report.txt")) << *chosen;
+}
+
 TEST_F(ScanTest, CompleteScanWalksProgramFilesThenEveryFixedDrive) {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         if (letter == 'C') continue;
