@@ -18,8 +18,14 @@ configure_all() {
   configure native32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-linux-gnu.cmake" \
                      -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE_UNDEFINED=ON
   configure x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake"
+  # The product, and its import check.
   configure i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
                  -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_WARNINGS_AS_ERRORS=ON
+  # The Windows tests as 32-bit code, compiled with the same warnings as
+  # errors but not run: what only 32 bits get wrong at compile time, such
+  # as a callback without the system's calling convention, shows in them.
+  configure i686-tests -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32-posix.cmake" \
+                       -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WARNINGS_AS_ERRORS=ON
 }
 
 wineserver_bin() {
