@@ -11,7 +11,8 @@
 //                   finding costs, from the same scan with none of the
 //                   checksums listed (the same reads, no findings); and the
 //                   checksum of the matched files per byte (bench.sh puts
-//                   md5sum of the same files beside it)
+//                   md5sum of the same files beside it); "steps" prints
+//                   what each system call of that checksum costs a file
 //   registry phase  the roots the user's deep scan walks, with 20,000 more
 //                   class keys (some three levels deep) under the user's
 //                   CLSID, against a bare RegEnumKeyEx walk of the same roots
@@ -21,9 +22,13 @@
 #include "base/FileIo.h"
 #include "refdb/CookieMatcher.h"
 #include "refdb/Lookup.h"
+#include "engine/Finding.h"
+#include "engine/ScanEngine.h"
 #include "engine/VersionInfo.h"
 #include "ui/Application.h"
+#include "win/CryptoApi.h"
 #include "win/Handle.h"
+#include "win/Path.h"
 #include "BareWalks.h"
 #include "LargeDatabase.h"
 #include "ProgramRun.h"
@@ -35,6 +40,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -143,6 +150,72 @@ std::string Md5Of(const std::string& bytes) {
     return digest;
 }
 
+// Where the checksum of a name-matched file spends its time under Wine:
+// each step timed over all the matched files, the steps before it
+// included, so the differences are the step's own cost per file.
+void PrintChecksumSteps(const std::vector<std::string>& matched, long long bytes) {
+    const double files = static_cast<double>(matched.size());
+    std::vector<char> block(64 * 1024);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const auto perFile = [&](const char* what, auto step) {
+        std::vector<double> rounds;
+        for (int r = 0; r < 5; ++r) {
+            const auto t0 = Clock::now();
+            for (const std::string& m : matched) step(m);
+            rounds.push_back(Ms(t0) * 1000 / files);
+        }
+        std::printf("  %-58s %7.1f us per file (median of 5)\n", what, Median(rounds));
+    };
+    const auto open = [&](const std::string& m) {
+        return tw::UniqueHandle(tw::PathCreateFile(m, GENERIC_READ, share, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN));
+    };
+    std::printf("checksum steps, %zu files of %lld bytes on average:\n", matched.size(),
+                bytes / static_cast<long long>(matched.size()));
+    perFile("wide path and CreateFile, CloseHandle", [&](const std::string& m) { open(m); });
+    perFile("... and one 64 KiB ReadFile", [&](const std::string& m) {
+        auto f = open(m);
+        DWORD got = 0;
+        ReadFile(f.get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr);
+    });
+    perFile("... and ReadFile to the end (the empty read)", [&](const std::string& m) {
+        auto f = open(m);
+        DWORD got = 0;
+        while (ReadFile(f.get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr) && got > 0) {
+        }
+    });
+    perFile("... one ReadFile and GetFileInformationByHandle (volume too)", [&](const std::string& m) {
+        auto f = open(m);
+        BY_HANDLE_FILE_INFORMATION info;
+        GetFileInformationByHandle(f.get(), &info);
+        DWORD got = 0;
+        ReadFile(f.get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr);
+    });
+    perFile("... one ReadFile and GetFileSize", [&](const std::string& m) {
+        auto f = open(m);
+        DWORD high = 0;
+        GetFileSize(f.get(), &high);
+        DWORD got = 0;
+        ReadFile(f.get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr);
+    });
+    perFile("GetFileAttributes by path", [&](const std::string& m) { tw::PathAttributes(m); });
+    const std::string content(kMatchedBytes, 'P');
+    perFile("CryptoAPI MD5 of the bytes in memory (hash made and freed)", [&](const std::string&) {
+        static tw::TCryptProvider provider;
+        tw::TCryptHash md5(provider.get(), CALG_MD5);
+        md5.Add(content);
+        md5.Hex();
+    });
+    for (const size_t kib : {64, 128, 256}) {
+        const std::string what = "a " + std::to_string(kib) + " KiB buffer allocated, 18 KiB of it written";
+        perFile(what.c_str(), [&](const std::string&) {
+            std::unique_ptr<char[]> fresh(new char[kib * 1024]);
+            std::memset(fresh.get(), 1, kMatchedBytes);
+            block[0] = fresh[1];
+        });
+    }
+    perFile("FileMd5, all of it", [&](const std::string& m) { tw::FileMd5(m); });
+}
+
 // ---- the registry phase
 
 
@@ -208,7 +281,7 @@ std::string RandomText(std::mt19937& random, size_t length) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         // The file and registry phases share their program folder and run together.
-        std::fprintf(stderr, "usage: scan_bench WORK-FOLDER [files|registry|cookies|checksum]\n");
+        std::fprintf(stderr, "usage: scan_bench WORK-FOLDER [files|registry|cookies|checksum|steps]\n");
         return 2;
     }
     std::string work = argv[1];
@@ -224,7 +297,7 @@ int main(int argc, char** argv) {
     // ---- file and registry phases: one program folder with the pest's
     // checksum listed, and one where no checksum is listed (the same names
     // and the same reads, no findings)
-    if (runs("files") || runs("registry") || runs("checksum")) {
+    if (runs("files") || runs("registry") || runs("checksum") || runs("steps")) {
         const std::string listed = work + "program\\", unlisted = work + "unlisted\\";
         const std::string tree = work + "tree\\";
         std::vector<std::string> matched;
@@ -260,6 +333,34 @@ int main(int argc, char** argv) {
             for (const std::string& m : matched) reportable += tw::IsReportableFile(m);
             std::printf("version information of the same files: %.3f ms per file (%zu reportable)\n",
                         Ms(t1) / static_cast<double>(matched.size()), reportable);
+            // A pest is a program file with a version resource to read: a copy
+            // of the system's Notepad, a program of a pest's size that this
+            // process has not loaded (the system's reader would find a loaded
+            // one without reading the file).
+            char program[MAX_PATH];
+            GetSystemDirectoryA(program, MAX_PATH);
+            const std::string copy = work + "versioned.exe";
+            CopyFileA((std::string(program) + "\\notepad.exe").c_str(), copy.c_str(), FALSE);
+            const char* self = copy.c_str();
+            const auto t3 = Clock::now();
+            for (int i = 0; i < 200; ++i) reportable += tw::IsReportableFile(self);
+            std::printf("version information of a program file with one (%lld bytes): %.3f ms per file\n",
+                        tw::FileSizeOf(copy), Ms(t3) / 200);
+            // What the system's reader took for the same: its two calls, each
+            // of which maps and parses the file.
+            const auto t4 = Clock::now();
+            for (int i = 0; i < 200; ++i) {
+                DWORD ignored = 0;
+                std::vector<char> data(GetFileVersionInfoSizeA(self, &ignored) + 1);
+                GetFileVersionInfoA(self, 0, static_cast<DWORD>(data.size()), data.data());
+            }
+            std::printf("  the system's reader of the same file: %.3f ms per file\n", Ms(t4) / 200);
+            return 0;
+        }
+        if (only == "steps") {
+            long long bytes = 0;
+            for (const std::string& m : matched) bytes += tw::FileSizeOf(m);
+            PrintChecksumSteps(matched, bytes);
             return 0;
         }
         std::vector<std::string> tops;
@@ -325,6 +426,38 @@ int main(int argc, char** argv) {
             std::printf("  a finding's own cost (the same scan with no checksum listed, paired): "
                         "min %.3f ms, median %.3f ms, max %.3f ms (goal <= 0.1 ms)\n",
                         f.min, f.median, f.max);
+
+            // The same finding's cost in its two parts, each timed alone, so
+            // the machine's noise in two whole scans does not hide them: the
+            // recognizer on the matched files with and without the checksum
+            // listed, and the rows the tick adds to the Report page.
+            const tw::TRecognizer recognizeListed(form->Database(), nullptr), recognizeUnlisted(plainForm->Database(), nullptr);
+            std::vector<double> recognized, rows;
+            const std::vector<tw::TFinding> kept = form->Scan().Findings();
+            tw::TListView& list = *form->ReportPage->Report;
+            for (int r = 0; r < rounds; ++r) {
+                auto t0 = Clock::now();
+                size_t n = 0;
+                for (const std::string& m : matched) n += recognizeListed.File(m).has_value();
+                const double listedMs = Ms(t0);
+                t0 = Clock::now();
+                for (const std::string& m : matched) n -= recognizeUnlisted.File(m).has_value();
+                recognized.push_back((listedMs - Ms(t0)) / static_cast<double>(n));
+                list.Clear();
+                t0 = Clock::now();
+                list.BeginUpdate();
+                for (size_t i = 0; i < kept.size(); ++i) {
+                    const tw::TReportRow row = tw::RowOf(kept[i]);
+                    list.AddRow(row.Filename, {row.Location, row.Description}, static_cast<LPARAM>(i));
+                }
+                list.EndUpdate();
+                rows.push_back(Ms(t0) / static_cast<double>(kept.size()));
+            }
+            list.Clear();
+            const twbench::Spread g = twbench::SpreadOf(recognized), w = twbench::SpreadOf(rows);
+            std::printf("  of it, the recognizer (listed against not, same files): min %.3f ms, median %.3f ms, max %.3f ms\n"
+                        "  and the finding's row on the Report page: min %.3f ms, median %.3f ms, max %.3f ms\n",
+                        g.min, g.median, g.max, w.min, w.median, w.max);
 
             // The registry phase as the user's deep scan runs it, against a
             // bare walk of the same roots, in turns.

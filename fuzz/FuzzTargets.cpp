@@ -3,6 +3,7 @@
 #include "ReferenceModel.h"
 #include "base/Locale.h"
 #include "base/Text.h"
+#include "base/VersionResource.h"
 #include "quarantine/RegistryFile.h"
 #include "ini/BigIniFile.h"
 #include "refdb/Lookup.h"
@@ -419,6 +420,31 @@ void FuzzRegFile(const uint8_t* data, size_t size) {
     Require(text.empty() == !(tw::CheckRegistryTree(tree, error) && pathsFit));
     std::vector<tw::TRegKeyNode> back;
     Require(text.empty() || (tw::ParseRegistryFile(text, back, error) && back == tree));
+}
+
+// Read both ways: the input as a program file, whose reads must stay few
+// and whose block is what the file holds, and as a version block itself.
+void FuzzVersion(const uint8_t* data, size_t size) {
+    int reads = 0;
+    const tw::ReadAtFn read = [&](uint64_t offset, void* to, size_t length) -> size_t {
+        ++reads;
+        if (offset >= size) return 0;
+        const size_t n = length < size - offset ? length : static_cast<size_t>(size - offset);
+        std::memcpy(to, data + offset, n);
+        return n;
+    };
+    std::string block;
+    const tw::VersionResourceResult result = tw::ReadVersionResource(read, block);
+    // Headers, the section table, two reads for each of three directories,
+    // the data entry and the block.
+    Require(reads <= 11);
+    Require(result == tw::VersionResourceResult::Found ? block.size() >= 6 && block.size() <= 0x10000 : block.empty());
+    for (const std::string_view b : {std::string_view(block), Text(data, size)}) {
+        const std::string translation = tw::VersionTranslation(b);
+        Require(translation.empty() || translation.size() == 8);
+        for (const char* name : {"CompanyName", "FileDescription"})
+            Require(tw::VersionString(b, translation, name).size() <= b.size());
+    }
 }
 
 }  // namespace twfuzz

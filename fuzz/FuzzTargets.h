@@ -18,5 +18,6 @@ void FuzzSignature(const uint8_t* data, size_t size); // the signature file and 
 void FuzzHttp(const uint8_t* data, size_t size);      // the update's reply reader and its URLs
 void FuzzProxy(const uint8_t* data, size_t size);     // the browser's proxy setting and bypass list
 void FuzzRegFile(const uint8_t* data, size_t size);   // a quarantined registry key's REGEDIT4 file
+void FuzzVersion(const uint8_t* data, size_t size);   // a program file's version resource
 
 }  // namespace twfuzz

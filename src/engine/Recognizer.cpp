@@ -81,7 +81,10 @@ std::optional<TFinding> TRecognizer::File(const std::string& path) const {
     }
     const auto check = lookup_->CheckFile(path, converted ? std::string_view(*converted) : name, table.Keys);
     const int match = check.unreadable ? check.nameIndex : check.index;
-    if (match < 0 || !IsReportableFile(path)) return std::nullopt;
+    if (match < 0) return std::nullopt;
+    // A matched file is still open from its checksum: its version is read
+    // from the bytes already read, not by its path again.
+    if (!(check.content ? IsReportableFile(path, *check.content) : IsReportableFile(path))) return std::nullopt;
     TFinding finding;
     finding.kind = TFindingKind::File;
     finding.path = path;

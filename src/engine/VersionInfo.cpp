@@ -1,6 +1,9 @@
 #include "engine/VersionInfo.h"
 
 #include "base/Text.h"
+#include "base/VersionResource.h"
+#include "refdb/Lookup.h"
+#include "win/Handle.h"
 #include "win/OptionalEntry.h"
 #include "win/Path.h"
 
@@ -18,10 +21,9 @@ namespace {
 // file is not believed.
 constexpr DWORD kMaxVersionSize = 256 * 1024;
 
-// The resource by the file's wide name on the NT family, where a name
-// outside the code page has no ANSI form to ask by. The block is the
-// same either way: its texts are still read through VerQueryValueA, in
-// the code page the database's texts are in.
+// The system's reader, kept for the 16-bit programs whose resources only
+// it knows. The resource by the file's wide name on the NT family, where a
+// name outside the code page has no ANSI form to ask by.
 using SizeFn = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
 using InfoFn = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
 
@@ -44,12 +46,59 @@ bool VersionBlock(const std::string& path, DWORD size, void* data) {
     return GetFileVersionInfoA(path.c_str(), 0, size, data) != FALSE;
 }
 
+// The texts come out in the code page the database's texts are in, as
+// VerQueryValueA gives them.
+std::string AnsiOfUtf16(const std::u16string& text) {
+    if (text.empty()) return {};
+    const std::wstring wide(text.begin(), text.end());
+    const int length = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), length, &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+bool MentionsPlatformMaker(const TVersionInfo& version) {
+    return UpperCaseAscii(version.StringValue("CompanyName")).find("MICROSOFT") != std::string::npos;
+}
+
 }  // namespace
 
 void TVersionInfo::SetFileName(const std::string& path) {
+    UniqueHandle file(PathCreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0));
+    if (!file) {
+        fileName_ = path;
+        data_.clear();
+        translation_.clear();
+        system_ = false;
+        return;
+    }
+    HANDLE h = file.get();
+    SetFromFile(path, [h](uint64_t offset, void* to, size_t length) -> size_t {
+        LONG high = static_cast<LONG>(offset >> 32);
+        SetLastError(NO_ERROR);
+        if (SetFilePointer(h, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+            GetLastError() != NO_ERROR)
+            return 0;
+        DWORD n = 0;
+        return ReadFile(h, to, static_cast<DWORD>(length), &n, nullptr) ? n : 0;
+    });
+}
+
+void TVersionInfo::SetFromFile(const std::string& path, const ReadAtFn& read) {
     fileName_ = path;
     data_.clear();
     translation_.clear();
+    system_ = false;
+    std::string block;
+    switch (ReadVersionResource(read, block)) {
+        case VersionResourceResult::None: return;
+        case VersionResourceResult::Found:
+            translation_ = VersionTranslation(block);
+            data_.assign(block.begin(), block.end());
+            return;
+        case VersionResourceResult::OldFormat: break;
+    }
     const DWORD size = VersionSize(path);
     if (size == 0 || size > kMaxVersionSize) return;
     std::vector<unsigned char> data(size);
@@ -64,10 +113,15 @@ void TVersionInfo::SetFileName(const std::string& path) {
         translation_ = hex;
     }
     data_ = std::move(data);
+    system_ = true;
 }
 
 std::string TVersionInfo::StringValue(const std::string& name) const {
     if (data_.empty() || translation_.empty()) return {};
+    if (!system_) {
+        const std::string_view block(reinterpret_cast<const char*>(data_.data()), data_.size());
+        return AnsiOfUtf16(VersionString(block, translation_, name));
+    }
     const std::string query = "\\StringFileInfo\\" + translation_ + "\\" + name;
     void* value = nullptr;
     UINT length = 0;
@@ -88,7 +142,19 @@ bool IsReportableFile(const std::string& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_SYSTEM)) return false;
     TVersionInfo version;
     version.SetFileName(path);
-    return UpperCaseAscii(version.StringValue("CompanyName")).find("MICROSOFT") == std::string::npos;
+    return !MentionsPlatformMaker(version);
+}
+
+bool IsReportableFile(const std::string& path, TFileContent& content) {
+    // By the path: under Wine the handle's information call asks for the
+    // volume too, and costs fifty times as much.
+    const DWORD attributes = PathAttributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_SYSTEM)) return false;
+    TVersionInfo version;
+    version.SetFromFile(path, [&content](uint64_t offset, void* to, size_t length) {
+        return content.ReadAt(offset, to, length);
+    });
+    return !MentionsPlatformMaker(version);
 }
 
 }  // namespace tw

@@ -1,27 +1,101 @@
-// MD5 of a file's content through CryptoAPI, for MatchFile.
+// MD5 of a file's content through CryptoAPI, for MatchFile, and the file
+// kept open after it.
+//
+// Under Wine the opening, the first read and the closing of a file are
+// each a trip to the server, and for the small files pests are those trips
+// cost more than the hashing. So a matched file is opened once: read in
+// pieces into one buffer, hashed, and what the caller asks next, the
+// version resource, is read from the bytes still held (all of a file that
+// fits the buffer) or through the same handle.
 #include "refdb/Lookup.h"
 
 #include "base/FileIo.h"
+#include "win/CryptoApi.h"
 #include "win/Handle.h"
 #include "win/Path.h"
 
-#include "win/CryptoApi.h"
-
+#include <cstring>
+#include <memory>
 
 namespace tw {
 
-// Read in pieces into one buffer and hashed with one provider for the whole
-// run: no mapping and no object but the hash, which cost more than the
-// hashing for the small files pests are. Anything that cannot be opened or
-// read gives no digest at all: the caller tells the user.
+namespace {
+
+// Holds a whole small pest, headers and resources with it. A larger piece
+// costs more than it saves: under Wine a block of 128 KiB or more takes
+// the heap some 25 us for each file, as long as the read of a small file.
+constexpr DWORD kPiece = 64 * 1024;
+
+class OpenFileContent : public TFileContent {
+public:
+    explicit OpenFileContent(HANDLE file) : file_(file) {}
+
+    std::string Md5() override {
+        // Not zeroed: every byte used is read first.
+        if (!buffer_) buffer_.reset(new char[kPiece]);
+        held_ = 0;
+        if (!SeekTo(0)) return {};
+        static TCryptProvider provider;
+        TCryptHash md5(provider.get(), CALG_MD5);
+        for (bool first = true;; first = false) {
+            DWORD n = 0;
+            if (!ReadFile(file_.get(), buffer_.get(), kPiece, &n, nullptr)) {
+                held_ = 0;
+                return {};
+            }
+            if (n == 0) break;
+            if (!md5.Add(std::string_view(buffer_.get(), n))) return {};
+            held_ = first ? n : 0;  // the buffer is reused for the rest
+        }
+        return md5.Hex();
+    }
+
+    size_t ReadAt(uint64_t offset, void* to, size_t length) override {
+        // The first piece, when the whole file fitted in it.
+        if (held_ && offset < held_) {
+            const size_t n = length < held_ - offset ? length : static_cast<size_t>(held_ - offset);
+            std::memcpy(to, buffer_.get() + offset, n);
+            return n;
+        }
+        if (held_) return 0;  // past the end of a file held whole
+        if (!SeekTo(offset)) return 0;
+        DWORD n = 0;
+        const DWORD ask = length < kPiece ? static_cast<DWORD>(length) : kPiece;
+        return ReadFile(file_.get(), to, ask, &n, nullptr) ? n : 0;
+    }
+
+private:
+    bool SeekTo(uint64_t offset) {
+        LONG high = static_cast<LONG>(offset >> 32);
+        SetLastError(NO_ERROR);  // all ones in the low half is also a position
+        const DWORD low = SetFilePointer(file_.get(), static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
+        return low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR;
+    }
+
+    UniqueHandle file_;
+    std::unique_ptr<char[]> buffer_;
+    uint64_t held_ = 0;  // bytes of the file in buffer_, from its start; 0: none
+};
+
+// Others may go on reading and writing the file while it is checked.
+std::unique_ptr<TFileContent> OpenContent(const std::string& path) {
+    HANDLE file = PathCreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                 FILE_FLAG_SEQUENTIAL_SCAN);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<OpenFileContent>(file);
+}
+
+}  // namespace
+
+// Anything that cannot be opened or read gives no digest at all: the
+// caller tells the user.
 std::string FileMd5(const std::string& path) {
-    UniqueHandle file(PathCreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                                     FILE_FLAG_SEQUENTIAL_SCAN));
-    return file ? Md5OfOpenFile(file.get()) : std::string();
+    const std::unique_ptr<TFileContent> content = OpenContent(path);
+    return content ? content->Md5() : std::string();
 }
 
 FileProbe PlatformFileProbe() {
-    return FileProbe{[](const std::string& path) { return IsFile(path); }, FileMd5};
+    return FileProbe{[](const std::string& path) { return IsFile(path); }, OpenContent};
 }
 
 }  // namespace tw

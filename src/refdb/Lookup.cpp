@@ -33,11 +33,14 @@ SignatureLookup::TFileCheck SignatureLookup::CheckFile(const std::string& path, 
     TFileCheck check;
     const int i = FindSignature(fileName, keys);
     if (i < 0) return check;
-    if (!probe_.isFile(path)) return check;
     const int c = FindSignature(fileName, db_.ChecksumTable.Keys);
     if (c < 0) return check;
-    const std::string digest = probe_.md5(path);
+    // A file that opens is no folder; only one that does not is looked at
+    // by its path again.
+    std::unique_ptr<TFileContent> content = probe_.open(path);
+    const std::string digest = content ? content->Md5() : std::string();
     if (digest.empty()) {
+        if (!probe_.isFile(path)) return check;
         // Known by name, content unknown: neither a match nor nothing.
         check.unreadable = true;
         check.nameIndex = i;
@@ -47,6 +50,7 @@ SignatureLookup::TFileCheck SignatureLookup::CheckFile(const std::string& path, 
     if (line.find(UpperCaseAscii(digest)) == std::string::npos) return check;
     check.index = check.nameIndex = i;
     check.checksum = digest;
+    check.content = std::move(content);
     return check;
 }
 

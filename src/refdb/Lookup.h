@@ -7,17 +7,32 @@
 #include "base/MessagePump.h"
 #include "refdb/ReferenceDatabase.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tw {
 
+// A file opened once for its checks: the digest of its content and, while
+// it is still open, whatever else the caller reads of it (its version
+// resource), so a matched file is opened and looked up by path only once.
+class TFileContent {
+public:
+    virtual ~TFileContent() = default;
+    // 32 lowercase hex digits of the whole content; empty when a read fails.
+    virtual std::string Md5() = 0;
+    // Positioned reads, as ReadAtFn (base/VersionResource.h) takes them.
+    virtual size_t ReadAt(uint64_t offset, void* to, size_t length) = 0;
+};
+
 // What MatchFile needs from the platform besides the tables.
 struct FileProbe {
-    std::function<bool(const std::string& path)> isFile;       // exists and is no folder
-    std::function<std::string(const std::string& path)> md5;   // 32 lowercase hex digits; empty: unreadable
+    std::function<bool(const std::string& path)> isFile;  // exists and is no folder
+    // The file opened for reading; null when it cannot be opened.
+    std::function<std::unique_ptr<TFileContent>(const std::string& path)> open;
 };
 
 // The MD5 of a file as 32 lowercase hex digits (Win32: CryptoAPI); empty
@@ -46,11 +61,14 @@ public:
     // MatchFile with what it saw: the checksum that matched, or, when the
     // name is known but the file could not be read to compare its content,
     // the name's index with unreadable set (index then stays -1 above).
+    // A match keeps the file open in content, for the caller's further
+    // questions about that very file.
     struct TFileCheck {
         int index = -1;
         std::string checksum;
         bool unreadable = false;
         int nameIndex = -1;
+        std::unique_ptr<TFileContent> content;
     };
     TFileCheck CheckFile(const std::string& path, std::string_view fileName, const TextColumn& keys) const;
 

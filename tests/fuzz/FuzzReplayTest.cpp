@@ -27,5 +27,6 @@ TEST(FuzzReplay, Signature) { Replay("fuzz_signature", twfuzz::FuzzSignature); }
 TEST(FuzzReplay, Http) { Replay("fuzz_http", twfuzz::FuzzHttp); }
 TEST(FuzzReplay, Proxy) { Replay("fuzz_proxy", twfuzz::FuzzProxy); }
 TEST(FuzzReplay, RegFile) { Replay("fuzz_regfile", twfuzz::FuzzRegFile); }
+TEST(FuzzReplay, Version) { Replay("fuzz_version", twfuzz::FuzzVersion); }
 
 }  // namespace

@@ -64,9 +64,27 @@ protected:
     std::map<std::string, std::string> digests;  // path -> digest; absent: not a file
     std::vector<std::string> hashed;
 
+    // A file of the map, opened: its digest is recorded when it is asked for.
+    class Content : public tw::TFileContent {
+    public:
+        Content(MatchFileTest& test, std::string path) : test_(test), path_(std::move(path)) {}
+        std::string Md5() override {
+            test_.hashed.push_back(path_);
+            return test_.digests[path_];
+        }
+        size_t ReadAt(uint64_t, void*, size_t) override { return 0; }
+
+    private:
+        MatchFileTest& test_;
+        std::string path_;
+    };
+
     tw::FileProbe Probe() {
         return {[this](const std::string& p) { return digests.count(p) > 0; },
-                [this](const std::string& p) { hashed.push_back(p); return digests[p]; }};
+                [this](const std::string& p) -> std::unique_ptr<tw::TFileContent> {
+                    if (!digests.count(p)) return nullptr;
+                    return std::make_unique<Content>(*this, p);
+                }};
     }
 };
 

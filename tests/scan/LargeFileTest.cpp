@@ -41,6 +41,19 @@ bool MakeLargeFile(const std::string& path) {
            ::WriteFile(file.get(), kTail, sizeof kTail - 1, &written, nullptr) && written == sizeof kTail - 1;
 }
 
+// The platform's opened file, with each digest it makes kept.
+class WatchedContent : public tw::TFileContent {
+public:
+    WatchedContent(std::unique_ptr<tw::TFileContent> content, std::string& digest)
+        : content_(std::move(content)), digest_(digest) {}
+    std::string Md5() override { return digest_ = content_->Md5(); }
+    size_t ReadAt(uint64_t offset, void* to, size_t length) override { return content_->ReadAt(offset, to, length); }
+
+private:
+    std::unique_ptr<tw::TFileContent> content_;
+    std::string& digest_;
+};
+
 TEST(LargeFile, WalkedAndCheckedBesideTheTestPest) {
     const std::string bin = tw::ProgramDirectoryOfExe();
     tw::ReferenceDatabase db;
@@ -60,7 +73,11 @@ TEST(LargeFile, WalkedAndCheckedBesideTheTestPest) {
     // The platform's own probe, watched: each digest it makes is kept.
     std::map<std::string, std::string> digests;
     tw::FileProbe probe = tw::PlatformFileProbe();
-    probe.md5 = [&](const std::string& path) { return digests[path] = tw::FileMd5(path); };
+    probe.open = [&digests, open = probe.open](const std::string& path) -> std::unique_ptr<tw::TFileContent> {
+        std::unique_ptr<tw::TFileContent> content = open(path);
+        if (!content) return nullptr;
+        return std::make_unique<WatchedContent>(std::move(content), digests[path]);
+    };
     const tw::SignatureLookup lookup(db, probe);
 
     std::vector<std::string> found;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace twtest {
 namespace {
@@ -177,6 +179,66 @@ TEST(VersionInfo, SystemFilesAreNotReported) {
     SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_SYSTEM);
     EXPECT_FALSE(tw::IsReportableFile(copy));
     SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The system's reader's answers for a file: the strings a version tab
+// shows, under the first translation, as VerQueryValueA gives them.
+std::string SystemAnswer(const std::string& path) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    std::vector<unsigned char> data(size);
+    std::string translation;
+    void* value = nullptr;
+    UINT length = 0;
+    if (size && GetFileVersionInfoA(path.c_str(), 0, size, data.data()) &&
+        VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &value, &length) && value && length >= 4) {
+        WORD pair[2];
+        std::memcpy(pair, value, sizeof pair);
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%04X%04X", pair[0], pair[1]);
+        translation = hex;
+    }
+    std::string answer;
+    for (const char* name : {"CompanyName", "FileDescription", "ProductName", "FileVersion"}) {
+        const std::string query = "\\StringFileInfo\\" + translation + "\\" + name;
+        if (!translation.empty() && VerQueryValueA(data.data(), query.c_str(), &value, &length) && value && length)
+            answer += static_cast<const char*>(value);
+        answer += "|";
+    }
+    return answer;
+}
+
+std::string OwnAnswer(const std::string& path) {
+    tw::TVersionInfo version;
+    version.SetFileName(path);
+    std::string answer;
+    for (const char* name : {"CompanyName", "FileDescription", "ProductName", "FileVersion"})
+        answer += version.StringValue(name) + "|";
+    return answer;
+}
+
+TEST(VersionInfo, SameAnswersAsTheSystemsReader) {
+    // The fixtures and the system's own programs and libraries, whose
+    // resources come from another resource compiler than ours.
+    std::vector<std::string> files = {Fixture("TestPest.exe"), Fixture("PlatformMakerPest.exe"),
+                                      Fixture("OtherMakerPest.exe"), Fixture("Missing.exe")};
+    char system[MAX_PATH];
+    ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
+    for (const char* pattern : {"\\*.dll", "\\*.exe"}) {
+        WIN32_FIND_DATAA entry;
+        HANDLE find = FindFirstFileA((std::string(system) + pattern).c_str(), &entry);
+        if (find == INVALID_HANDLE_VALUE) continue;
+        do files.push_back(std::string(system) + "\\" + entry.cFileName);
+        while (files.size() < 400 && FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    int named = 0;
+    for (const std::string& f : files) {
+        const std::string expected = SystemAnswer(f);
+        EXPECT_EQ(OwnAnswer(f), expected) << f;
+        named += expected[0] != '|';
+    }
+    EXPECT_GT(named, 20) << "the comparison saw company names, not only files without one";
 }
 
 // ---- the registry walk
