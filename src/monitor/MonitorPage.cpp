@@ -9,6 +9,7 @@ void TMonitorPage::Build() {
     lblAMEnable = &AddLink("Enable", w - 110, 32, 100, DT_RIGHT, akRight | akTop);
     ProcessList = &AddListView(8, 56, w - 16, h - 104, akAll);
     ProcessList->SetColumns({{"Process name", 300}, {"Ad status", 133}});
+    ProcessList->PathText = true;  // the images' paths, in any script
     btnTerminate = &AddButton("Terminate", w - 100, h - 38, 88, 26, akRight | akBottom);
     btnTerminate->SetEnabled(false);
     lblAMProcessing = &AddText("Not loaded.", 16, h - 32, 300);
