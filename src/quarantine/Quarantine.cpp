@@ -61,8 +61,7 @@ void TQuarantine::LoadQuarantine() {
     // row in its place cost seconds for ten thousand held objects. The
     // order is the one AddRowSorted keeps.
     std::stable_sort(rows.begin(), rows.end(), [](const Held& a, const Held& b) {
-        return CompareStringA(LOCALE_USER_DEFAULT, 0, a.entry.Original.c_str(), -1, b.entry.Original.c_str(), -1) ==
-               CSTR_LESS_THAN;
+        return ComparePathText(a.entry.Original, b.entry.Original) == CSTR_LESS_THAN;
     });
     TListView& list = *page_->Quarantine;
     list.BeginUpdate();

@@ -285,7 +285,9 @@ int TListView::AddRowSorted(const std::string& caption, const std::vector<std::s
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         const std::string other = ItemText(mid, 0);
-        if (CompareStringA(LOCALE_USER_DEFAULT, 0, other.c_str(), -1, caption.c_str(), -1) == CSTR_GREATER_THAN)
+        const int order = PathText ? ComparePathText(other, caption)
+                                   : CompareStringA(LOCALE_USER_DEFAULT, 0, other.c_str(), -1, caption.c_str(), -1);
+        if (order == CSTR_GREATER_THAN)
             hi = mid;
         else
             lo = mid + 1;

@@ -139,6 +139,7 @@ TW_WIDE_ENTRY(GetTempPathW, DWORD(WINAPI*)(DWORD, LPWSTR))
 TW_WIDE_ENTRY(GetModuleFileNameW, DWORD(WINAPI*)(HMODULE, LPWSTR, DWORD))
 TW_WIDE_ENTRY(GetTempFileNameW, UINT(WINAPI*)(LPCWSTR, LPCWSTR, UINT, LPWSTR))
 TW_WIDE_ENTRY(GetShortPathNameW, DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD))
+TW_WIDE_ENTRY(CompareStringW, int(WINAPI*)(LCID, DWORD, LPCWSTR, int, LPCWSTR, int))
 #undef TW_WIDE_ENTRY
 
 }  // namespace path_detail
@@ -319,6 +320,19 @@ inline std::string ModulePath(HMODULE module) {
         if (n < size) return buffer.substr(0, n);
     }
     return {};
+}
+
+// Two paths of the program's in the order the user's locale sorts them
+// (CSTR_LESS_THAN, CSTR_EQUAL, CSTR_GREATER_THAN): compared as Unicode on
+// the NT family, where their bytes are UTF-8 and the code page's order
+// would put their letters anywhere.
+inline int ComparePathText(const std::string& a, const std::string& b) {
+    if (auto wide = path_detail::CompareStringWEntry()) {
+        const std::wstring wa = WideOfUtf8(a), wb = WideOfUtf8(b);
+        return wide(LOCALE_USER_DEFAULT, 0, wa.c_str(), static_cast<int>(wa.size()), wb.c_str(),
+                    static_cast<int>(wb.size()));
+    }
+    return CompareStringA(LOCALE_USER_DEFAULT, 0, a.c_str(), -1, b.c_str(), -1);
 }
 
 // The 8.3 form of an existing path, or the path itself when it has none.

@@ -261,5 +261,22 @@ TEST_F(UnicodePathTest, TheSavedReportIsUtf16WithItsMark) {
     EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), text.size()), text);
 }
 
+// Lists of paths sort by the letters, not by the bytes of their UTF-8
+// form read in the code page (where the Cyrillic letters' second bytes
+// fall among quotes and signs).
+TEST(ComparePathText, SortsByTheLetters) {
+    const struct {
+        std::wstring a, b;
+        int order;
+    } cases[] = {
+        {L"alpha.exe", L"\u0411\u0435\u0442\u0430.exe", CSTR_LESS_THAN},
+        {L"\u0411\u0435\u0442\u0430.exe", L"\u042f\u0431\u043b\u043e\u043a\u043e.exe", CSTR_LESS_THAN},
+        {L"\u042f.exe", L"\u0431.exe", CSTR_GREATER_THAN},
+        {L"\u0416.exe", L"\u0436.EXE", CSTR_GREATER_THAN},
+        {L"Same.exe", L"Same.exe", CSTR_EQUAL},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tw::ComparePathText(U8(c.a), U8(c.b)), c.order) << U8(c.a) << " " << U8(c.b);
+}
+
 }  // namespace
 }  // namespace twtest
