@@ -414,9 +414,17 @@ int main(int argc, char** argv) {
                 auto t0 = Clock::now();
                 files = twtest::FilesBelow(tree);
                 bare.push_back(Ms(t0));
-                phase.push_back(scanOnce(timed[0]));
+                // Which of the pair goes first alternates, so that what one
+                // scan leaves to the next (caches, the other's report) does
+                // not land on one side only.
+                if (r % 2 == 0) {
+                    phase.push_back(scanOnce(timed[0]));
+                    plainPhase.push_back(scanOnce(timed[1]));
+                } else {
+                    plainPhase.push_back(scanOnce(timed[1]));
+                    phase.push_back(scanOnce(timed[0]));
+                }
                 findings = timed[0].form->Scan().Findings().size();
-                plainPhase.push_back(scanOnce(timed[1]));
                 perFinding.push_back((phase.back() - plainPhase.back()) / static_cast<double>(findings));
             }
             std::printf("file phase: %zu files in %d folders, %zu name matches of %zu bytes, %zu findings; %s\n",

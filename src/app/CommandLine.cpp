@@ -46,18 +46,15 @@ void Say(const std::string& line) {
 // The engine's host with no window: nothing to draw, nobody to let run.
 class TQuietHost : public TScanEngineHost {};
 
-// The options the window stored, as far as a scan needs them; the
-// controls' defaults where nothing readable is stored.
+// The options the window stored, as far as a scan needs them, read as
+// the window reads them; the controls' defaults where nothing readable is
+// stored.
 void ReadScanOptions(const std::string& programDir, bool& quarantineFirst, bool& deepRegistry) {
     quarantineFirst = deepRegistry = true;
-    try {
-        const TBigIniFile ini(programDir + kSettingsFileName);
-        if (ParseStoredInt(ini.ReadString("Settings", "FormVersion", "0")) < 0) return;
-        if (const auto v = ParseStoredBool(ini.ReadString("Settings", "chkQuarantine_Checked", ""))) quarantineFirst = *v;
-        if (const auto v = ParseStoredBool(ini.ReadString("Settings", "chkDeepScanReg_Checked", ""))) deepRegistry = *v;
-    } catch (const std::exception&) {
-        // Unreadable options: the defaults.
-    }
+    TFormStorage stored;
+    stored.FileName = programDir + kSettingsFileName;
+    if (const auto v = ParseStoredBool(stored.StoredText(kQuarantineOptionKey).value_or(""))) quarantineFirst = *v;
+    if (const auto v = ParseStoredBool(stored.StoredText(kDeepScanOptionKey).value_or(""))) deepRegistry = *v;
 }
 
 int RunScanCommand(const TCommandLine& command, const std::string& programDir) {

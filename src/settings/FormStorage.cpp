@@ -107,6 +107,13 @@ void TFormStorage::Load() {
     }
 }
 
+std::optional<std::string> TFormStorage::StoredText(const std::string& key) const {
+    if (ParseStoredInt(Read("FormVersion", "0")) < 0) return std::nullopt;
+    const std::string text = Read(key, kMissing);
+    if (text == kMissing) return std::nullopt;
+    return Trim(text);
+}
+
 bool TFormStorage::Save() {
     if (!loaded_) return false;
     staged_ = false;

@@ -5,6 +5,7 @@
 // and applies a stored text back to the control.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,11 @@ public:
     // failure applying one property skips only that one.
     void Load();
     bool Loaded() const { return loaded_; }
+
+    // The text Load would apply for key, read the same way, or nothing when
+    // the key is not stored or FormVersion says nothing applies: for a run
+    // that has no controls (the command line).
+    std::optional<std::string> StoredText(const std::string& key) const;
 
     // Writes FormVersion 0 and every property, by the profile functions'
     // rules, into a copy of the file made beside it (StagingPathOf); the

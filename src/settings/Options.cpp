@@ -47,7 +47,7 @@ void TOptions::DefineStoredProperties() {
     storage_.Properties = {
         check("chkAutoStartMonitor_Checked", c.chkAutoStartMonitor),
         check("chkMinimize_Checked", c.chkMinimize),
-        check("chkQuarantine_Checked", c.chkQuarantine),
+        check(kQuarantineOptionKey, c.chkQuarantine),
         {"comboSpeed_ItemIndex", Kind::Integer, [speed] { return std::to_string(speed->ItemIndex()); },
          [speed](const std::string& text) { speed->SetItemIndex(ParseStoredInt(text)); }},
         {"chkAutoStartMonitor_Left", Kind::Integer, [autoStart] { return std::to_string(autoStart->Left()); },
@@ -56,7 +56,7 @@ void TOptions::DefineStoredProperties() {
                                   autoStart->Height());
          }},
         check("chkAutoTerminate_Checked", c.chkAutoTerminate),
-        check("chkDeepScanReg_Checked", c.chkDeepScanReg),
+        check(kDeepScanOptionKey, c.chkDeepScanReg),
         check("chkDisableActiveX_Checked", c.chkDisableActiveX),
         check("chkEnableMonitor_Checked", c.chkEnableMonitor),
         {"Homepage_Text", Kind::String, [homepage] { return RenderStoredString(homepage->Caption()); },

@@ -8,6 +8,11 @@
 
 namespace tw {
 
+// The settings file's names of the options a scan from the command line
+// reads as the window stored them.
+constexpr char kQuarantineOptionKey[] = "chkQuarantine_Checked";
+constexpr char kDeepScanOptionKey[] = "chkDeepScanReg_Checked";
+
 struct TSettings {
     bool AutoStartMonitor = false;      // "Automatically start when program starts"
     bool MinimizeToTray = true;         // "Minimize to system tray"

@@ -799,6 +799,15 @@ TEST_F(CommandLineScan, ExitCodesSayWhatWasFound) {
     EXPECT_EQ(lines[4], "Scan: smart system check, registry (deep)");
     EXPECT_EQ(lines[6], "Found: 0 (processes 0, files 0, cookies 0, registry keys 0)");
 
+    // The registry option as the window reads it back: a key written with
+    // blanks around its "=" is the same key to the window.
+    WriteFile(program.Path(tw::kSettingsFileName), "[Settings]\r\nFormVersion=0\r\nchkDeepScanReg_Checked = False\r\n");
+    EXPECT_EQ(Run("/scan /report \"" + report + "\""), 0u);
+    lines = Lines(ReportFile(report));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[4], "Scan: smart system check, registry");
+    DeleteFileA(program.Path(tw::kSettingsFileName).c_str());
+
     // Bad arguments: 2, and nothing scanned.
     for (const char* bad : {"/scan /bogus", "/scan /report", "/scan /full /full", "/full"})
         EXPECT_EQ(Run(bad), 2u) << bad;
