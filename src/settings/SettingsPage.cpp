@@ -27,7 +27,7 @@ void TSettingsPage::Build() {
     comboSpeed->SetItemIndex(8);
 
     AddText("Always ignored:", 40, 276, 105);
-    comboIgnored = &AddComboBox(150, 272, 232, 240);
+    comboIgnored = &AddComboBox(150, 272, 232, 240, true);
     btnRemoveIgnored = &AddButton("Remove", 388, 271, 58, 24, akLeft | akTop);
 }
 

@@ -59,9 +59,10 @@ TRadioButton& TContainer::AddRadioButton(const std::string& caption, int x, int 
     return ref;
 }
 
-TComboBox& TContainer::AddComboBox(int x, int y, int w, int h) {
+TComboBox& TContainer::AddComboBox(int x, int y, int w, int h, bool pathText) {
     auto c = std::make_unique<TComboBox>();
-    c->Create(*this, "COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, x, y, w, h);
+    c->PathText = pathText;
+    c->Create(*this, "COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, x, y, w, h, pathText);
     TComboBox& ref = *c;
     Adopt(std::move(c), x, y, w, h, akLeft | akTop);
     return ref;

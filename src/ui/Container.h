@@ -30,7 +30,7 @@ public:
     TCheckBox& AddCheckBox(const std::string& caption, int x, int y, int w, int h);
     TRadioButton& AddRadioButton(const std::string& caption, int x, int y, int w, int h,
                                  bool firstOfGroup);
-    TComboBox& AddComboBox(int x, int y, int w, int h);
+    TComboBox& AddComboBox(int x, int y, int w, int h, bool pathText = false);
     TEdit& AddEdit(int x, int y, int w, int h);
     TMemo& AddMemo(int x, int y, int w, int h, unsigned anchors);
     TListView& AddListView(int x, int y, int w, int h, unsigned anchors);

@@ -140,9 +140,18 @@ TWinControl::~TWinControl() {
 }
 
 void TWinControl::Create(TContainer& parent, const char* className, const std::string& caption,
-                         DWORD style, DWORD exStyle, int x, int y, int w, int h) {
-    hwnd_ = CreateWindowExA(exStyle, className, caption.c_str(), WS_CHILD | WS_VISIBLE | style, x, y,
-                            w, h, parent.Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+                         DWORD style, DWORD exStyle, int x, int y, int w, int h, bool wide) {
+    using CreateWFn = HWND(WINAPI*)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
+                                    LPVOID);
+    static const CreateWFn createWide = SystemEntry<CreateWFn>(GetModuleHandleA("user32.dll"), "CreateWindowExW");
+    if (wide && createWide && SendMessageWide()) {
+        hwnd_ = createWide(exStyle, WideOfAnsi(className).c_str(), WideOfUtf8(caption).c_str(),
+                           WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent.Handle(), nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+    } else {
+        hwnd_ = CreateWindowExA(exStyle, className, caption.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, w, h,
+                                parent.Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+    }
     SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetFont(UiFont(11));
 }
@@ -171,6 +180,10 @@ void TCheckBox::SetChecked(bool checked) {
 }
 
 void TComboBox::AddItem(const std::string& text) {
+    if (const auto send = PathText ? SendMessageWide() : nullptr) {
+        send(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideOfUtf8(text).c_str()));
+        return;
+    }
     SendMessageA(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
@@ -181,6 +194,13 @@ void TComboBox::SetItemIndex(int index) { SendMessageA(hwnd_, CB_SETCURSEL, stat
 int TComboBox::ItemCount() const { return static_cast<int>(SendMessageA(hwnd_, CB_GETCOUNT, 0, 0)); }
 
 std::string TComboBox::ItemText(int index) const {
+    if (const auto send = PathText ? SendMessageWide() : nullptr) {
+        const LRESULT n = send(hwnd_, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+        if (n == CB_ERR) return {};
+        std::vector<wchar_t> buf(static_cast<size_t>(n) + 1);
+        send(hwnd_, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buf.data()));
+        return PathOfWide(buf.data());
+    }
     const LRESULT n = SendMessageA(hwnd_, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
     if (n == CB_ERR) return {};
     std::vector<char> buf(static_cast<size_t>(n) + 1);

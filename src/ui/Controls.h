@@ -159,8 +159,11 @@ public:
     virtual LRESULT Notify(NMHDR* /*header*/) { return 0; }
 
 protected:
+    // wide: a window of the Unicode kind on the NT family, whose items may
+    // be paths in any script (an ANSI window would turn them to question
+    // marks on their way in).
     void Create(TContainer& parent, const char* className, const std::string& caption, DWORD style,
-                DWORD exStyle, int x, int y, int w, int h);
+                DWORD exStyle, int x, int y, int w, int h, bool wide = false);
     HWND hwnd_ = nullptr;
 };
 
@@ -190,6 +193,9 @@ class TRadioButton : public TCheckBox {
 class TComboBox : public TWinControl {
 public:
     Event OnChange;  // the user picked an entry
+    // The entries are paths of the program's (UTF-8 on the NT family); set
+    // when the box is made (TContainer::AddComboBox).
+    bool PathText = false;
     void AddItem(const std::string& text);
     int ItemIndex() const;
     void SetItemIndex(int index);  // raises nothing

@@ -921,6 +921,15 @@ TEST_F(CommandLineScan, APestInACyrillicFolderIsFoundHeldAndRestored) {
     EXPECT_TRUE(tw::IsFile(pest));
 }
 
+// The Settings page's list of exclusions keeps a path in any script as it
+// was given, where an ANSI list would keep question marks.
+TEST_F(ScanTest, TheIgnoredListKeepsAnyScript) {
+    tw::TComboBox& list = *form->SettingsPage->comboIgnored;
+    const std::string entry = "File: C:\\\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0\\\xE6\x96\x87.exe";
+    list.AddItem(entry);
+    EXPECT_EQ(list.ItemText(list.ItemCount() - 1), entry);
+}
+
 // "Save report..." writes what /report writes; "Always ignore" keeps the
 // finding out of this report, the next scan and the memory monitor, until
 // the Settings page removes it.
