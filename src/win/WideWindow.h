@@ -32,11 +32,11 @@ inline SendMessageWFn SendMessageWide() {
     return PathsAreUtf8() ? entry : nullptr;
 }
 
-inline SendMessageWFn PostMessageWide() {
-    using PostFn = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
-    static const PostFn entry = wide_window_detail::User<PostFn>("PostMessageW");
-    // Same shape but for the result, which no caller reads.
-    return PathsAreUtf8() && entry ? reinterpret_cast<SendMessageWFn>(reinterpret_cast<void*>(entry)) : nullptr;
+using PostMessageWFn = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+
+inline PostMessageWFn PostMessageWide() {
+    static const PostMessageWFn entry = wide_window_detail::User<PostMessageWFn>("PostMessageW");
+    return PathsAreUtf8() ? entry : nullptr;
 }
 
 // Sets a window's caption from text of the program's (UTF-8 on the NT
