@@ -6,6 +6,8 @@ packages=(
   cmake ninja-build make g++ clang libclang-rt-14-dev
   googletest libgtest-dev libssl-dev openssl
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-win32 binutils-mingw-w64
+  # The 32-bit tests, compiled only: they start threads of their own.
+  g++-mingw-w64-i686-posix
   wine64 xvfb xauth tinyproxy imagemagick fonts-dejavu-core fp-utils python3 python3-pil libxml2-dev
   # The core as 32-bit Linux code, and the emulator that runs it.
   gcc-multilib g++-multilib qemu-user-static libssl-dev:i386 libxml2-dev:i386
