@@ -230,10 +230,11 @@ TEST_F(UnicodePathTest, ANameInTheCodePageMatchesItsEntry) {
     EXPECT_EQ(found[0].path, root + "\\" + U8(name));
 }
 
-// The Windows folder of any length: the walk from a root past 255
+// The Windows folder of any length: a pest below it is found, held and
+// restored; the walk from a root past 255
 // characters (where the old 255-character buffer gave an empty folder and
 // a walk of nothing), and the Windows folder as the system says it.
-TEST_F(UnicodePathTest, AFolderOfAnyLengthIsWalked) {
+TEST_F(UnicodePathTest, APestUnderAWindowsFolderOfAnyLengthIsFoundAndRepaired) {
     UseDatabase("TestPest.exe");
     MakeFolders(root, LongRelative());
     const std::string windows = root + "\\" + LongRelative();
@@ -243,6 +244,18 @@ TEST_F(UnicodePathTest, AFolderOfAnyLengthIsWalked) {
     const std::vector<tw::TFinding> found = Scan({windows});
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].path, windows + "\\System32\\TestPest.exe");
+    // Repaired, held, and back to the same place.
+    tw::TQuarantineStore store(dir.Dir());
+    tw::TStatistics stats;
+    const tw::TRepairResult repaired =
+        tw::RepairFindings(store, stats, found, true, [](const std::string&) { return false; });
+    ASSERT_EQ(repaired.fates.size(), 1u);
+    EXPECT_EQ(repaired.fates[0], tw::TFate::Quarantined);
+    EXPECT_FALSE(Exists(found[0].path));
+    const std::vector<tw::TQuarantineEntry> held = store.Entries();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(store.Restore(held[0]), tw::TQuarantineStore::RestoreResult::Restored);
+    EXPECT_EQ(tw::FileMd5(found[0].path), md5);
 
     wchar_t system[1024] = L"";
     const UINT n = GetWindowsDirectoryW(system, 1024);
