@@ -231,9 +231,8 @@ TEST_F(UnicodePathTest, ANameInTheCodePageMatchesItsEntry) {
 }
 
 // The Windows folder of any length: a pest below it is found, held and
-// restored; the walk from a root past 255
-// characters (where the old 255-character buffer gave an empty folder and
-// a walk of nothing), and the Windows folder as the system says it.
+// restored (the old 255-character buffer gave an empty folder and a walk
+// of nothing), and the Windows folder is as the system says it.
 TEST_F(UnicodePathTest, APestUnderAWindowsFolderOfAnyLengthIsFoundAndRepaired) {
     UseDatabase("TestPest.exe");
     MakeFolders(root, LongRelative());
