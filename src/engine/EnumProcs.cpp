@@ -97,24 +97,36 @@ bool TerminateProcessById(DWORD id) {
     return h && WaitForSingleObject(h.get(), 0) == WAIT_TIMEOUT && TerminateProcess(h.get(), 0) != FALSE;
 }
 
+namespace {
+
 // The image's full path in the program's form. The ANSI answer of the
 // process functions has question marks for a folder outside the code page,
 // which can be neither opened nor ended by path, and stops at the old
 // limit; the NT family asks in Unicode, in a buffer as long as a path can
 // be, and a long path's \\?\ form is put back as the program writes paths.
-namespace {
-
 std::string ImagePath(HANDLE process, HMODULE module) {
     if (g_getModuleFileNameExW && PathsAreUtf8()) {
-        std::wstring buffer(32768, L'\0');
-        const DWORD n = g_getModuleFileNameExW(process, module, &buffer[0], static_cast<DWORD>(buffer.size()));
-        if (n == 0 || n >= buffer.size()) return {};
-        buffer.resize(n);
-        if (buffer.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-            buffer = L"\\\\" + buffer.substr(8);
-        else if (buffer.compare(0, 4, L"\\\\?\\") == 0)
-            buffer = buffer.substr(4);
-        return PathOfWide(buffer.c_str(), static_cast<int>(buffer.size()));
+        // Most images fit the old limit: a longer buffer only when the
+        // answer fills this one (a call that cuts may or may not count the
+        // terminator).
+        wchar_t small[kPathBuffer];
+        std::wstring large;
+        wchar_t* buffer = small;
+        DWORD size = kPathBuffer;
+        DWORD n = g_getModuleFileNameExW(process, module, buffer, size);
+        if (n + 1 >= size) {
+            large.assign(32768, L'\0');
+            buffer = &large[0];
+            size = static_cast<DWORD>(large.size());
+            n = g_getModuleFileNameExW(process, module, buffer, size);
+        }
+        if (n == 0 || n + 1 >= size) return {};
+        std::wstring image(buffer, n);
+        if (image.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+            image = L"\\\\" + image.substr(8);
+        else if (image.compare(0, 4, L"\\\\?\\") == 0)
+            image = image.substr(4);
+        return PathOfWide(image.c_str(), static_cast<int>(image.size()));
     }
     char path[kPathBuffer];
     const DWORD n = g_getModuleFileNameEx(process, module, path, kPathBuffer);
