@@ -21,7 +21,7 @@ void TRecurseDir::Walk() {
 }
 
 void TRecurseDir::WalkFolder(const std::string& folder) {
-    if (WalkStopped) return;
+    if (Stopped && Stopped()) return;
     if (OnDirFound) OnDirFound(folder);
     // One buffer for the folder and each entry's path, so a file costs no
     // allocation of its own.
@@ -34,7 +34,7 @@ void TRecurseDir::WalkFolder(const std::string& folder) {
     TPathFind listing(path + Mask);
     if (!listing) return;  // unlistable: no entries, no message
     do {
-        if (WalkStopped) break;
+        if (Stopped && Stopped()) break;
         const TFoundEntry& entry = listing.entry();
         path.resize(base);
         path += entry.name;

@@ -3,9 +3,9 @@
 // the file system lists each folder, handed to OnFileFound; OnEnd once when
 // the walk has finished or was stopped.
 //
-// Re-entrancy: OnFileFound lets the window process messages, so Stop can
-// set WalkStopped in the middle of a walk; the walk tests it before each
-// folder and each entry and unwinds. OnEnd may start the next Walk from
+// Re-entrancy: OnFileFound lets the window process messages, so its owner
+// may be stopped in the middle of a walk; the walk asks Stopped before
+// each folder and each entry and unwinds. OnEnd may start the next Walk from
 // inside this one (a complete scan walks its folders so).
 
 #include <functional>
@@ -18,9 +18,9 @@ public:
     std::string Directory;
     std::string Mask = "*.*";
     bool RecurseSubDirs = true;
-    // Set by Stop; the walk then does nothing more. Walk never clears it:
-    // its owner does, when the scan ends.
-    bool WalkStopped = false;
+    // The owner's stop: once it answers true the walk does nothing more.
+    // Not set: the walk runs to its end.
+    std::function<bool()> Stopped;
 
     std::function<void(const std::string& path)> OnFileFound;
     std::function<void()> OnEnd;

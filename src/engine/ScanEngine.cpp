@@ -24,6 +24,7 @@ bool IsFixedDrive(char letter) {
 TScanEngine::TScanEngine(const TRecognizer& recognizer, std::string programDir, TScanEngineHost& host)
     : recognizer_(recognizer), quarantineDir_(std::move(programDir) + "Quarantine\\"), host_(host) {
     walker_.OnFileFound = [this](const std::string& path) { FileFound(path); };
+    walker_.Stopped = [this] { return stopped_; };
     registryWalk_.Stopped = [this] { return stopped_; };
     registryWalk_.ProcessMessages = [this] { LetOthersRun(); };
     registryWalk_.OnKey = [this](HKEY root, const std::string& path, const std::string& name) {
@@ -67,7 +68,6 @@ void TScanEngine::Begin() {
     counters_ = TScanCounters{};
     findings_.clear();
     reportedPaths_.clear();
-    walker_.WalkStopped = false;
     currentItem_ = "Scanning processes in memory...";
 }
 
@@ -97,7 +97,6 @@ void TScanEngine::ScanFolders(const std::vector<std::string>& folders) {
 
 void TScanEngine::Stop() {
     stopped_ = true;
-    walker_.WalkStopped = true;
 }
 
 void TScanEngine::End() { SetPhase(ScanPhase::End); }

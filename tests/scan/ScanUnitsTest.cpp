@@ -114,11 +114,10 @@ TEST_F(RecurseDirTest, Cases) {
         tw::TRecurseDir walker;
         walker.Directory = c.directory;
         walker.RecurseSubDirs = c.recurse;
-        walker.WalkStopped = c.stoppedBefore;
+        walker.Stopped = [&c] { return c.stoppedBefore; };
         const WalkLog log = Walk(walker);
         EXPECT_EQ(log.files.size(), c.files) << c.name;
         EXPECT_EQ(log.ends, 1) << c.name << ": the end is told, also when nothing was walked";
-        EXPECT_EQ(walker.WalkStopped, c.stoppedBefore) << c.name << ": the walk leaves the flag to its owner";
     }
 }
 
@@ -126,9 +125,11 @@ TEST_F(RecurseDirTest, StoppedInTheMiddleUnwinds) {
     tw::TRecurseDir walker;
     walker.Directory = dir.Dir();
     WalkLog log;
+    bool stopped = false;
+    walker.Stopped = [&] { return stopped; };
     walker.OnFileFound = [&](const std::string& path) {
         log.files.push_back(path);
-        walker.WalkStopped = true;
+        stopped = true;
     };
     walker.OnEnd = [&] { ++log.ends; };
     walker.Walk();
