@@ -52,9 +52,24 @@ std::optional<std::string> DatabaseFormOfName(std::string_view name) {
     return ansi;
 }
 
+namespace {
+
+// The name as the database keeps its entries: the name itself when it is
+// ASCII, the common case, compared without a copy; else its code-page
+// form, kept in converted. Nothing when it has no such form.
+std::optional<std::string_view> KeptForm(std::string_view name, std::optional<std::string>& converted) {
+    if (IsAscii(name)) return name;
+    converted = DatabaseFormOfName(name);
+    if (!converted) return std::nullopt;
+    return std::string_view(*converted);
+}
+
+}  // namespace
+
 std::optional<TFinding> TRecognizer::Process(const TRunningImage& image) const {
-    const std::string name(FileNamePart(image.Path));
-    const std::optional<std::string> asKept = DatabaseFormOfName(name);
+    const std::string_view name = FileNamePart(image.Path);
+    std::optional<std::string> converted;
+    const std::optional<std::string_view> asKept = KeptForm(name, converted);
     if (!asKept) return std::nullopt;
     const SignatureTable& table = database_.ProcessTable;
     const auto check = lookup_->CheckFile(image.Path, *asKept, table.Keys);
@@ -62,7 +77,7 @@ std::optional<TFinding> TRecognizer::Process(const TRunningImage& image) const {
     TFinding finding;
     finding.kind = TFindingKind::Process;
     finding.path = image.Path;
-    finding.matched = name;
+    finding.matched = std::string(name);
     finding.checksum = check.checksum;
     finding.description = table.Values[static_cast<size_t>(check.index)];
     finding.processIds.assign(image.ProcessIds.begin(), image.ProcessIds.end());
@@ -73,13 +88,10 @@ std::optional<TFinding> TRecognizer::File(const std::string& path) const {
     // Asked for every file on the disk: nothing is copied until a name matches.
     const std::string_view name = FileNamePart(path);
     const SignatureTable& table = database_.FileTable;
-    // The common name is ASCII and is compared as it is, without a copy.
     std::optional<std::string> converted;
-    if (!IsAscii(name)) {
-        converted = DatabaseFormOfName(name);
-        if (!converted) return std::nullopt;
-    }
-    const auto check = lookup_->CheckFile(path, converted ? std::string_view(*converted) : name, table.Keys);
+    const std::optional<std::string_view> asKept = KeptForm(name, converted);
+    if (!asKept) return std::nullopt;
+    const auto check = lookup_->CheckFile(path, *asKept, table.Keys);
     const int match = check.unreadable ? check.nameIndex : check.index;
     if (match < 0) return std::nullopt;
     // A matched file is still open from its checksum: its version is read
