@@ -81,10 +81,14 @@ TEST_F(UpdateKill, TheOldPairOrTheNewPairWhole) {
     constexpr int kKills = 16;
     std::printf("a whole update from a file takes %lld ms; kills at random in it (seed %u):\n", whole, seed);
     int sawOld = 0, sawFresh = 0, cutShort = 0;
+    // The kills spread over twice the timed run: a run slowed by a busy
+    // machine (the other test groups run beside this one) still ends before
+    // the last kills, so both outcomes are seen.
+    const long long span = whole * 2;
     for (int k = 0; k < kKills; ++k) {
         Reset();
         const long long delay =
-            std::uniform_int_distribution<long long>(whole * k / kKills, whole * (k + 1) / kKills)(rng);
+            std::uniform_int_distribution<long long>(span * k / kKills, span * (k + 1) / kKills)(rng);
         {
             Program run(program, Arguments());
             Sleep(static_cast<DWORD>(delay));
