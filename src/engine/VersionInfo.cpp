@@ -3,7 +3,6 @@
 #include "base/Text.h"
 #include "base/VersionResource.h"
 #include "refdb/Lookup.h"
-#include "win/Handle.h"
 #include "win/OptionalEntry.h"
 #include "win/Path.h"
 
@@ -11,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace tw {
 
@@ -58,31 +58,28 @@ std::string AnsiOfUtf16(const std::u16string& text) {
     return out;
 }
 
-bool MentionsPlatformMaker(const TVersionInfo& version) {
-    return UpperCaseAscii(version.StringValue("CompanyName")).find("MICROSOFT") != std::string::npos;
+// Reads through an opening of the file; none (it could not be opened)
+// reads nothing, and the file has no version to tell.
+ReadAtFn ReaderOf(TFileContent* content) {
+    if (!content) return [](uint64_t, void*, size_t) -> size_t { return 0; };
+    return [content](uint64_t offset, void* to, size_t length) { return content->ReadAt(offset, to, length); };
+}
+
+bool IsReportable(const std::string& path, const ReadAtFn& read) {
+    // By the path: under Wine the handle's information call asks for the
+    // volume too, and costs fifty times as much.
+    const DWORD attributes = PathAttributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_SYSTEM)) return false;
+    TVersionInfo version;
+    version.SetFromFile(path, read);
+    return UpperCaseAscii(version.StringValue("CompanyName")).find("MICROSOFT") == std::string::npos;
 }
 
 }  // namespace
 
 void TVersionInfo::SetFileName(const std::string& path) {
-    UniqueHandle file(PathCreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0));
-    if (!file) {
-        fileName_ = path;
-        data_.clear();
-        translation_.clear();
-        system_ = false;
-        return;
-    }
-    HANDLE h = file.get();
-    SetFromFile(path, [h](uint64_t offset, void* to, size_t length) -> size_t {
-        LONG high = static_cast<LONG>(offset >> 32);
-        SetLastError(NO_ERROR);
-        if (SetFilePointer(h, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
-            GetLastError() != NO_ERROR)
-            return 0;
-        DWORD n = 0;
-        return ReadFile(h, to, static_cast<DWORD>(length), &n, nullptr) ? n : 0;
-    });
+    const std::unique_ptr<TFileContent> content = PlatformFileProbe().open(path);
+    SetFromFile(path, ReaderOf(content.get()));
 }
 
 void TVersionInfo::SetFromFile(const std::string& path, const ReadAtFn& read) {
@@ -138,23 +135,12 @@ std::string TVersionInfo::StringValue(const std::string& name) const {
 }
 
 bool IsReportableFile(const std::string& path) {
-    const DWORD attributes = PathAttributes(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_SYSTEM)) return false;
-    TVersionInfo version;
-    version.SetFileName(path);
-    return !MentionsPlatformMaker(version);
+    const std::unique_ptr<TFileContent> content = PlatformFileProbe().open(path);
+    return IsReportable(path, ReaderOf(content.get()));
 }
 
 bool IsReportableFile(const std::string& path, TFileContent& content) {
-    // By the path: under Wine the handle's information call asks for the
-    // volume too, and costs fifty times as much.
-    const DWORD attributes = PathAttributes(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_SYSTEM)) return false;
-    TVersionInfo version;
-    version.SetFromFile(path, [&content](uint64_t offset, void* to, size_t length) {
-        return content.ReadAt(offset, to, length);
-    });
-    return !MentionsPlatformMaker(version);
+    return IsReportable(path, ReaderOf(&content));
 }
 
 }  // namespace tw

@@ -35,19 +35,7 @@ public:
         if (!buffer_) buffer_.reset(new char[kPiece]);
         held_ = 0;
         if (!SeekTo(0)) return {};
-        static TCryptProvider provider;
-        TCryptHash md5(provider.get(), CALG_MD5);
-        for (bool first = true;; first = false) {
-            DWORD n = 0;
-            if (!ReadFile(file_.get(), buffer_.get(), kPiece, &n, nullptr)) {
-                held_ = 0;
-                return {};
-            }
-            if (n == 0) break;
-            if (!md5.Add(std::string_view(buffer_.get(), n))) return {};
-            held_ = first ? n : 0;  // the buffer is reused for the rest
-        }
-        return md5.Hex();
+        return Md5OfOpenFile(file_.get(), buffer_.get(), kPiece, held_);
     }
 
     size_t ReadAt(uint64_t offset, void* to, size_t length) override {
@@ -74,7 +62,7 @@ private:
 
     UniqueHandle file_;
     std::unique_ptr<char[]> buffer_;
-    uint64_t held_ = 0;  // bytes of the file in buffer_, from its start; 0: none
+    DWORD held_ = 0;  // bytes of the file in buffer_, from its start; 0: none
 };
 
 // Others may go on reading and writing the file while it is checked.

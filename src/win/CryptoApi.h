@@ -95,18 +95,30 @@ private:
 };
 
 // The MD5 of what is left to read of an open file, read in pieces into
-// one buffer: no mapping, no object but the hash. Empty when a read fails.
-inline std::string Md5OfOpenFile(HANDLE file) {
+// buffer: no mapping, no object but the hash. held is what buffer still
+// holds of it when it all came in one piece, else 0. Empty when a read
+// fails.
+inline std::string Md5OfOpenFile(HANDLE file, char* buffer, DWORD size, DWORD& held) {
     static TCryptProvider provider;
     TCryptHash md5(provider.get(), CALG_MD5);
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
+    held = 0;
+    for (bool first = true;; first = false) {
         DWORD n = 0;
-        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return {};
+        if (!ReadFile(file, buffer, size, &n, nullptr)) {
+            held = 0;
+            return {};
+        }
         if (n == 0) break;
-        if (!md5.Add(std::string_view(buffer.data(), n))) return {};
+        if (!md5.Add(std::string_view(buffer, n))) return {};
+        held = first ? n : 0;
     }
     return md5.Hex();
+}
+
+inline std::string Md5OfOpenFile(HANDLE file) {
+    std::vector<char> buffer(64 * 1024);
+    DWORD held = 0;
+    return Md5OfOpenFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), held);
 }
 
 // The head of a key blob: the blob's type, the RSA magic ("RSA1" public,
