@@ -5,6 +5,7 @@
 #include "base/ErrorText.h"
 #include "win/OptionalEntry.h"
 #include "win/Path.h"
+#include "win/Wow64.h"
 
 #include <tlhelp32.h>
 
@@ -178,7 +179,17 @@ void TProcess::LoadModules() {
         // A buffer of one handle: the call still says how many there are.
         HMODULE first = nullptr;
         DWORD bytes = 0;
-        if (!g_enumProcessModules(Handle.get(), &first, sizeof first, &bytes) || bytes == 0) return;
+        if (!g_enumProcessModules(Handle.get(), &first, sizeof first, &bytes) || bytes == 0) {
+            // A 64-bit process, seen from this 32-bit program on 64-bit
+            // Windows: its modules cannot be listed from here, but the
+            // system names its image, which is all the program asks.
+            const std::string image = ImageOfWiderProcess(Handle.get());
+            if (!image.empty()) {
+                moduleCount_ = 1;
+                FirstModule = TModule(image);
+            }
+            return;
+        }
         moduleCount_ = std::min<size_t>(bytes / sizeof(HMODULE), kMaxModules);
         const std::string image = ImagePath(Handle.get(), first);
         if (!image.empty()) FirstModule = TModule(image);
@@ -186,12 +197,16 @@ void TProcess::LoadModules() {
     }
     if (!LoadToolHelp()) return;
     UniqueHandle snap(g_createSnapshot(TH32CS_SNAPMODULE, ProcessID));
-    if (!snap.valid()) return;
     MODULEENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    if (!g_module32First(snap.get(), &entry)) return;
-    moduleCount_ = 1;
-    FirstModule = TModule(PathOfAnsi(entry.szExePath));
+    if (snap.valid() && g_module32First(snap.get(), &entry)) {
+        moduleCount_ = 1;
+        FirstModule = TModule(PathOfAnsi(entry.szExePath));
+    } else if (const std::string image = ImageOfWiderProcess(Handle.get()); !image.empty()) {
+        // As above: a snapshot of a 64-bit process's modules fails here.
+        moduleCount_ = 1;
+        FirstModule = TModule(image);
+    }
 }
 
 bool TProcess::Terminate() const { return TerminateProcessById(ProcessID); }

@@ -1,5 +1,6 @@
 #include "engine/RecurseDir.h"
 
+#include "base/Text.h"
 #include "win/Path.h"
 
 #include <windows.h>
@@ -11,6 +12,12 @@ namespace {
 bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
 }  // namespace
+
+bool TRecurseDir::IsAlias(const std::string& folder) const {
+    for (const std::string& alias : Aliases)
+        if (SameName(alias, folder)) return true;
+    return false;
+}
 
 void TRecurseDir::Walk() {
     // Copied: OnEnd may set the next Directory and walk again.
@@ -43,6 +50,7 @@ void TRecurseDir::WalkFolder(const std::string& folder) {
             // A junction or symbolic link may lead back up the tree, or to
             // a folder walked elsewhere: the walk never follows one.
             if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+            if (IsAlias(path)) continue;
             if (RecurseSubDirs) WalkFolder(path);
         } else if (OnFileFound) {
             OnFileFound(path);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tw {
 
@@ -18,6 +19,11 @@ public:
     std::string Directory;
     std::string Mask = "*.*";
     bool RecurseSubDirs = true;
+    // Folders the walk does not enter below Directory: other names for a
+    // folder it reaches by its own name (a 32-bit program's System32 on
+    // 64-bit Windows shows SysWOW64's files), which would give each of
+    // their files twice. Full paths, without a trailing backslash.
+    std::vector<std::string> Aliases;
     // The owner's stop: once it answers true the walk does nothing more.
     // Not set: the walk runs to its end.
     std::function<bool()> Stopped;
@@ -31,6 +37,7 @@ public:
 
 private:
     void WalkFolder(const std::string& folder);
+    bool IsAlias(const std::string& folder) const;
 };
 
 }  // namespace tw

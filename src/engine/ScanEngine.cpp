@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "settings/Statistics.h"
 #include "win/Path.h"
+#include "win/Wow64.h"
 
 namespace tw {
 
@@ -24,6 +25,7 @@ bool IsFixedDrive(char letter) {
 TScanEngine::TScanEngine(const TRecognizer& recognizer, std::string programDir, TScanEngineHost& host)
     : recognizer_(recognizer), quarantineDir_(std::move(programDir) + "Quarantine\\"), host_(host) {
     walker_.OnFileFound = [this](const std::string& path) { FileFound(path); };
+    if (std::string alias = SystemFolderAlias(); !alias.empty()) walker_.Aliases.push_back(std::move(alias));
     walker_.Stopped = [this] { return stopped_; };
     registryWalk_.Stopped = [this] { return stopped_; };
     registryWalk_.ProcessMessages = [this] { LetOthersRun(); };

@@ -7,6 +7,7 @@
 #include "UiTestSupport.h"
 
 #include "BareWalks.h"
+#include "SavedReport.h"
 
 #include "base/Failure.h"
 #include "base/FileIo.h"
@@ -18,6 +19,7 @@
 #include "win/Path.h"
 #include "win/RegKey.h"
 #include "win/ShellFolders.h"
+#include "win/Wow64.h"
 
 #include <shlobj.h>
 
@@ -25,18 +27,6 @@
 
 namespace twtest {
 namespace {
-
-// A saved report's text: UTF-16 with its byte order mark on the NT family,
-// read back as the program's text.
-std::string ReportFile(const std::string& path) {
-    const std::string bytes = ReadFile(path);
-    if (bytes.compare(0, 2, "\xFF\xFE") != 0) return bytes;
-    std::wstring wide((bytes.size() - 2) / 2, L'\0');
-    for (size_t i = 0; i < wide.size(); ++i)
-        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
-                                       static_cast<unsigned char>(bytes[3 + 2 * i]) << 8);
-    return tw::PathOfWide(wide.c_str(), static_cast<int>(wide.size()));
-}
 
 using tw::ScanPhase;
 using tw::ScanState;
@@ -255,7 +245,7 @@ TEST_F(ScanTest, SmartScanFindsEveryKindInOrder) {
     tw::TScanCounters counters;
     counters.RunningProcesses = static_cast<int32_t>(images.size());
     counters.ObjectsScanned =
-        static_cast<int32_t>(CookieFiles(cookieFolder) + FilesBelow(windowsDir + "\\") + ClassKeys());
+        static_cast<int32_t>(CookieFiles(cookieFolder) + FilesBelow(windowsDir + "\\", tw::SystemFolderAlias()) + ClassKeys());
     counters.ObjectsRecognized = counters.NewObjects = 5;
     counters.ProcessesIdentified = 1;
     counters.FilesIdentified = 2;
@@ -536,7 +526,7 @@ TEST_F(ScanTest, CompleteScanWalksProgramFilesThenEveryFixedDrive) {
     for (const std::string& r : rows) EXPECT_EQ(r.find("Z:"), std::string::npos) << r;
     tw::TScanCounters counters = form->Scan().Counters();
     counters.ObjectsScanned =
-        static_cast<int32_t>(CookieFiles(cookieFolder) + FilesBelow(programFiles) + FilesBelow("C:\\"));
+        static_cast<int32_t>(CookieFiles(cookieFolder) + FilesBelow(programFiles) + FilesBelow("C:\\", tw::SystemFolderAlias()));
     counters.RegistryKeysIdentified = 0;  // "Scan registry" unchecked
     EXPECT_EQ(counters.FilesIdentified, static_cast<int32_t>(rows.size()));
     ExpectCounters(counters);
@@ -792,7 +782,7 @@ TEST_F(CommandLineScan, ExitCodesSayWhatWasFound) {
     const std::string report = program.Path("report.txt");
     // Nothing planted: 0, and a report that says so.
     EXPECT_EQ(Run("/scan /report \"" + report + "\""), 0u);
-    std::vector<std::string> lines = Lines(ReportFile(report));
+    std::vector<std::string> lines = Lines(SavedReportText(report));
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[0], "Tarnwick scan report");
     EXPECT_EQ(lines[2], "Program version: 4.0");
@@ -803,7 +793,7 @@ TEST_F(CommandLineScan, ExitCodesSayWhatWasFound) {
     // blanks around its "=" is the same key to the window.
     WriteFile(program.Path(tw::kSettingsFileName), "[Settings]\r\nFormVersion=0\r\nchkDeepScanReg_Checked = False\r\n");
     EXPECT_EQ(Run("/scan /report \"" + report + "\""), 0u);
-    lines = Lines(ReportFile(report));
+    lines = Lines(SavedReportText(report));
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[4], "Scan: smart system check, registry");
     DeleteFileA(program.Path(tw::kSettingsFileName).c_str());
@@ -817,7 +807,7 @@ TEST_F(CommandLineScan, ExitCodesSayWhatWasFound) {
     PlantCookie();
     PlantKeys();
     EXPECT_EQ(Run("/SCAN /Report \"" + report + "\""), 1u);
-    lines = Lines(ReportFile(report));
+    lines = Lines(SavedReportText(report));
     const std::vector<std::string> findings(std::find(lines.begin(), lines.end(), "") + 1, lines.end());
     EXPECT_EQ(findings,
               (std::vector<std::string>{
@@ -837,12 +827,12 @@ TEST_F(CommandLineScan, ExitCodesSayWhatWasFound) {
     ASSERT_TRUE(exclusions.Add(file));
     ASSERT_TRUE(exclusions.Save());
     EXPECT_EQ(Run("/scan /report \"" + report + "\""), 1u);
-    EXPECT_EQ(ReportFile(report).find(pest), std::string::npos);
+    EXPECT_EQ(SavedReportText(report).find(pest), std::string::npos);
 
     // No usable database: 2, with the reason in the report.
     ASSERT_TRUE(MoveFileA(program.Path("Reference.dat").c_str(), program.Path("Reference.old").c_str()));
     EXPECT_EQ(Run("/scan /report \"" + report + "\""), 2u);
-    lines = Lines(ReportFile(report));
+    lines = Lines(SavedReportText(report));
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[7], "Could not scan: the reference data file could not be used: Database NOT loaded. Unable to find file.");
 }
@@ -867,7 +857,7 @@ TEST_F(CommandLineScan, RepairLeavesWhatTheButtonLeaves) {
     const std::string report = program.Path("r.txt");
     EXPECT_EQ(Run("/scan /full /repair /report \"" + report + "\""), 1u);
     const std::vector<std::string> byCommandLine = State(files, runningPest);
-    const std::string text = ReportFile(report);
+    const std::string text = SavedReportText(report);
     const auto& table = form->Database().ProcessTable;
     const std::string& description = table.Values[static_cast<size_t>(tw::FindSignature("TestPest.exe", table.Keys))];
     EXPECT_NE(text.find("Process | " + runningPest + " | " + description + " | process ended"),
@@ -903,7 +893,7 @@ TEST_F(CommandLineScan, APestInACyrillicFolderIsFoundHeldAndRestored) {
     running.Start(1);
     const std::string report = program.Path("r.txt");
     EXPECT_EQ(Run("/scan /repair /report \"" + report + "\""), 1u);
-    const std::string text = ReportFile(report);
+    const std::string text = SavedReportText(report);
     EXPECT_NE(text.find("Process | " + pest + " | "), std::string::npos) << text;
     EXPECT_NE(text.find(" | process ended"), std::string::npos) << text;
     EXPECT_TRUE(running.AllEnded());
@@ -947,7 +937,7 @@ TEST_F(ScanTest, SavedReportAndAlwaysIgnore) {
     const std::string saved = program.Path("saved.txt");
     dialogs.saveAs = saved;
     Click(*form->ReportPage->btnSave);
-    const std::string text = ReportFile(saved);
+    const std::string text = SavedReportText(saved);
     EXPECT_EQ(text.rfind("Tarnwick scan report\r\nDate: " + tw::FormatDateTime(form->Options().Stats.LastScan) +
                              "\r\nProgram version: 4.0\r\n",
                          0),

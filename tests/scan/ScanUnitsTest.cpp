@@ -103,17 +103,23 @@ TEST_F(RecurseDirTest, Cases) {
         bool recurse;
         bool stoppedBefore;
         size_t files;
+        std::string alias = {};
     };
     const Case cases[] = {
         {"no subfolders", dir.Dir(), false, false, 2},
         {"a folder that cannot be listed", dir.Path("missing"), true, false, 0},
         {"no folder at all", "", true, false, 0},
         {"stopped before it began", dir.Dir(), true, true, 0},
+        // Another name for a folder the walk reaches by its own, as a
+        // 32-bit program's System32 is on 64-bit Windows.
+        {"an alias below is not entered, in any letter case", dir.Dir(), true, false, 3, dir.Path("HIDDEN")},
+        {"an alias chosen as the folder to walk is walked", dir.Path("Hidden"), true, false, 2, dir.Path("Hidden")},
     };
     for (const Case& c : cases) {
         tw::TRecurseDir walker;
         walker.Directory = c.directory;
         walker.RecurseSubDirs = c.recurse;
+        if (!c.alias.empty()) walker.Aliases.push_back(c.alias);
         walker.Stopped = [&c] { return c.stoppedBefore; };
         const WalkLog log = Walk(walker);
         EXPECT_EQ(log.files.size(), c.files) << c.name;
