@@ -1,8 +1,9 @@
 # The portable core as 32-bit code: the product is a 32-bit program, and a
 # size, an offset or a count that overflows at 32 bits shows only there.
-# These machines run no 32-bit code themselves (the hypervisor turns it
-# off), so the tests run under user-mode CPU emulation. Debian's multilib
-# compilers and its i386 libraries (OpenSSL, libxml2) build it.
+# Some machines run 32-bit code, others refuse it; there the tests run
+# under user-mode CPU emulation (TARNWICK_32BIT_MODE, set by the scripts).
+# Debian's multilib compilers and its i386 libraries (OpenSSL, libxml2)
+# build it.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)
@@ -19,4 +20,6 @@ set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # binfmt may not hand 32-bit programs to the emulator, so ctest calls it.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386-static)
+if(NOT TARNWICK_32BIT_MODE STREQUAL "native")
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386-static)
+endif()

@@ -1,6 +1,6 @@
-# The product: a 32-bit Windows program. Built and linked here, not run:
-# 32-bit Wine cannot start on these machines. The Win32 thread model keeps
-# the POSIX-threads runtime, and the newer functions it imports, out of it.
+# The product: a 32-bit Windows program. The Win32 thread model keeps the
+# POSIX-threads runtime, and the newer functions it imports, out of it.
+# The tests of build/i686-tests run it under Debian's 32-bit Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-win32)

@@ -2,6 +2,27 @@
 # and the X display and wineserver that Windows programs run with.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${JOBS:-2}
+# Debian's 32-bit Wine beside the system's 64-bit one (scripts/wine32.sh).
+wine32_tree=$root/build/wine32
+
+# How this machine runs 32-bit x86 code: "native" where its kernel runs
+# it, "emulated" (qemu-i386-static) where it refuses it ("Exec format
+# error"). TARNWICK_32BIT=emulated forces the emulator, so that path can be
+# shown on any machine; =native refuses to fall back.
+run32_mode() {
+  local can=emulated
+  [ -e /lib/ld-linux.so.2 ] || { echo "no 32-bit C library (libc6:i386); run scripts/setup.sh" >&2; return 1; }
+  /lib/ld-linux.so.2 --version >/dev/null 2>&1 && can=native
+  case ${TARNWICK_32BIT:-auto} in
+    auto) echo "$can" ;;
+    emulated) echo emulated ;;
+    native)
+      [ "$can" = native ] || { echo "TARNWICK_32BIT=native, but this machine runs no 32-bit code" >&2; return 1; }
+      echo native
+      ;;
+    *) echo "TARNWICK_32BIT is auto, native or emulated, not $TARNWICK_32BIT" >&2; return 1 ;;
+  esac
+}
 
 # Configures every time: a second run takes a moment and applies the
 # arguments, so a changed setting reaches the build. Extra cache settings
@@ -13,19 +34,23 @@ configure() {  # configure NAME CMAKE-ARGS...
 }
 
 configure_all() {
+  local mode32
+  mode32=$(run32_mode)
   configure native -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON
-  # The core as 32-bit code, run under the emulator (see the toolchain file).
+  # The core as 32-bit code, natively or under the emulator as this
+  # machine allows (see the toolchain file).
   configure native32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-linux-gnu.cmake" \
-                     -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE_UNDEFINED=ON
+                     -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE_UNDEFINED=ON -DTARNWICK_32BIT_MODE="$mode32"
   configure x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake"
   # The product, and its import check.
   configure i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
                  -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_WARNINGS_AS_ERRORS=ON
-  # The Windows tests as 32-bit code, compiled with the same warnings as
-  # errors but not run: what only 32 bits get wrong at compile time, such
-  # as a callback without the system's calling convention, shows in them.
+  # The Windows tests as 32-bit code, with the same warnings as errors,
+  # run under the 32-bit Wine (scripts/wine32.sh); they also run the
+  # product of build/i686 beside the 64-bit build's.
   configure i686-tests -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32-posix.cmake" \
-                       -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WARNINGS_AS_ERRORS=ON
+                       -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WARNINGS_AS_ERRORS=ON -DTARNWICK_32BIT_MODE="$mode32" \
+                       -DTARNWICK_PRODUCT_BIN="$root/build/i686/bin" -DTARNWICK_X86_64_BIN="$root/build/x86_64/bin"
 }
 
 wineserver_bin() {
@@ -53,7 +78,10 @@ stop_display() {
 }
 
 # A prefix of our own, made once, and a persistent wineserver for it so
-# each program starts in a tenth of a second instead of seconds.
+# each program starts in a tenth of a second instead of seconds. The
+# prefix is made by the Wine that runs its programs: wine_runner, the
+# system's 64-bit Wine unless set (scripts/wine32-run.sh for the tree's).
+wine_runner=$root/scripts/wine-run.sh
 start_wine() {  # start_wine PREFIX
   export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
@@ -62,7 +90,7 @@ start_wine() {  # start_wine PREFIX
   # them here, on /dev/null: started by a test they would hold the test's
   # output pipe open, and ctest would wait for it forever.
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$root/scripts/wine-run.sh" wineboot -i </dev/null >/dev/null 2>&1
+    "$wine_runner" wineboot -i </dev/null >/dev/null 2>&1
     # In the session that made the prefix, Wine's service manager never
     # answers a request to start a service, so the first COM call that
     # needs the RPC service (the pop-up blocker's look at the shell's
@@ -73,7 +101,7 @@ start_wine() {  # start_wine PREFIX
     "$(wineserver_bin)" -p
   fi
   network_z_drive
-  "$root/scripts/wine-run.sh" wineboot </dev/null >/dev/null 2>&1
+  "$wine_runner" wineboot </dev/null >/dev/null 2>&1
 }
 
 # Wine maps the whole Linux file system as z:. Marked as a network drive,
@@ -82,10 +110,10 @@ start_wine() {  # start_wine PREFIX
 # after the first marking.
 network_z_drive() {
   local key='HKLM\Software\Wine\Drives'
-  if "$root/scripts/wine-run.sh" reg query "$key" /v z: </dev/null 2>/dev/null | grep -qi network; then
+  if "$wine_runner" reg query "$key" /v z: </dev/null 2>/dev/null | grep -qi network; then
     return
   fi
-  "$root/scripts/wine-run.sh" reg add "$key" /v z: /d network /f </dev/null >/dev/null 2>&1
+  "$wine_runner" reg add "$key" /v z: /d network /f </dev/null >/dev/null 2>&1
   "$(wineserver_bin)" -k 2>/dev/null || true
   "$(wineserver_bin)" -w 2>/dev/null || true
   "$(wineserver_bin)" -p
@@ -99,12 +127,12 @@ stop_wine() {
 # each hidden window to be confirmed withdrawn; windows that Wine manages
 # itself need no such confirmation.
 unmanaged_windows() {
-  "$root/scripts/wine-run.sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+  "$wine_runner" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
     </dev/null >/dev/null 2>&1 || true
 }
 
 # Verdana is not part of Wine; let DejaVu Sans, which Debian has, stand in.
 verdana_substitute() {
-  "$root/scripts/wine-run.sh" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Verdana \
+  "$wine_runner" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Verdana \
     /d 'DejaVu Sans' /f </dev/null >/dev/null 2>&1 || true
 }

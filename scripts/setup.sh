@@ -9,8 +9,16 @@ packages=(
   # The 32-bit tests, compiled only: they start threads of their own.
   g++-mingw-w64-i686-posix
   wine64 xvfb xauth tinyproxy imagemagick fonts-dejavu-core fp-utils python3 python3-pil libxml2-dev
-  # The core as 32-bit Linux code, and the emulator that runs it.
+  # The core as 32-bit Linux code, and the emulator that runs it where the
+  # machine refuses 32-bit code.
   gcc-multilib g++-multilib qemu-user-static libssl-dev:i386 libxml2-dev:i386
+  # What Debian's 32-bit Wine loads beside its own files (scripts/wine32.sh
+  # unpacks those; installing wine32:i386 would replace hundreds of
+  # packages): X11 and fonts for the windows, GnuTLS as the 64-bit Wine has
+  # it (without it a 32-bit process under the emulator crashes as it ends).
+  libx11-6:i386 libxext6:i386 libxrender1:i386 libxi6:i386 libxcursor1:i386 libxrandr2:i386
+  libxfixes3:i386 libxcomposite1:i386 libxinerama1:i386 libfreetype6:i386 libfontconfig1:i386
+  libgnutls30:i386
 )
 
 missing=()

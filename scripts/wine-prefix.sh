@@ -3,11 +3,15 @@
 # first use. ctest runs it before and after the group (a fixture), so that
 # groups run side by side, each with its own registry, processes, windows
 # and c: drive, and its own persistent wineserver.
-#   wine-prefix.sh start PREFIX | wine-prefix.sh stop PREFIX
+#   wine-prefix.sh start PREFIX [RUNNER] | wine-prefix.sh stop PREFIX
+# RUNNER is the script that runs the build's programs (wine-run.sh unless
+# given; wine32-run.sh for the 32-bit build): the prefix is made by the
+# Wine that will use it.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-action=${1:?usage: wine-prefix.sh start|stop PREFIX}
-prefix=$(realpath -m "${2:?usage: wine-prefix.sh start|stop PREFIX}")
+action=${1:?usage: wine-prefix.sh start|stop PREFIX [RUNNER]}
+prefix=$(realpath -m "${2:?usage: wine-prefix.sh start|stop PREFIX [RUNNER]}")
+[ -z "${3:-}" ] || wine_runner=$3
 export WINEPREFIX=$prefix
 
 stop() {

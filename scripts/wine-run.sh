@@ -2,11 +2,13 @@
 # Runs a Windows program of the x86_64 build under 64-bit Wine, in the
 # build tree's own prefix (made on first use). ctest calls it for every
 # Windows test; scripts/test.sh starts the persistent wineserver and the
-# X display it uses.
+# X display it uses. TARNWICK_WINE names another Wine's 64-bit loader
+# (scripts/wine32-run.sh sets it).
 set -u
 exe=${1:?usage: wine-run.sh PROGRAM.exe [ARGS...]}
 
-wine=$(command -v wine64 || true)
+wine=${TARNWICK_WINE:-}
+[ -n "$wine" ] || wine=$(command -v wine64 || true)
 [ -n "$wine" ] || [ ! -x /usr/lib/wine/wine64 ] || wine=/usr/lib/wine/wine64
 [ -n "$wine" ] || wine=$(command -v wine || true)
 [ -n "$wine" ] || { echo "wine-run: no wine64 found; run scripts/setup.sh" >&2; exit 127; }
