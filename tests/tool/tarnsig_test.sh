@@ -16,7 +16,9 @@ cd "$work"
 failures=0; passes=0
 check() {  # check NAME COMMAND...: the command must succeed
   local name=$1; shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $name"; failures=$((failures + 1)); fi
+  local rc=0
+  "$@" || rc=$?
+  if [ $rc -eq 0 ]; then passes=$((passes + 1)); else echo "FAIL: $name (exit status $rc)"; failures=$((failures + 1)); fi
 }
 run() { "${tool[@]}" "$@"; }
 
