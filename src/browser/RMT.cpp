@@ -73,16 +73,21 @@ void TRegMonitorThread::Execute() {
             // Paused: hold the report back until the count is 0 again.
             while (pauseCount_.load() > 0 && !worker_.StopRequested()) worker_.WaitForWake();
             if (worker_.StopRequested()) break;
-            FChangeData.Key = FKey;
-            FChangeData.RootKey = FRootKey;
-            // Sent, not posted: changes made while the window handles it are
-            // not seen, because the notification is registered again only
-            // afterwards. A window that is gone makes the send fail; the
-            // monitor goes on.
-            SendMessageA(FWnd, WM_REGMONITORCHANGE, reinterpret_cast<WPARAM>(FRootKey),
-                         reinterpret_cast<LPARAM>(FKey.c_str()));
+            // Registered again before the report, not after it: a change
+            // made while the window handles the report, or before this
+            // thread got to register again, is reported next instead of
+            // being lost. The window's own writes, made while it pauses the
+            // monitors, come back as one more report, which finds nothing
+            // to correct.
             FEvent.Reset();
             registered = Register();
+            FChangeData.Key = FKey;
+            FChangeData.RootKey = FRootKey;
+            // Sent, not posted: the window handles one report at a time,
+            // while this thread waits. A window that is gone makes the send
+            // fail; the monitor goes on.
+            SendMessageA(FWnd, WM_REGMONITORCHANGE, reinterpret_cast<WPARAM>(FRootKey),
+                         reinterpret_cast<LPARAM>(FKey.c_str()));
         }
     }
     FEvent = KernelEvent();

@@ -193,8 +193,8 @@ TEST_F(HijackTest, AReportBeforeTheFirstShowDoesNothing) {
     EXPECT_EQ(GetNumber(kZoneKey, "1001"), 3);
 }
 
-// With both guards on, each guard's writes are reported to the other
-// monitor once; the exchange must end.
+// With both guards on, each guard's writes are reported to both monitors
+// once; the exchange must end.
 TEST_F(HijackTest, BothGuardsOnSettleAfterAChange) {
     StoreOptions("chkEnableMonitor_Checked=True\r\nHomepage_Text=http://home.example/\r\n"
                  "chkDisableActiveX_Checked=True\r\n");
@@ -207,7 +207,8 @@ TEST_F(HijackTest, BothGuardsOnSettleAfterAChange) {
     EXPECT_TRUE(Settles());
     EXPECT_EQ(GetText(kStartPageKey, kStartPage), "http://home.example/");
     EXPECT_EQ(GetNumber(kZoneKey, "1004"), 3);
-    EXPECT_LE(Guard().ReportsReceived - reports, 3);
+    // The two changes, and the guard's two writes coming back.
+    EXPECT_LE(Guard().ReportsReceived - reports, 5);
     EXPECT_EQ(Guard().StartPageWrites - pageWrites, 1);
     EXPECT_EQ(Guard().PolicyWrites - policyWrites, 1);
 }

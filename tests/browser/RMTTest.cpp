@@ -65,23 +65,31 @@ protected:
 
 TEST_F(RegMonitorTest, OneMessagePerBurstNamingTheKey) {
     auto m = Running();
-    // The monitor wakes at the first change and its message waits for our
-    // pump; the other changes fall between two registrations.
+    // The monitor wakes at the first change, registers again and sends its
+    // message, which waits for our pump; the other changes all fall between
+    // that registration and the next: one report more.
+    Change();
+    Sleep(300);
     for (int i = 0; i < 20; ++i) Change(i % 2 ? "A" : "B");
-    ASSERT_EQ(ReportsAfter(500), 1u);
+    ASSERT_EQ(ReportsAfter(500), 2u);
     EXPECT_EQ(window.reports[0].root, reinterpret_cast<WPARAM>(HKEY_CURRENT_USER));
     EXPECT_EQ(window.reports[0].root & 0xFFFFFFFFu, 0x80000001u);
     EXPECT_EQ(window.reports[0].key, key);
     // And the next change is seen again.
     Change();
-    EXPECT_EQ(ReportsAfter(500), 2u);
+    EXPECT_EQ(ReportsAfter(500), 3u);
 }
 
-TEST_F(RegMonitorTest, ChangesMadeWhileTheMessageIsHandledAreNotReported) {
+// A change made while the window handles a report is reported next: it
+// was once lost, because the notification was registered again only after
+// the report, and a hijacker's write right after the guard's went unseen.
+TEST_F(RegMonitorTest, AChangeMadeWhileTheMessageIsHandledIsReportedNext) {
     auto m = Running();
-    window.onReport = [&] { Change("Inside"); };
+    window.onReport = [&] {
+        if (window.reports.size() == 1) Change("Inside");
+    };
     Change();
-    EXPECT_EQ(ReportsAfter(500), 1u);
+    EXPECT_EQ(ReportsAfter(500), 2u);
 }
 
 TEST_F(RegMonitorTest, PausedHoldsTheReportBackUntilResumed) {
@@ -115,15 +123,17 @@ TEST_F(RegMonitorTest, TwoPausesNeedTwoResumes) {
     EXPECT_EQ(ReportsAfter(300), 2u);
 }
 
+// As the guard does: paused, it writes what it holds only where it differs;
+// its write comes back once, finds nothing to do, and the reports end.
 TEST_F(RegMonitorTest, PauseAndResumeInsideTheHandlingAsTheGuardDoes) {
     auto m = Running();
     window.onReport = [&] {
         m->PauseMonitor();
-        Change("Inside");
+        if (GetText(key, "Held") != "held") SetText(key, "Held", "held");
         m->ResumeMonitor();
     };
     Change();
-    EXPECT_EQ(ReportsAfter(500), 1u);
+    EXPECT_EQ(ReportsAfter(600), 2u);
 }
 
 TEST_F(RegMonitorTest, NothingAfterStopAndTheThreadEnds) {
