@@ -219,20 +219,19 @@ void TQuarantineStore::PutFiles(std::vector<TFilePut>& puts, bool hold) {
     if (!hold) {
         for (size_t i = 0; i < puts.size(); ++i) {
             TFilePut& p = puts[i];
-            // A file another program holds cannot go now; the scan read it
-            // and knew it, and the system removes it before anyone opens it.
-            if (p.result == PutResult::InUse) {
-                files[i].Close();
-                if (DeleteAtNextRestart(p.path)) p.result = PutResult::DeletedAtRestart;
-                continue;
-            }
+            // Only the file the scan found goes, now or later. One that
+            // could not be read to check (another program holds it against
+            // everyone) is left where it is: at the next start the system
+            // would delete whatever then bears its name.
             if (p.result != PutResult::Moved) continue;
             if (!inUse[i] && files[i].DeleteOnClose()) {
                 p.result = PutResult::Deleted;
                 continue;
             }
+            // Checked, but in use or a running image: it goes when Windows
+            // next starts, told while it is still held here.
+            p.result = files[i].DeleteAtNextRestart() ? PutResult::DeletedAtRestart : PutResult::InUse;
             files[i].Close();
-            p.result = DeleteAtNextRestart(p.path) ? PutResult::DeletedAtRestart : PutResult::InUse;
         }
         return;
     }
@@ -282,8 +281,7 @@ void TQuarantineStore::PutFiles(std::vector<TFilePut>& puts, bool hold) {
             } else if (!inUse[i] && files[i].DeleteOnClose()) {
                 moved = TOpenedFile::MoveResult::Moved;
             } else {
-                files[i].Close();
-                p.result = DeleteAtNextRestart(p.path) ? PutResult::HeldDeletedAtRestart : PutResult::NotMoved;
+                p.result = files[i].DeleteAtNextRestart() ? PutResult::HeldDeletedAtRestart : PutResult::NotMoved;
                 if (p.result == PutResult::NotMoved) PathDeleteFile(heldPath);
             }
         } else if (moved != TOpenedFile::MoveResult::Moved) {

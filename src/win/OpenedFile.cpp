@@ -202,6 +202,25 @@ bool TOpenedFile::DeleteOnClose() {
     return true;
 }
 
+bool TOpenedFile::DeleteAtNextRestart() {
+    if (!handle_) return false;
+    if (IsNtFamily()) {
+        // The file at the path now, not followed through a link, against
+        // the one this handle holds.
+        const UniqueHandle there(PathCreateFile(path_, FILE_READ_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                OPEN_EXISTING, kOpenReparsePoint));
+        BY_HANDLE_FILE_INFORMATION held{}, now{};
+        if (!there || !GetFileInformationByHandle(handle_.get(), &held) ||
+            !GetFileInformationByHandle(there.get(), &now) ||
+            held.dwVolumeSerialNumber != now.dwVolumeSerialNumber || held.nFileIndexHigh != now.nFileIndexHigh ||
+            held.nFileIndexLow != now.nFileIndexLow)
+            return false;
+    }
+    // Windows 98 lets nobody rename a file that is open.
+    return tw::DeleteAtNextRestart(path_);
+}
+
 bool DeleteAtNextRestart(const std::string& path) {
     if (IsNtFamily()) {
         using MoveFileExFn = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);

@@ -48,6 +48,14 @@ public:
     // Deletes the open file when the handle closes; false when the system
     // refuses (a running program's image).
     bool DeleteOnClose();
+    // Has the system delete this very file when it next starts, for a file
+    // that cannot go now (another program has it open, or it is a running
+    // image). The system is told a path, not a handle, so it is told only
+    // while the path still names the file held here: on the NT family
+    // another program may rename a held file away and put another in its
+    // place. False, with nothing scheduled, when it does not, or when the
+    // system refuses.
+    bool DeleteAtNextRestart();
     void Close() { handle_.reset(); }
 
 private:

@@ -267,24 +267,37 @@ TEST_F(QuarantineTest, SwapsBetweenScanAndRepairTouchNothingInnocent) {
 }
 
 // A file another program holds open: with quarantine, a copy is held and
-// the file goes when Windows next starts; a file that cannot even be read
-// is not deleted unseen while quarantine is on.
+// the file goes when Windows next starts. Only a file checked to be the
+// one the scan found is left to the next start: one that cannot even be
+// read, or that is now another file (the pest swapped for a document the
+// user has open), stays as it is, with quarantine on and off.
 TEST_F(QuarantineTest, FilesInUse) {
+    const std::string document = "a document of the user's, open in another program";
     struct Case {
         const char* name;
         DWORD share;  // how the other program holds it open
         bool quarantine;
+        bool swapped;  // replaced by the document after the scan
         bool held;
         bool pending;
+        const char* notice;
     } cases[] = {
-        {"read by another program, quarantine on", FILE_SHARE_READ, true, true, true},
-        {"read by another program, quarantine off", FILE_SHARE_READ, false, false, true},
-        {"locked against everyone, quarantine on", 0, true, false, false},
-        {"locked against everyone, quarantine off", 0, false, false, true},
+        {"read by another program, quarantine on", FILE_SHARE_READ, true, false, true, true, "when Windows next starts"},
+        {"read by another program, quarantine off", FILE_SHARE_READ, false, false, false, true,
+         "when Windows next starts"},
+        {"locked against everyone, quarantine on", 0, true, false, false, false, "left where they are"},
+        // It was once left to the next start unchecked.
+        {"locked against everyone, quarantine off", 0, false, false, false, false, "left where they are"},
+        {"swapped and locked, quarantine off", 0, false, true, false, false, "left where they are"},
+        {"swapped and read by another program, quarantine off", FILE_SHARE_READ, false, true, false, false,
+         "no longer the files the scan found"},
+        {"swapped and read by another program, quarantine on", FILE_SHARE_READ, true, true, false, false,
+         "no longer the files the scan found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TFinding pest = PlantPest("a");
+        if (c.swapped) WriteFile(pest.path, document);
         tw::UniqueHandle open(CreateFileA(pest.path.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(open);
         TMainForm& f = Start();
@@ -298,10 +311,9 @@ TEST_F(QuarantineTest, FilesInUse) {
         const std::string pending = PendingDeletes();
         EXPECT_EQ(pending.find("a\\TestPest.exe") != std::string::npos, c.pending) << pending;
         ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_NE(dialogs.boxes[0].text.find(c.pending ? "when Windows next starts" : "left where they are"),
-                  std::string::npos)
-            << dialogs.boxes[0].text;
+        EXPECT_NE(dialogs.boxes[0].text.find(c.notice), std::string::npos) << dialogs.boxes[0].text;
         open.reset();
+        if (c.swapped) { EXPECT_EQ(ReadFile(pest.path), document); }
         form.reset();
         ForgetPendingDeletes();
         fs::remove_all(program.FsPath() / "Quarantine");
