@@ -2,6 +2,7 @@
 // subkey name looked up in the registry signatures.
 #include "engine/ScanEngine.h"
 
+#include "engine/KeyPlaces.h"
 #include "settings/Statistics.h"
 #include "win/RegistryRoots.h"
 
@@ -15,13 +16,14 @@ void TScanEngine::ScanRegistry(bool deep) {
     // deletion failing). Deep scanning walks the two stores instead of the
     // view: each key once, under the root that holds it, and a machine key
     // hidden behind a user key of the same name is found too.
+    const auto walk = [this](const TKeyPlace& place) { ScanRegistryKey(RootKeyFromName(place.rootName), place.path); };
     if (deep) {
-        ScanRegistryKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID");
-        ScanRegistryKey(HKEY_CURRENT_USER, "Software\\Classes\\CLSID");
+        walk(kMachineClasses);
+        walk(kUserClasses);
     } else {
-        ScanRegistryKey(HKEY_CLASSES_ROOT, "CLSID");
+        walk(kClassesView);
     }
-    ScanRegistryKey(HKEY_CLASSES_ROOT, "TYPELIB");
+    walk(kTypeLibraries);
 }
 
 void TScanEngine::ScanRegistryKey(HKEY root, const std::string& path) {

@@ -113,17 +113,17 @@ void TQuarantine::btnRestoreClick() {
                                  "Warning", MB_OK | MB_ICONWARNING);
         return;
     }
-    if (result == R::Refused || result == R::Exists) {
+    if (result == R::Refused || result == R::Exists || result == R::NotAClassKey) {
         const std::string where = entry.kind == TQuarantineEntry::Kind::Key ? entry.KeyPath
                                                                              : entry.Folder + "\\" + entry.Original;
-        Application().MessageBox(
-            owner_,
-            result == R::Exists
-                ? "Unable to restore " + where + ": something of that name is there already, and it is not replaced."
-                : "Unable to restore " + where +
-                      ": the quarantine's record does not name a plain local place, or the way there goes "
-                      "through a link. It stays in quarantine.",
-            "Warning", MB_OK | MB_ICONWARNING);
+        const char* why =
+            result == R::Exists         ? ": something of that name is there already, and it is not replaced."
+            : result == R::NotAClassKey ? ": the program puts registry keys back only among the class registrations "
+                                          "it takes them from (CLSID and TYPELIB), and the quarantine's record names "
+                                          "another place. It stays in quarantine."
+                                        : ": the quarantine's record does not name a plain local place, or the way "
+                                          "there goes through a link. It stays in quarantine.";
+        Application().MessageBox(owner_, "Unable to restore " + where + why, "Warning", MB_OK | MB_ICONWARNING);
         return;
     }
     list.DeleteRow(row);

@@ -4,6 +4,7 @@
 #include "base/Failure.h"
 #include "base/FileIo.h"
 #include "base/Text.h"
+#include "engine/KeyPlaces.h"
 #include "ini/BigIniFile.h"
 #include "quarantine/QuarantineNames.h"
 #include "quarantine/RegistryFile.h"
@@ -313,7 +314,8 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
         TKeyPut& p = puts[i];
         p.result = KeyResult::NotSaved;
         const HKEY root = RootKeyFromName(p.rootName);
-        if (RootKeyName(root) != p.rootName || p.keyPath.empty()) continue;
+        if (RootKeyName(root) != p.rootName || p.keyPath.empty() || !IsInKeyPlaces(p.rootName + "\\" + p.keyPath))
+            continue;
         if (!RegKey().Open(root, p.keyPath.c_str(), KEY_READ)) {
             p.result = KeyResult::Missing;
             continue;
@@ -367,6 +369,8 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
 
 TQuarantineStore::RestoreResult TQuarantineStore::Restore(const TQuarantineEntry& entry) {
     if (!entry.Usable || FolderIsLink()) return RestoreResult::Refused;
+    // Refused before anything is opened or written.
+    if (entry.kind == TQuarantineEntry::Kind::Key && !IsInKeyPlaces(entry.KeyPath)) return RestoreResult::NotAClassKey;
     TOpenedFile held;
     const TOpenedFile::OpenResult opened = held.Open(FilePath(entry.Name));
     if (opened == TOpenedFile::OpenResult::Link) return RestoreResult::Refused;

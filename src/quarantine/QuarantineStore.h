@@ -19,7 +19,9 @@
 //  - Restoring: back first, then the record dropped; only into a folder
 //    the index names as a plain local path (no "..", no \\?\ or \\.\, no
 //    share, no device), never over a file that is there, never through a
-//    link; a key only where its record says and only when it is not there.
+//    link; a key only where its record says, only among the class
+//    registrations the program takes keys from, and only when it is not
+//    there.
 //  - Emptying: a record is dropped only for what is gone.
 //  - Nothing in the quarantine is reached through a link: a quarantine
 //    folder that is one holds nothing for this program; a held file that is
@@ -95,6 +97,7 @@ public:
     enum class RestoreResult {
         Restored,
         Refused,      // the record names no plain local place, or the way is a link
+        NotAClassKey, // a key record naming a key outside the class registrations (KeyPlaces.h)
         Exists,       // something is there already
         NotMoved,     // the move failed, or the held file is gone
         IndexFailed,  // back in place; its record stays

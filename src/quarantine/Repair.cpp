@@ -2,6 +2,7 @@
 
 #include "base/FileIo.h"
 #include "base/Locale.h"
+#include "engine/KeyPlaces.h"
 #include "ini/BigIniFile.h"
 #include "ui/Application.h"
 #include "win/RegKey.h"
@@ -154,7 +155,8 @@ TRepairResult RepairFindings(TQuarantineStore& store, TStatistics& stats, const 
             // A key is named by the scan's own root and path; a name that is
             // empty or holds a backslash would name another key.
             const HKEY root = RootKeyFromName(k.rootName);
-            const bool named = RootKeyName(root) == k.rootName && !k.keyPath.empty();
+            const bool named = RootKeyName(root) == k.rootName && !k.keyPath.empty() &&
+                               IsInKeyPlaces(k.rootName + "\\" + k.keyPath);
             if (named && !RegKey().Open(root, k.keyPath.c_str())) {
                 k.result = KeyResult::Missing;
                 continue;

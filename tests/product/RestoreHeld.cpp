@@ -2,7 +2,7 @@
 // store the Quarantine page's Restore button uses, in a process of the
 // build that held it: a 32-bit build writes a key back into the registry
 // view it took it from. One line per entry on standard output:
-//   restored|refused|exists|not moved|index failed  KIND  WHERE
+//   restored|refused|not a class key|exists|not moved|index failed  KIND  WHERE
 // Exit code 0 when every entry was restored, 1 when one was not, 2 when
 // the index could not be read.
 //   restore_held PROGRAM-FOLDER
@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
     int status = 0;
     for (const tw::TQuarantineEntry& entry : entries) {
         const R result = store.Restore(entry);
-        const char* said = result == R::Restored      ? "restored"
-                           : result == R::Refused     ? "refused"
+        const char* said = result == R::Restored       ? "restored"
+                           : result == R::Refused      ? "refused"
+                           : result == R::NotAClassKey ? "not a class key"
                            : result == R::Exists      ? "exists"
                            : result == R::NotMoved    ? "not moved"
                                                       : "index failed";
