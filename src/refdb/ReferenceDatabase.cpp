@@ -5,6 +5,7 @@
 #include "base/Locale.h"
 #include "base/Text.h"
 #include "ini/BigIniFile.h"
+#include "refdb/ReferenceSignature.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -179,6 +180,19 @@ private:
     std::string path_;
 };
 
+// The signature file beside the database, as long as one may be; empty
+// when it is missing, unreadable or longer.
+std::string SignatureFileBeside(const std::string& dataPath) {
+    const std::string path = dataPath + kSignatureSuffix;
+    const long long size = FileSizeOf(path);
+    if (size < 0 || static_cast<unsigned long long>(size) > kMaxSignatureFileLength) return {};
+    try {
+        return ReadFileBytes(path);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 void Fail(LoadReport& report, LoadReport::Outcome outcome, const char* status,
           const char* line3, const char* line4) {
     report.outcome = outcome;
@@ -202,6 +216,10 @@ void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
 
     const TempFileGuard removeTemp(CreateTempFileName());
     ByteBuffer text = ReadFileBuffer(dataPath);
+    // Checked over the bytes as they are on disk, before they are
+    // deciphered in place.
+    report.signedByKnownKey = IsSignedByKnownKey(std::string_view(text.data(), text.size),
+                                                 SignatureFileBeside(dataPath));
     if (!DecipherBuffer(text.data(), text.size, text.data(), key, text.size)) {
         Fail(report, LoadReport::Outcome::BadFormat, "Database NOT loaded. File format incorrect.",
              "The Database REFERENCE.DAT is not in", "the appropiate format.");
@@ -213,7 +231,12 @@ void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
     out.push_back(std::string(47, '-'));
     out.push_back("");
     out.push_back("File location: " + dataPath);
+    out.push_back(report.signedByKnownKey ? "Signature: signed by a known key" : "Signature: not signed by a known key");
     out.push_back("");
+    if (!report.signedByKnownKey) {
+        report.fileStatus = "The reference data file is not signed by a known key.";
+        report.statusOk = false;
+    }
 
     const SignatureTotals totals = FillTables(std::move(text), db, pump);
     for (std::string& line : TotalsLines(totals)) out.push_back(std::move(line));

@@ -71,6 +71,10 @@ struct LoadReport {
     std::string fileStatus = "Remember to update regularly.";  // lblFileStatus
     bool statusOk = true;                                      // green, else red
     std::vector<std::string> details;                          // DetailsMemo lines
+    // Whether the signature file beside it holds a line that verifies with
+    // a key the program knows. A database without one still loads: it may
+    // be an older version's, copied by hand; the pages say so.
+    bool signedByKnownKey = false;
 };
 
 // Reads and deciphers programDir + kReferenceFileName in memory, fills the

@@ -60,6 +60,31 @@ void RemoveStaged(const std::string& programDir) {
     RemoveFile(staged.signature);
 }
 
+// The pair a journal would put in force, as far as the moves got: each
+// file staged, or already in its place.
+bool JournalPairIsSigned(const std::string& programDir) {
+    const TReferencePairPaths current = CurrentPair(programDir), staged = StagedPair(programDir);
+    std::string database, signature;
+    return ReadBounded(IsFile(staged.database) ? staged.database : current.database, kMaxReferenceLength, database) &&
+           ReadBounded(IsFile(staged.signature) ? staged.signature : current.signature, kMaxSignatureFileLength,
+                       signature) &&
+           IsSignedByKnownKey(database, signature);
+}
+
+// Undoes a journal whose pair is not signed: an old file that stepped
+// aside comes back, what was staged goes, then the journal.
+bool RollBack(const std::string& programDir, const std::string& journal) {
+    const TReferencePairPaths current = CurrentPair(programDir), kept = PreviousPair(programDir);
+    const auto back = [](const std::string& in, const std::string& aside, bool hadOld) {
+        return !hadOld || IsFile(in) || !IsFile(aside) || MoveReplacing(aside, in);
+    };
+    if (!back(current.database, kept.database, journal.find("keep database") != std::string::npos) ||
+        !back(current.signature, kept.signature, journal.find("keep signature") != std::string::npos))
+        return false;
+    RemoveStaged(programDir);
+    return RemoveFile(InstallJournalPath(programDir));
+}
+
 }  // namespace
 
 TReferencePairPaths CurrentPair(const std::string& programDir) { return PairWith(programDir, ""); }
@@ -87,8 +112,12 @@ void RecoverReferencePair(const std::string& programDir) {
         RecoverReplacedFile(*path);
     }
     std::string journal;
-    if (IsFile(journalPath) && ReadBounded(journalPath, 256, journal) && RollForward(programDir, journal))
-        return;
+    if (IsFile(journalPath) && ReadBounded(journalPath, 256, journal)) {
+        // Anyone who can write to the folder can write a journal too: only
+        // a pair signed by a key the program knows rolls forward.
+        if (JournalPairIsSigned(programDir) ? RollForward(programDir, journal) : RollBack(programDir, journal))
+            return;
+    }
     if (!IsFile(journalPath)) RemoveStaged(programDir);
 }
 

@@ -47,7 +47,9 @@ TUpdateOutcome CheckReferencePair(std::string_view database, std::string_view si
 bool InstallReferencePair(const std::string& programDir, const std::string& database,
                           const std::string& signature);
 
-// Finishes or undoes an install a kill or a failure cut short.
+// Finishes or undoes an install a kill or a failure cut short. A journal
+// whose pair is not signed by a key the program knows (written by hand
+// beside forged files) is undone instead of finished.
 void RecoverReferencePair(const std::string& programDir);
 
 // The pair at databasePath and databasePath + ".sig", checked and installed.

@@ -167,12 +167,28 @@ TEST_F(MainFormTest, SampleDatabase) {
     EXPECT_EQ(f.StatusPage->lblFileStatus->Caption(), "Remember to update regularly.");
     EXPECT_EQ(f.StatusPage->lblFileStatus->Color(), tw::clGreen);
     const std::vector<std::string> lines = f.DetailsPage->DetailsMemo->Lines();
-    ASSERT_EQ(lines.size(), 11u);
+    ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[3], "File location: " + program.Dir() + "Reference.dat");
-    EXPECT_EQ(lines[5], "Total spyware signatures: 1");
-    EXPECT_EQ(lines[8], "Total signatures: 4");
+    EXPECT_EQ(lines[4], "Signature: signed by a known key");
+    EXPECT_EQ(lines[6], "Total spyware signatures: 1");
+    EXPECT_EQ(lines[9], "Total signatures: 4");
     ASSERT_EQ(f.Database().FileTable.Count(), 1u);
     EXPECT_EQ(f.Database().FileTable.Keys[0], "TESTPEST.EXE");
+}
+
+// A database with no signature that verifies still loads; the Status page
+// and Database Details say it is not signed.
+TEST_F(MainFormTest, AnUnsignedDatabaseLoadsAndSaysSo) {
+    CopySampleDatabase();
+    WriteFile(program.Path("Reference.dat.sig"), "not a signature");
+    TMainForm& f = Make();
+    EXPECT_EQ(f.Database().FileTable.Count(), 1u);
+    EXPECT_EQ(f.StatusPage->lblRefStatus->Caption(), "Startup complete.");
+    EXPECT_EQ(f.StatusPage->lblFileStatus->Caption(), "The reference data file is not signed by a known key.");
+    EXPECT_EQ(f.StatusPage->lblFileStatus->Color(), tw::clRed);
+    const std::vector<std::string> lines = f.DetailsPage->DetailsMemo->Lines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[4], "Signature: not signed by a known key");
 }
 
 TEST_F(MainFormTest, StartupOrder) {

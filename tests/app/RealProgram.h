@@ -45,10 +45,11 @@ inline HWND FindControl(HWND top, const std::string& caption) {
     return search.found;
 }
 
-// Copies the program and the sample database of this build into folder.
+// Copies the program and the sample database of this build, with its
+// signature, into folder.
 inline bool InstallProgram(const TempDir& folder) {
     const std::string bin = UiTest::BuildBin();
-    for (const char* name : {"Tarnwick.exe", "Reference.dat"})
+    for (const char* name : {"Tarnwick.exe", "Reference.dat", "Reference.dat.sig"})
         if (!CopyFileA((bin + name).c_str(), folder.Path(name).c_str(), FALSE)) return false;
     return true;
 }

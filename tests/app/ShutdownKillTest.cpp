@@ -44,7 +44,7 @@ std::vector<std::string> Leftovers(const TempDir& dir) {
     std::vector<std::string> stray;
     for (const auto& entry : fs::directory_iterator(dir.FsPath())) {
         const std::string name = entry.path().filename().string();
-        if (name != "Tarnwick.exe" && name != "Reference.dat" && name != "Tarnwick.ini")
+        if (name != "Tarnwick.exe" && name != "Reference.dat" && name != "Reference.dat.sig" && name != "Tarnwick.ini")
             stray.push_back(name);
     }
     return stray;

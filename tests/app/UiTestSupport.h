@@ -160,9 +160,11 @@ protected:
         return *form;
     }
 
-    // Copies the sample database of this build into the program folder.
+    // Copies the sample database of this build and its signature into the
+    // program folder.
     void CopySampleDatabase() {
-        CopyFileA((BuildBin() + "Reference.dat").c_str(), program.Path("Reference.dat").c_str(), FALSE);
+        for (const char* name : {"Reference.dat", "Reference.dat.sig"})
+            CopyFileA((BuildBin() + name).c_str(), program.Path(name).c_str(), FALSE);
     }
     // Enciphers plain database text into the program folder.
     void WriteDatabase(const std::string& plain) {

@@ -1,12 +1,14 @@
 #include "refdb/ReferenceDatabase.h"
 
 #include "ReferenceModel.h"
+#include "SigningSupport.h"
 #include "base/Failure.h"
 #include "base/Text.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -217,21 +219,44 @@ TEST_F(LoadFromFile, MissingFile) {
 TEST_F(LoadFromFile, LoadsAndRemovesTheDecipheredCopy) {
     const std::string plain = "[Files]\r\na.exe=A\r\nb.exe=B\r\n[Registry]\r\n{x}=X\r\n";
     WriteDatabase(plain, kKey);
-    tw::LoadReferenceDatabase(program.Dir(), kKey, db, report);
+    const std::string enciphered = twtest::ReadFile(program.Path("Reference.dat"));
+    // A database loads with or without its signature; the pages tell which.
+    struct Case {
+        const char* name;
+        std::string signature;  // beside it; empty: none
+        bool signedByKnownKey;
+    } cases[] = {
+        {"signed", twtest::SignatureOf(enciphered), true},
+        {"no signature beside it", "", false},
+        {"signed by a key the program does not know", twtest::SignatureOf(enciphered, twtest::kUnknownKey), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.signature.empty()) std::remove(program.Path("Reference.dat.sig").c_str());
+        else twtest::WriteFile(program.Path("Reference.dat.sig"), c.signature);
+        db = tw::ReferenceDatabase();
+        report = tw::LoadReport();
+        tw::LoadReferenceDatabase(program.Dir(), kKey, db, report);
 
-    EXPECT_EQ(report.outcome, tw::LoadReport::Outcome::Loaded);
-    EXPECT_EQ(report.refStatus, "Startup complete.");
-    EXPECT_EQ(report.fileStatus, "Remember to update regularly.");
-    ASSERT_EQ(report.details.size(), 11u);
-    EXPECT_EQ(report.details[0].rfind("Database loaded at: ", 0), 0u);
-    EXPECT_EQ(report.details[1], std::string(47, '-'));
-    const Lines rest(report.details.begin() + 2, report.details.end());
-    EXPECT_EQ(rest, (Lines{"", "File location: " + program.Dir() + "Reference.dat", "",
-                           "Total spyware signatures: 2", "Total process signatures: 2",
-                           "Total registry signatures: 1", "Total signatures: 5", "",
-                           "Total size: " + std::to_string(plain.size()) + " bytes"}));
-    EXPECT_EQ(Strings(db.FileTable.Keys), (Lines{"A.EXE", "B.EXE"}));
-    EXPECT_EQ(TempFiles(), 0u);
+        EXPECT_EQ(report.outcome, tw::LoadReport::Outcome::Loaded);
+        EXPECT_EQ(report.signedByKnownKey, c.signedByKnownKey);
+        EXPECT_EQ(report.refStatus, "Startup complete.");
+        EXPECT_EQ(report.fileStatus, c.signedByKnownKey ? "Remember to update regularly."
+                                                        : "The reference data file is not signed by a known key.");
+        EXPECT_EQ(report.statusOk, c.signedByKnownKey);
+        ASSERT_EQ(report.details.size(), 12u);
+        EXPECT_EQ(report.details[0].rfind("Database loaded at: ", 0), 0u);
+        EXPECT_EQ(report.details[1], std::string(47, '-'));
+        const Lines rest(report.details.begin() + 2, report.details.end());
+        EXPECT_EQ(rest, (Lines{"", "File location: " + program.Dir() + "Reference.dat",
+                               c.signedByKnownKey ? "Signature: signed by a known key"
+                                                  : "Signature: not signed by a known key",
+                               "", "Total spyware signatures: 2", "Total process signatures: 2",
+                               "Total registry signatures: 1", "Total signatures: 5", "",
+                               "Total size: " + std::to_string(plain.size()) + " bytes"}));
+        EXPECT_EQ(Strings(db.FileTable.Keys), (Lines{"A.EXE", "B.EXE"}));
+        EXPECT_EQ(TempFiles(), 0u);
+    }
 }
 
 // The temporary file is still reserved, but the plain text never lands in
@@ -252,8 +277,7 @@ TEST_F(LoadFromFile, OtherKeyLoadsNothingWithoutComplaint) {
     WriteDatabase("[Files]\r\na.exe=A\r\n", {1, 2, 3});
     tw::LoadReferenceDatabase(program.Dir(), kKey, db, report);
     EXPECT_EQ(report.refStatus, "Startup complete.");
-    EXPECT_TRUE(report.statusOk);
-    EXPECT_EQ(report.details[5], "Total spyware signatures: 0");
+    EXPECT_EQ(report.details[6], "Total spyware signatures: 0");
     EXPECT_EQ(TempFiles(), 0u);
 }
 

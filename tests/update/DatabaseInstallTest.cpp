@@ -155,6 +155,41 @@ TEST_F(DatabaseInstall, AnInstallCutShortAtAnyStepLeavesTheOldPairOrTheNewOne) {
     }
 }
 
+// A journal planted by hand beside forged files, as far as any step of an
+// install would have got: the forged pair never comes into force, and the
+// pair in force before it stays (or comes back, where it stepped aside).
+// Such a journal was once rolled forward unchecked.
+TEST_F(DatabaseInstall, AJournalRollsForwardOnlyASignedPair) {
+    const Pair old = Signed("Old"), older = Signed("Older"), forged = Signed("Forged", twtest::kUnknownKey);
+    const Pair unsignedPair{twtest::Enciphered("[Files]\r\nForged.exe=Forged\r\n", kKey), "not a signature"};
+    struct Case {
+        const char* name;
+        Pair staged;
+        bool databaseSteppedAside;  // the old database moved to the kept pair already
+    } cases[] = {
+        {"signed by an unknown key", forged, false},
+        {"not signed at all", unsignedPair, false},
+        {"an old database stepped aside for it", forged, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        twtest::TempDir program;
+        const std::string d = program.Dir();
+        const auto cur = tw::CurrentPair(d), staged = tw::StagedPair(d), prev = tw::PreviousPair(d);
+        Write(cur, old);
+        Write(prev, older);
+        Write(staged, c.staged);
+        twtest::WriteFile(tw::InstallJournalPath(d), "keep database, keep signature\r\n");
+        if (c.databaseSteppedAside) { ASSERT_TRUE(tw::MoveReplacing(cur.database, prev.database)); }
+        tw::RecoverReferencePair(d);
+        EXPECT_EQ(Read(cur), old);
+        EXPECT_FALSE(tw::IsFile(staged.database) || tw::IsFile(staged.signature) ||
+                     tw::IsFile(tw::InstallJournalPath(d)))
+            << "the forged files and the journal are gone";
+        if (!c.databaseSteppedAside) { EXPECT_EQ(Read(prev), older); }
+    }
+}
+
 TEST_F(DatabaseInstall, AFirstInstallBesideAnUnsignedDatabaseKeepsNoHalfPair) {
     const Pair stale = Signed("Stale"), fresh = Signed("Fresh");
     twtest::WriteFile(tw::CurrentPair(Dir()).database, "an unsigned database of an older version");
