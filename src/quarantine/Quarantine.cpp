@@ -36,6 +36,11 @@ void TQuarantine::AddRow(Held held) {
 }
 
 void TQuarantine::LoadQuarantine() {
+    {
+        // A command-line repair beside the window takes its turn.
+        const TFolderLock lock(store_.ProgramDir());
+        store_.Settle();
+    }
     std::vector<Held> rows;
     try {
         const SignatureLookup lookup(database_, PlatformFileProbe(), Application().Pump());

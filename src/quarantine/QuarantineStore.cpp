@@ -442,6 +442,58 @@ std::vector<size_t> TQuarantineStore::Empty(const std::vector<TQuarantineEntry>&
     return stay;
 }
 
+void TQuarantineStore::Settle() {
+    if (FolderIsLink()) return;
+    try {
+        // The folder listed once: a start with ten thousand held objects
+        // must not look at each of them apart.
+        std::set<std::string> present;
+        std::vector<std::string> parts;
+        constexpr std::string_view kCopyPart = ".tw-part", kStagingPart = ".tmp";
+        const auto endsWith = [](const std::string& name, std::string_view end) {
+            return name.size() > end.size() && UpperCaseAscii(name.substr(name.size() - end.size())) ==
+                                                   UpperCaseAscii(std::string(end));
+        };
+        TPathFind listing(FolderPath() + "\\*");
+        if (listing) {
+            do {
+                const TFoundEntry& found = listing.entry();
+                if (found.attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+                present.insert(UpperCaseAscii(found.name));
+                if (endsWith(found.name, kCopyPart) || endsWith(found.name, kStagingPart)) parts.push_back(found.name);
+            } while (listing.Next());
+        }
+        std::set<std::string> recorded;
+        std::vector<std::string> drop;
+        for (const TQuarantineEntry& e : Entries()) {
+            recorded.insert(UpperCaseAscii(e.Name));
+            if (!e.Usable || present.count(UpperCaseAscii(e.Name))) continue;
+            bool inPlace = false;
+            if (e.kind == TQuarantineEntry::Kind::File) {
+                inPlace = IsPlainLocalFolder(e.Folder) && IsPlainFileName(e.Original) &&
+                          IsFile(e.Folder + "\\" + e.Original);
+            } else if (IsInKeyPlaces(e.KeyPath)) {
+                bool lost = false;
+                const std::string ansi = AnsiOfPath(e.KeyPath, lost);
+                const size_t cut = ansi.find('\\');
+                inPlace = !lost && cut != std::string::npos &&
+                          RegKey().Open(RootKeyFromName(ansi.substr(0, cut)), ansi.substr(cut + 1).c_str(), KEY_READ);
+            }
+            if (inPlace) drop.push_back(e.Name);
+        }
+        // A part is ours only when it belongs to a held name; other files
+        // in the folder are nobody's business here.
+        for (const std::string& part : parts) {
+            const size_t cut = part.size() - (endsWith(part, kCopyPart) ? kCopyPart.size() : kStagingPart.size());
+            if (recorded.count(UpperCaseAscii(part.substr(0, cut))) && !recorded.count(UpperCaseAscii(part)))
+                PathDeleteFile(FilePath(part));
+        }
+        if (!drop.empty()) DropRecords(drop);
+    } catch (const std::exception&) {
+        // An index that cannot be read is listed as far as it can be.
+    }
+}
+
 bool TQuarantineStore::DropRecords(const std::vector<std::string>& names) {
     if (names.empty()) return true;
     TBigIniFile ini = OpenIndex(IndexPath());

@@ -104,6 +104,14 @@ public:
     };
     RestoreResult Restore(const TQuarantineEntry& entry);
 
+    // Clears what a kill in the middle of a repair leaves: a record written
+    // before its file was moved or its key's copy was whole, whose original
+    // is still in its place, is dropped (nothing of the user's is lost:
+    // the file or the key is where it was); the part-written copies of
+    // held names are removed. Run at start, before the entries are listed;
+    // a failure is swallowed, and the list shows what is there.
+    void Settle();
+
     // Deletes the entries' held files and drops the record of every one that
     // is gone; those that stay (in use, links) keep theirs. Returns the
     // positions in entries of those that stay; indexFailed tells that the

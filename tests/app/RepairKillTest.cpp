@@ -139,6 +139,14 @@ protected:
         form->Show();
         tw::TListView& list = *form->QuarantinePage->Quarantine;
         EXPECT_GE(list.Count(), held) << where << ": every held file is listed";
+        // Listed is what is held and nothing else: records a kill left
+        // before their files moved or their keys' copies were whole, the
+        // originals still in place, went at this start, with the copies
+        // the kill cut short.
+        int inFolder = 0;
+        if (fs::exists(program.FsPath() / "Quarantine"))
+            for ([[maybe_unused]] const auto& entry : fs::directory_iterator(program.FsPath() / "Quarantine")) ++inFolder;
+        EXPECT_EQ(list.Count(), inFolder) << where << ": records of nothing, or copies cut short";
         for (int r = list.Count() - 1; r >= 0; --r) {
             list.Select(r);
             form->Quarantine().btnRestoreClick();
@@ -152,7 +160,8 @@ protected:
                 EXPECT_TRUE(tw::IsFile(program.Path("Quarantine\\" + KeyName(i) + ".reg"))) << where;
             }
         }
-        // What is left are records of files that never moved.
+        // What is left are records of keys a kill cut short in their
+        // deletion, which are not restored over.
         dialogs.answers = {IDYES};
         form->Quarantine().btnEmptyClick();
         form.reset();

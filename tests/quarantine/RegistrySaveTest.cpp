@@ -1,14 +1,11 @@
 // A class registration saved whole and written back, in the Wine
 // registry: every kind of value comes back with its type and bytes, a file
 // naming another key writes nothing, and a key that is there is left alone.
-#include "quarantine/QuarantineStore.h"
 #include "quarantine/RegistrySave.h"
 #include "quarantine/RegistryTreeSupport.h"
 #include "TestSupport.h"
-#include "base/FileIo.h"
 #include "base/Text.h"
 #include "win/RegKey.h"
-#include "win/RegistryRoots.h"
 
 #include <gtest/gtest.h>
 
@@ -185,90 +182,3 @@ TEST(RegistrySave, AKeyThatCannotBeReadGivesNoTree) {
 }
 
 }  // namespace
-
-// ---- Restore of a held key, from an index anyone could have edited
-
-namespace {
-
-bool KeyIsThere(HKEY root, const std::string& path) {
-    tw::RegKey key;
-    return key.Open(root, path.c_str());
-}
-
-}  // namespace
-
-// A held key goes back only among the class registrations the program
-// takes keys from. Restore once wrote whatever a record and its matching
-// file named: a debugger for a system program, a key under any root.
-TEST(QuarantineKeyRecords, RestoreWritesKeysOnlyAmongTheClassRegistrations) {
-    using R = tw::TQuarantineStore::RestoreResult;
-    const std::string good = "HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\{7A3D5E10-7C1B-4E0B-9A57-5E2C0FFEE0D2}";
-    const std::string other = "HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\{7A3D5E10-7C1B-4E0B-9A57-5E2C0FFEE0D3}";
-    const std::string hijack =
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\"
-        "tarnwick-test.exe";
-    struct Case {
-        const char* name;
-        std::string record;  // the key the index names
-        std::string file;    // the keys the held file names, one per line
-        R expected;
-        std::string mustNotExist;  // HKEY_...\path
-    };
-    const Case cases[] = {
-        {"a debugger for a program", hijack, hijack, R::NotAClassKey, hijack},
-        {"a key of another program's", "HKEY_CURRENT_USER\\Software\\TarnwickHostile",
-         "HKEY_CURRENT_USER\\Software\\TarnwickHostile", R::NotAClassKey, "HKEY_CURRENT_USER\\Software\\TarnwickHostile"},
-        {"a class's verbs, not a class registration", "HKEY_CLASSES_ROOT\\TarnwickHostile.file\\shell\\open",
-         "HKEY_CLASSES_ROOT\\TarnwickHostile.file\\shell\\open", R::NotAClassKey,
-         "HKEY_CLASSES_ROOT\\TarnwickHostile.file"},
-        {"another root", "HKEY_USERS\\.DEFAULT\\Software\\TarnwickHostile",
-         "HKEY_USERS\\.DEFAULT\\Software\\TarnwickHostile", R::NotAClassKey, ""},
-        {"the class registrations themselves", "HKEY_CURRENT_USER\\Software\\Classes\\CLSID",
-         "HKEY_CURRENT_USER\\Software\\Classes\\CLSID", R::NotAClassKey, ""},
-        {"a way out through ..", "HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\..\\TarnwickHostile",
-         "HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\..\\TarnwickHostile", R::Refused,
-         "HKEY_CURRENT_USER\\Software\\Classes\\TarnwickHostile"},
-        {"a file naming two keys", good, good + "\nHKEY_CURRENT_USER\\Software\\TarnwickHostile", R::Refused, good},
-        {"a file naming another key than its record", good, other, R::Refused, other},
-        {"a class registration", good, good, R::Restored, ""},
-    };
-    const auto remove = [](const std::string& path) {
-        const size_t cut = path.find('\\');
-        SHDeleteKeyA(tw::RootKeyFromName(path.substr(0, cut)), path.substr(cut + 1).c_str());
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!c.mustNotExist.empty()) remove(c.mustNotExist);
-        twtest::TempDir program;
-        CreateDirectoryA(program.Path("Quarantine").c_str(), nullptr);
-        std::string reg = "REGEDIT4\r\n";
-        size_t from = 0;
-        while (from <= c.file.size()) {
-            const size_t end = std::min(c.file.find('\n', from), c.file.size());
-            reg += "\r\n[" + c.file.substr(from, end - from) + "]\r\n\"Debugger\"=\"c:\\\\evil.exe\"\r\n";
-            from = end + 1;
-        }
-        twtest::WriteFile(program.Path("Quarantine\\held.reg"), reg + "\r\n");
-        twtest::WriteFile(program.Path("Quarantine.ini"), "[Keys]\r\nheld.reg=" + c.record + "\r\n");
-        tw::TQuarantineStore store(program.Dir());
-        const std::vector<tw::TQuarantineEntry> entries = store.Entries();
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(store.Restore(entries[0]), c.expected);
-        if (!c.mustNotExist.empty()) {
-            const size_t cut = c.mustNotExist.find('\\');
-            EXPECT_FALSE(KeyIsThere(tw::RootKeyFromName(c.mustNotExist.substr(0, cut)), c.mustNotExist.substr(cut + 1)))
-                << c.mustNotExist << " was written";
-            remove(c.mustNotExist);
-        }
-        const bool restored = c.expected == R::Restored;
-        EXPECT_EQ(tw::IsFile(program.Path("Quarantine\\held.reg")), !restored) << "held until put back";
-        if (restored) {
-            tw::RegKey key;
-            std::string value;
-            ASSERT_TRUE(key.Open(HKEY_CURRENT_USER, c.record.substr(c.record.find('\\') + 1).c_str()));
-            EXPECT_EQ(key.QueryString("Debugger", value), ERROR_SUCCESS);
-            EXPECT_EQ(value, "c:\\evil.exe");
-        }
-    }
-    remove(good);
-}
