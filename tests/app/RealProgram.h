@@ -6,6 +6,8 @@
 
 #include "win/Handle.h"
 
+#include <commctrl.h>
+
 namespace twtest {
 
 // A visible top-level window of the process with the given class and caption.
@@ -43,6 +45,44 @@ inline HWND FindControl(HWND top, const std::string& caption) {
     ControlSearch search{&caption, nullptr};
     EnumChildWindows(top, MatchControlCaption, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+struct ListSearch {
+    HWND found;
+};
+
+inline BOOL CALLBACK MatchList(HWND hwnd, LPARAM p) {
+    char name[64] = "";
+    GetClassNameA(hwnd, name, sizeof name);
+    if (std::string(name) != "SysListView32") return TRUE;
+    reinterpret_cast<ListSearch*>(p)->found = hwnd;
+    return FALSE;
+}
+
+// The list view on the page of a control of it, whether the page is shown
+// or not: a page's list and its buttons, such as Restore or Always ignore.
+inline HWND ListBeside(HWND control) {
+    ListSearch search{nullptr};
+    if (control) EnumChildWindows(GetParent(control), MatchList, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+inline int RowCount(HWND list) { return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
+
+// Selects a row of a list view in the program's process, as a click would:
+// the item the message names must be in that process's memory.
+inline bool SelectRow(HWND list, DWORD processId, int row) {
+    const tw::UniqueHandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId));
+    if (!process) return false;
+    void* remote = VirtualAllocEx(process.get(), nullptr, sizeof(LVITEMA), MEM_COMMIT, PAGE_READWRITE);
+    if (!remote) return false;
+    LVITEMA item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    const bool ok = WriteProcessMemory(process.get(), remote, &item, sizeof item, nullptr) &&
+                    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote));
+    VirtualFreeEx(process.get(), remote, 0, MEM_RELEASE);
+    return ok;
 }
 
 // Copies the program and the sample database of this build, with its

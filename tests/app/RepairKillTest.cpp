@@ -6,6 +6,7 @@
 #include "RealProgram.h"
 
 #include "base/Locale.h"
+#include "engine/Exclusions.h"
 #include "refdb/Crypt.h"
 #include "refdb/Lookup.h"
 #include "quarantine/RegistryFile.h"
@@ -13,9 +14,11 @@
 #include "win/RegKey.h"
 #include "scan/ScanDriver.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 namespace twtest {
 namespace {
@@ -171,6 +174,66 @@ protected:
         return held;
     }
 
+    // A whole repair by the real program: everything planted is held.
+    void RepairAll() {
+        Program run(program);
+        HWND main = ScanToReport(run);
+        ASSERT_TRUE(main) << "the scan did not end on Report";
+        SendMessageA(FindControl(main, "Repair"), BM_CLICK, 0, 0);
+        for (int i = 0; i < 1200 && !FindControl(main, "Stop"); ++i) Sleep(50);
+        ASSERT_EQ(run.Quit(main), 0u);
+        for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(tw::IsFile(Held(i))) << PestName(i) << " not held";
+    }
+    // Restores the held objects one after another through the real
+    // program's Quarantine page, as a user selecting the first row and
+    // pressing Restore, until stop is set or nothing is left; how many.
+    static int RestoreRows(const Program& run, HWND main, const std::atomic<bool>& stop) {
+        HWND restore = FindControl(main, "Restore");
+        HWND list = ListBeside(restore);
+        if (!restore || !list) return -1;
+        int restored = 0;
+        while (!stop && RowCount(list) > 0) {
+            if (!SelectRow(list, run.id, 0)) break;
+            EnableWindow(restore, TRUE);
+            const int before = RowCount(list);
+            SendMessageA(restore, BM_CLICK, 0, 0);
+            if (RowCount(list) >= before) break;  // refused: a box or a gone process
+            ++restored;
+        }
+        return restored;
+    }
+
+    // "Always ignore" on the first row of the real program's report, as a
+    // user answering its question Yes, up to rows times or until stop.
+    static int IgnoreRows(const Program& run, HWND main, int rows, const std::atomic<bool>& stop) {
+        HWND ignore = FindControl(main, "Always ignore");
+        HWND list = ListBeside(ignore);
+        if (!ignore || !list) return -1;
+        int ignored = 0;
+        while (!stop && ignored < rows && RowCount(list) > 0) {
+            const int before = RowCount(list);
+            if (!SelectRow(list, run.id, 0)) break;
+            PostMessageA(ignore, BM_CLICK, 0, 0);
+            HWND question = WaitForWindow("#32770", "Always ignore", run.id, 10);
+            if (!question) break;
+            PostMessageA(question, WM_COMMAND, IDYES, 0);
+            for (int i = 0; i < 500 && !stop && RowCount(list) >= before; ++i) Sleep(5);
+            if (RowCount(list) >= before) break;
+            ++ignored;
+        }
+        return ignored;
+    }
+    // The exclusions file as a start reads it: whole, every line one the
+    // program wrote; how many it holds.
+    size_t ExpectWholeExclusions(const std::string& where) const {
+        if (!tw::IsFile(program.Path(tw::kExclusionsFileName))) return 0;  // killed before the first
+        const std::string text = ReadFile(program.Path(tw::kExclusionsFileName));
+        tw::TExclusions read;
+        read.Parse(text);
+        EXPECT_EQ(read.Render(), text) << where << ": not a whole file the program wrote";
+        return read.Items().size();
+    }
+
     std::string planted;
     std::vector<std::vector<tw::TRegKeyNode>> trees;  // each key as planted
 };
@@ -255,6 +318,94 @@ TEST_F(RepairKill, EveryFileInItsPlaceOrHeldAndRestorable) {
     }
     // Without kills in the middle of the moves this test would show nothing.
     EXPECT_GT(halfway, 0);
+}
+
+// The real program killed at random moments while it restores, one object
+// after another, all that a repair held: every file in its place or held
+// with its record, every key whole in the registry or its whole copy held,
+// and the next start lists exactly what is held and puts all of it back.
+TEST_F(RepairKill, RestoresKilledAnywhereLoseNothing) {
+    RepairAll();
+    long long whole = 0;
+    {
+        Program run(program);
+        HWND main = run.MainWindow();
+        ASSERT_TRUE(main);
+        const Clock::time_point start = Clock::now();
+        const std::atomic<bool> never{false};
+        EXPECT_EQ(RestoreRows(run, main, never), kFiles + kKeys);
+        whole = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        ASSERT_EQ(run.Quit(main), 0u);
+        ExpectNothingLost("a whole restore");
+    }
+    const unsigned seed = std::random_device()();
+    std::mt19937 rng(seed);
+    std::printf("restoring %d files and %d keys one by one takes %lld ms; kills at random in it (seed %u):\n", kFiles,
+                kKeys, whole, seed);
+    constexpr int kKills = 3;
+    for (int k = 0; k < kKills && !HasFailure(); ++k) {
+        RepairAll();
+        Program run(program);
+        HWND main = run.MainWindow();
+        ASSERT_TRUE(main);
+        std::atomic<bool> stop{false};
+        std::thread user([&] { RestoreRows(run, main, stop); });
+        // Each kill in a slice of its own of the whole restore.
+        const long long at =
+            std::uniform_int_distribution<long long>(whole * k / kKills, whole * (k + 1) / kKills)(rng);
+        Sleep(static_cast<DWORD>(at));
+        run.Kill();
+        stop = true;
+        user.join();
+        ExpectNothingLost("killed " + std::to_string(at) + " ms into it");
+    }
+}
+
+// The real program killed at random moments while the user has it ignore
+// one finding after another: each "Always ignore" writes the list of
+// exclusions whole, and a kill leaves the old list or the new one.
+TEST_F(RepairKill, ExclusionsKilledAnywhereAreTheOldListOrTheNew) {
+    constexpr int kIgnores = 20;
+    long long whole = 0;
+    {
+        Program run(program);
+        HWND main = ScanToReport(run);
+        ASSERT_TRUE(main);
+        const Clock::time_point start = Clock::now();
+        const std::atomic<bool> never{false};
+        ASSERT_EQ(IgnoreRows(run, main, kIgnores, never), kIgnores);
+        whole = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        run.Kill();
+        EXPECT_EQ(ExpectWholeExclusions("all ignored"), static_cast<size_t>(kIgnores));
+    }
+    const unsigned seed = std::random_device()();
+    std::mt19937 rng(seed);
+    std::printf("ignoring %d findings one by one takes %lld ms; kills at random in it (seed %u):\n", kIgnores, whole,
+                seed);
+    constexpr int kKills = 4;
+    for (int k = 0; k < kKills && !HasFailure(); ++k) {
+        DeleteFileA(program.Path(tw::kExclusionsFileName).c_str());
+        Program run(program);
+        HWND main = ScanToReport(run);
+        ASSERT_TRUE(main);
+        std::atomic<bool> stop{false};
+        std::thread user([&] { IgnoreRows(run, main, kIgnores, stop); });
+        const long long at =
+            std::uniform_int_distribution<long long>(whole * k / kKills, whole * (k + 1) / kKills)(rng);
+        Sleep(static_cast<DWORD>(at));
+        run.Kill();
+        stop = true;
+        user.join();
+        const std::string where = "killed " + std::to_string(at) + " ms into it";
+        const size_t kept = ExpectWholeExclusions(where);
+        // The next start clears what the kill left beside it, and keeps the list.
+        form = std::make_unique<tw::TMainForm>(Options());
+        form->Create();
+        EXPECT_FALSE(tw::IsFile(tw::StagingPathOf(program.Path(tw::kExclusionsFileName)))) << where;
+        EXPECT_EQ(ExpectWholeExclusions(where), kept) << where;
+        form.reset();
+        std::printf("  %-34s %2zu of %d kept\n", where.c_str(), kept, kIgnores);
+    }
 }
 
 }  // namespace
