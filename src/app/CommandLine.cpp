@@ -65,14 +65,15 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
     bool quarantineFirst = true;
     ReadScanOptions(programDir, quarantineFirst, heading.request.deepRegistry);
 
+    // Why the report asked for could not be written; empty when it was, or
+    // when none was asked for.
     const auto writeReport = [&](const std::vector<TFinding>& findings, const std::vector<TFate>& fates) {
-        if (command.file.empty()) return true;
+        if (command.file.empty()) return std::string();
         try {
             SaveScanReport(command.file, RenderScanReport(heading, findings, fates));
-            return true;
+            return std::string();
         } catch (const std::exception& e) {
-            Say(std::string("Tarnwick: the report was not written. ") + e.what());
-            return false;
+            return std::string(e.what()).empty() ? std::string("It could not be written.") : std::string(e.what());
         }
     };
 
@@ -87,8 +88,9 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
         if (database.SignatureCount() == 0) throw Failure("It holds no signatures.");
     } catch (const std::exception& e) {
         heading.failure = std::string("the reference data file could not be used: ") + e.what();
-        Say("Tarnwick: " + heading.failure);
-        writeReport({}, {});
+        const std::string notWritten = writeReport({}, {});
+        Say("Tarnwick: " + heading.failure +
+            (notWritten.empty() ? std::string() : " The report was NOT written either. " + notWritten));
         return 2;
     }
     heading.databaseDate = FileDateText(programDir + kReferenceFileName);
@@ -115,9 +117,14 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
             Say(std::string("Tarnwick: the repair stopped. ") + e.what());
         }
     }
-    writeReport(findings, fates);
-    Say("Tarnwick: " + FormatCount(static_cast<long long>(findings.size())) + " object(s) found" +
-        (command.file.empty() ? std::string(".") : "; the report is in " + command.file + "."));
+    const std::string found = "Tarnwick: " + FormatCount(static_cast<long long>(findings.size())) + " object(s) found";
+    const std::string notWritten = writeReport(findings, fates);
+    if (!notWritten.empty()) {
+        // What was asked for did not happen, whatever the scan found.
+        Say(found + "; the report was NOT written to " + command.file + ". " + notWritten);
+        return 2;
+    }
+    Say(found + (command.file.empty() ? std::string(".") : "; the report is in " + command.file + "."));
     return findings.empty() ? 0 : 1;
 }
 

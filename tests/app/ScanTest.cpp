@@ -7,6 +7,7 @@
 #include "UiTestSupport.h"
 
 #include "BareWalks.h"
+#include "Console.h"
 #include "SavedReport.h"
 
 #include "base/Failure.h"
@@ -835,6 +836,33 @@ TEST_F(CommandLineScan, ExitCodesSayWhatWasFound) {
     lines = Lines(SavedReportText(report));
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[7], "Could not scan: the reference data file could not be used: Database NOT loaded. Unable to find file.");
+}
+
+// A report asked for that cannot be written: the run says so in one line,
+// claims no report, and exits 2 whatever it found.
+TEST_F(CommandLineScan, AReportThatCannotBeWrittenIsNotClaimed) {
+    const std::string pest = Plant(windowsDir + "\\");
+    fs::create_directory(fs::path(program.Path("a folder")));
+    struct Case {
+        const char* name;
+        std::string report;
+        bool database;
+    } cases[] = {
+        {"in a folder that is not there", program.Path("missing\\r.txt"), true},
+        {"onto a folder", program.Path("a folder"), true},
+        {"with no usable database either", program.Path("missing\\r.txt"), false},
+    };
+    for (const Case& c : cases) {
+        if (!c.database) ASSERT_TRUE(MoveFileA(program.Path("Reference.dat").c_str(), program.Path("Reference.old").c_str()));
+        const TSaid run = RunSaying("\"" + program.Path("Tarnwick.exe") + "\" /scan /report \"" + c.report + "\"",
+                                    program.Dir(), program.Path("said.txt"), 120000);
+        if (!c.database) ASSERT_TRUE(MoveFileA(program.Path("Reference.old").c_str(), program.Path("Reference.dat").c_str()));
+        EXPECT_EQ(run.code, 2u) << c.name;
+        EXPECT_EQ(run.said.find('\n'), std::string::npos) << c.name << ": more than one line: " << run.said;
+        EXPECT_EQ(run.said.find("the report is in"), std::string::npos) << c.name << ": " << run.said;
+        EXPECT_NE(run.said.find("report was NOT written"), std::string::npos) << c.name << ": " << run.said;
+        EXPECT_TRUE(tw::IsFile(pest)) << c.name;
+    }
 }
 
 // /scan /full /repair leaves what the Repair button leaves, with the

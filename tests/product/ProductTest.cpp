@@ -14,6 +14,7 @@
 // their real names. Each command's outcome for both builds is printed as
 // a table.
 #include "BareWalks.h"
+#include "Console.h"
 #include "SavedReport.h"
 #include "SigningSupport.h"
 #include "TestSupport.h"
@@ -208,29 +209,10 @@ protected:
     // output in a file; the report's findings when report names one.
     Outcome Command(const TempDir& folder, const std::string& arguments, const std::string& report = "") {
         Outcome out;
-        const std::string said = folder.Path("said.txt");
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE file = CreateFileA(said.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                  CREATE_ALWAYS, 0, nullptr);
-        EXPECT_NE(file, INVALID_HANDLE_VALUE);
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdOutput = si.hStdError = file;
-        si.hStdInput = nullptr;
-        PROCESS_INFORMATION pi{};
-        std::string command = "\"" + folder.Path("Tarnwick.exe") + "\" " + arguments;
-        if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.Dir().c_str(), &si,
-                           &pi)) {
-            if (WaitForSingleObject(pi.hProcess, kCommandMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &out.code);
-            else TerminateProcess(pi.hProcess, 999);
-            CloseHandle(pi.hThread);
-            CloseHandle(pi.hProcess);
-        }
-        CloseHandle(file);
-        out.said = ReadFile(said);
-        DeleteFileA(said.c_str());
-        while (!out.said.empty() && (out.said.back() == '\n' || out.said.back() == '\r')) out.said.pop_back();
+        const TSaid run = RunSaying("\"" + folder.Path("Tarnwick.exe") + "\" " + arguments, folder.Dir(),
+                                    folder.Path("said.txt"), kCommandMs);
+        out.code = run.code;
+        out.said = run.said;
         Replace(out.said, folder.Dir(), "<program>\\");
         if (!report.empty()) {
             std::string text = SavedReportText(report);
@@ -249,26 +231,12 @@ protected:
     // Runs the build's restore helper on folder's quarantine.
     Outcome RestoreAll(const Build& build, const TempDir& folder) {
         Outcome out;
-        const std::string said = folder.Path("restored.txt");
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE file = CreateFileA(said.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                  CREATE_ALWAYS, 0, nullptr);
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdOutput = si.hStdError = file;
-        PROCESS_INFORMATION pi{};
         // Without its trailing backslash, which would quote the quote.
         const std::string dir = folder.Dir().substr(0, folder.Dir().size() - 1);
-        std::string command = "\"" + build.helper + "\" \"" + dir + "\"";
-        if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-            if (WaitForSingleObject(pi.hProcess, kCommandMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &out.code);
-            CloseHandle(pi.hThread);
-            CloseHandle(pi.hProcess);
-        }
-        CloseHandle(file);
-        std::vector<std::string> lines = Lines(ReadFile(said));
-        DeleteFileA(said.c_str());
+        const TSaid run = RunSaying("\"" + build.helper + "\" \"" + dir + "\"", "", folder.Path("restored.txt"),
+                                    kCommandMs);
+        out.code = run.code;
+        std::vector<std::string> lines = Lines(run.said);
         lines.erase(std::remove(lines.begin(), lines.end(), ""), lines.end());
         std::sort(lines.begin(), lines.end());
         out.findings = lines;
