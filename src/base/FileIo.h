@@ -23,9 +23,10 @@ struct ByteBuffer {
 };
 
 // Held while the files one program folder keeps for every copy of the
-// program (the database pair, the quarantine and its index) change: the
-// window and a command-line run started beside it take turns. Another
-// thread of the same process passes; a holder that was killed frees it.
+// program (the database pair, the quarantine and its index) change, and
+// while the pair is read: the window and a command-line run started beside
+// it take turns. Another thread of the same process passes; a holder that
+// was killed frees it.
 // Where the system cannot lock, it is no lock.
 class TFolderLock {
 public:

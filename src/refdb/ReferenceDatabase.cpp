@@ -208,18 +208,28 @@ void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
                            ReferenceDatabase& db, LoadReport& report, const MessagePump& pump) {
     report.details.clear();
     const std::string dataPath = programDir + kReferenceFileName;
-    if (!IsFile(dataPath)) {
-        Fail(report, LoadReport::Outcome::FileMissing, "Database NOT loaded. Unable to find file.",
-             "The Database REFERENCE.DAT does not exist", "in program directory.");
-        return;
+    ByteBuffer text;
+    std::string signature;
+    {
+        // The pair is read as one, while no install (of this copy of the
+        // program or another beside it) moves it: not the moment between
+        // its moves, nor a database with the signature of another, and a
+        // read never keeps an install from moving the files.
+        const TFolderLock lock(programDir);
+        if (!IsFile(dataPath)) {
+            Fail(report, LoadReport::Outcome::FileMissing, "Database NOT loaded. Unable to find file.",
+                 "The Database REFERENCE.DAT does not exist", "in program directory.");
+            return;
+        }
+        text = ReadFileBuffer(dataPath);
+        signature = SignatureFileBeside(dataPath);
     }
+    const long long size = static_cast<long long>(text.size);
 
     const TempFileGuard removeTemp(CreateTempFileName());
-    ByteBuffer text = ReadFileBuffer(dataPath);
     // Checked over the bytes as they are on disk, before they are
     // deciphered in place.
-    report.signedByKnownKey = IsSignedByKnownKey(std::string_view(text.data(), text.size),
-                                                 SignatureFileBeside(dataPath));
+    report.signedByKnownKey = IsSignedByKnownKey(std::string_view(text.data(), text.size), signature);
     if (!DecipherBuffer(text.data(), text.size, text.data(), key, text.size)) {
         Fail(report, LoadReport::Outcome::BadFormat, "Database NOT loaded. File format incorrect.",
              "The Database REFERENCE.DAT is not in", "the appropiate format.");
@@ -241,8 +251,7 @@ void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
     const SignatureTotals totals = FillTables(std::move(text), db, pump);
     for (std::string& line : TotalsLines(totals)) out.push_back(std::move(line));
     out.push_back("");
-    const long long size = FileSizeOf(dataPath);
-    out.push_back("Total size: " + FormatCount(size < 0 ? 0 : size) + " bytes");
+    out.push_back("Total size: " + FormatCount(size) + " bytes");
 }
 
 }  // namespace tw

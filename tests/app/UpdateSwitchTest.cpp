@@ -149,5 +149,45 @@ TEST_F(UpdateKill, SwitchesTellHowItWentInTheirExitCode) {
     }
 }
 
+// Scans from the command line started while updates from a file go in
+// beside them, at moments spread over each update: a scan reads one whole
+// pair, the old or the new, never the moment between them, and the update
+// is never kept from moving the pair by a scan reading it.
+TEST_F(UpdateKill, ScansBesideAnUpdateReadAWholePair) {
+    const Pair a = SignedDatabase("Alpha"), b = SignedDatabase("Beta");
+    WriteFile(source.Path("a.dat"), a.database);
+    WriteFile(source.Path("a.dat.sig"), a.signature);
+    WriteFile(source.Path("b.dat"), b.database);
+    WriteFile(source.Path("b.dat.sig"), b.signature);
+    WriteFile(tw::CurrentPair(program.Dir()).database, b.database);
+    WriteFile(tw::CurrentPair(program.Dir()).signature, b.signature);
+    long long whole = 0;
+    {
+        const Clock::time_point start = Clock::now();
+        Program run(program, "/update \"" + source.Path("a.dat") + "\"");
+        ASSERT_EQ(run.ExitCode(), 0u);
+        whole = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    }
+    constexpr int kRounds = 10;
+    const unsigned seed = std::random_device()();
+    std::mt19937 rng(seed);
+    int failed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        Program update(program, std::string("/update \"") + source.Path(round % 2 ? "a.dat" : "b.dat") + "\"");
+        Sleep(std::uniform_int_distribution<DWORD>(0, static_cast<DWORD>(whole))(rng));
+        Program scans[] = {Program(program, "/scan"), Program(program, "/scan")};
+        const DWORD updated = update.ExitCode();
+        failed += updated != 0;
+        EXPECT_EQ(updated, 0u) << "round " << round << ": a scan kept the update from moving the pair";
+        for (Program& scan : scans) {
+            const DWORD code = scan.ExitCode();
+            failed += code > 1;
+            EXPECT_LE(code, 1u) << "round " << round << ": a scan could not use the database";
+        }
+    }
+    std::printf("an update takes %lld ms; %d of %d runs beside each other failed (seed %u)\n",
+                whole, failed, 3 * kRounds, seed);
+}
+
 }  // namespace
 }  // namespace twtest
