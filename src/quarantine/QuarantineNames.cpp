@@ -19,15 +19,25 @@ bool IsDeviceName(std::string_view name) {
 
 }  // namespace
 
-bool IsPlainFileName(std::string_view name) {
+namespace {
+
+// One name in a folder, a trailing dot or blank allowed: the program names
+// files on the NT family in the form the system takes as it is.
+bool IsPlainPart(std::string_view name) {
     if (name.empty() || name.size() > kMaxHeldNameLength) return false;
-    if (name == "." || name == "..") return false;
+    // ".", "..", "..." and the like name no folder of their own.
+    if (name.find_first_not_of(". ") == std::string_view::npos) return false;
     for (const char c : name) {
         if (static_cast<unsigned char>(c) < ' ') return false;
         if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) return false;
     }
-    if (name.back() == '.' || name.back() == ' ') return false;
     return !IsDeviceName(name);
+}
+
+}  // namespace
+
+bool IsPlainFileName(std::string_view name) {
+    return IsPlainPart(name) && name.back() != '.' && name.back() != ' ';
 }
 
 bool CanRecord(std::string_view name, std::string_view folder) {
@@ -43,7 +53,7 @@ bool IsPlainLocalFolder(std::string_view folder) {
     if (folder[2] != '\\') return false;
     for (size_t start = 3;;) {
         const size_t end = folder.find('\\', start);
-        if (!IsPlainFileName(folder.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)))
+        if (!IsPlainPart(folder.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)))
             return false;
         if (end == std::string_view::npos) return true;
         start = end + 1;

@@ -90,19 +90,27 @@ inline std::string PathOfAnsi(const std::string& text) {
 // program's.
 inline std::string PathOfWide(const wchar_t* text, int length = -1) { return Utf8OfWide(text, length); }
 
-// The wide form the NT functions take: an absolute path that would pass
-// the old limit gets the \\?\ form (\\?\UNC\ for a share), which the
-// system takes as it is, so "." and ".." parts and forward slashes, which
-// the program does not make, would not be resolved there.
+// The wide form the NT functions take. An absolute path gets the \\?\ form
+// (\\?\UNC\ for a share), which the system takes as it is: without it a
+// name that ends in a dot or a blank (which exists, made through that
+// form) is cut short and names another file or none, and a path past the
+// old limit is refused. The form resolves nothing, so a path with forward
+// slashes, doubled backslashes or "." and ".." parts, as a user may type
+// one, is left to the system as it is unless it is too long for that.
 inline std::wstring SystemPath(const std::string& path) {
     std::wstring wide = WideOfUtf8(path);
+    const bool drive = wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\';
+    const bool share = wide.size() >= 3 && wide[0] == L'\\' && wide[1] == L'\\' && wide[2] != L'?' && wide[2] != L'.';
+    if (!drive && !share) return wide;
     // Kept below MAX_PATH with room for a folder's "\*.*" and an 8.3 name:
     // CreateDirectory's own limit is MAX_PATH - 12.
-    if (wide.size() < MAX_PATH - 12) return wide;
-    if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
-    if (wide.size() >= 3 && wide[0] == L'\\' && wide[1] == L'\\' && wide[2] != L'?' && wide[2] != L'.')
-        return L"\\\\?\\UNC\\" + wide.substr(2);
-    return wide;
+    const bool typed = wide.find(L'/') != std::wstring::npos || wide.find(L"\\\\", 2) != std::wstring::npos ||
+                       wide.find(L"\\.\\") != std::wstring::npos ||
+                       wide.find(L"\\..\\") != std::wstring::npos ||
+                       (wide.size() >= 2 && wide.compare(wide.size() - 2, 2, L"\\.") == 0) ||
+                       (wide.size() >= 3 && wide.compare(wide.size() - 3, 3, L"\\..") == 0);
+    if (typed && wide.size() < MAX_PATH - 12) return wide;
+    return drive ? L"\\\\?\\" + wide : L"\\\\?\\UNC\\" + wide.substr(2);
 }
 
 namespace path_detail {

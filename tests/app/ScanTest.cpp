@@ -67,6 +67,10 @@ size_t CookieFiles(const std::string& folder) {
     return n;
 }
 
+// The wide form that takes a planted path exactly as it is named, a
+// name ending in a dot or a blank too.
+std::wstring AsIs(const std::string& path) { return L"\\\\?\\" + tw::WideOfUtf8(path); }
+
 class ScanTest : public UiTest {
 protected:
     void SetUp() override {
@@ -98,7 +102,7 @@ protected:
         for (const std::string& link : links) RemoveUnixSymlink(link);
         // Wide: a planted folder may be named outside the code page.
         for (auto it = planted.rbegin(); it != planted.rend(); ++it) {
-            const std::wstring path = tw::WideOfUtf8(*it);
+            const std::wstring path = AsIs(*it);
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (!DeleteFileW(path.c_str())) RemoveDirectoryW(path.c_str());
         }
@@ -108,13 +112,13 @@ protected:
     // ---- planting
 
     std::string Folder(const std::string& path) {
-        if (CreateDirectoryW(tw::WideOfUtf8(path).c_str(), nullptr)) planted.push_back(path);
+        if (CreateDirectoryW(AsIs(path).c_str(), nullptr)) planted.push_back(path);
         return path + "\\";
     }
     // A copy of a fixture as TestPest.exe in folder (with its backslash).
     std::string Plant(const std::string& folder, const char* fixture = "TestPest.exe", DWORD attributes = 0) {
         const std::string path = folder + "TestPest.exe";
-        EXPECT_TRUE(CopyFileW(tw::WideOfUtf8(BuildBin() + fixture).c_str(), tw::WideOfUtf8(path).c_str(), FALSE))
+        EXPECT_TRUE(CopyFileW(tw::WideOfUtf8(BuildBin() + fixture).c_str(), AsIs(path).c_str(), FALSE))
             << path;
         planted.push_back(path);
         if (attributes) SetFileAttributesA(path.c_str(), attributes);
@@ -914,29 +918,42 @@ TEST_F(CommandLineScan, RepairLeavesWhatTheButtonLeaves) {
 // the Linux UTF-8 name as its Unicode name), running from there:
 // /scan /repair ends it, holds it, the report names it, and it goes back
 // to the same place.
-TEST_F(CommandLineScan, APestInACyrillicFolderIsFoundHeldAndRestored) {
-    const std::string folder = Folder(windowsDir + "\\\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0");
-    const std::string pest = Plant(folder);
-    Pests running(pest);
-    running.Start(1);
-    const std::string report = program.Path("r.txt");
-    EXPECT_EQ(Run("/scan /repair /report \"" + report + "\""), 1u);
-    const std::string text = SavedReportText(report);
-    EXPECT_NE(text.find("Process | " + pest + " | "), std::string::npos) << text;
-    EXPECT_NE(text.find(" | process ended"), std::string::npos) << text;
-    EXPECT_TRUE(running.AllEnded());
-    EXPECT_NE(text.find("File | " + pest + " | Tarnwick Test Pest (harmless test program) | moved into quarantine"),
-              std::string::npos)
-        << text;
-    EXPECT_FALSE(tw::IsFile(pest));
-    tw::TQuarantineStore store(program.Dir());
-    const std::vector<tw::TQuarantineEntry> held = store.Entries();
-    const auto entry = std::find_if(held.begin(), held.end(), [&](const tw::TQuarantineEntry& e) {
-        return e.Folder + "\\" + e.Original == pest;
-    });
-    ASSERT_NE(entry, held.end());
-    EXPECT_EQ(store.Restore(*entry), tw::TQuarantineStore::RestoreResult::Restored);
-    EXPECT_TRUE(tw::IsFile(pest));
+TEST_F(CommandLineScan, APestInAnyFolderNameIsFoundHeldAndRestored) {
+    struct Case {
+        const char* name;
+        std::string folder;
+        bool run;  // started from there as well
+    } cases[] = {
+        {"a folder named in Cyrillic", "\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0", true},
+        {"a folder whose name ends in a dot", "Ends in a dot.", false},
+        {"a folder whose name ends in a blank", "Ends in a blank ", false},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = Folder(windowsDir + "\\" + c.folder);
+        const std::string pest = Plant(folder);
+        Pests running(pest);
+        if (c.run) running.Start(1);
+        const std::string report = program.Path("r.txt");
+        EXPECT_EQ(Run("/scan /repair /report \"" + report + "\""), 1u) << c.name;
+        const std::string text = SavedReportText(report);
+        if (c.run) {
+            EXPECT_NE(text.find("Process | " + pest + " | "), std::string::npos) << c.name << text;
+            EXPECT_NE(text.find(" | process ended"), std::string::npos) << c.name << text;
+            EXPECT_TRUE(running.AllEnded()) << c.name;
+        }
+        EXPECT_NE(text.find("File | " + pest + " | Tarnwick Test Pest (harmless test program) | moved into quarantine"),
+                  std::string::npos)
+            << c.name << text;
+        EXPECT_FALSE(tw::IsFile(pest)) << c.name;
+        tw::TQuarantineStore store(program.Dir());
+        const std::vector<tw::TQuarantineEntry> held = store.Entries();
+        const auto entry = std::find_if(held.begin(), held.end(), [&](const tw::TQuarantineEntry& e) {
+            return e.Folder + "\\" + e.Original == pest;
+        });
+        ASSERT_NE(entry, held.end()) << c.name;
+        EXPECT_EQ(store.Restore(*entry), tw::TQuarantineStore::RestoreResult::Restored) << c.name;
+        EXPECT_TRUE(tw::IsFile(pest)) << c.name;
+    }
 }
 
 // The Settings page's list of exclusions keeps a path in any script as it

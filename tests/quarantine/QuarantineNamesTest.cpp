@@ -35,7 +35,10 @@ TEST(QuarantineNames, WhatTheIndexCanRecord) {
 // plain local folder. Each refused row is a record that once put a file
 // outside the folders files came from.
 TEST(QuarantineNames, PlainLocalFolders) {
-    for (const char* folder : {"C:", "c:\\Windows", "C:\\Program Files\\App", "D:\\a b\\c.d"})
+    // A folder's name may end in a dot or a blank: files are named in the
+    // form the system takes as it is.
+    for (const char* folder : {"C:", "c:\\Windows", "C:\\Program Files\\App", "D:\\a b\\c.d", "C:\\x\\y.",
+                               "C:\\x\\y "})
         EXPECT_TRUE(tw::IsPlainLocalFolder(folder)) << folder;
     for (const char* folder : {
              "", "Unknown", "Windows", "\\Windows", "C:Windows", "1:\\x",
@@ -46,7 +49,7 @@ TEST(QuarantineNames, PlainLocalFolders) {
              "\\\\.\\C:\\x", "\\\\.\\PhysicalDrive0",
              "\\\\server\\share",              // not local
              "C:\\x\\CON", "C:\\x\\nul.txt",    // devices
-             "C:\\x\\file.txt:stream", "C:\\x/y", "C:\\x\\y.", "C:\\x\\y ",
+             "C:\\x\\file.txt:stream", "C:\\x/y", "C:\\x\\...", "C:\\x\\. .", "C:\\x\\CON ",
          })
         EXPECT_FALSE(tw::IsPlainLocalFolder(folder)) << folder;
     // Past the old 260 characters a folder is still a place a file goes
