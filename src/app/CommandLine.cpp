@@ -103,6 +103,8 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
     TScanEngine engine(recognizer, programDir, host);
     engine.Run(heading.request);
     heading.objectsScanned = engine.Counters().ObjectsScanned;
+    heading.notWalked = engine.Counters().NotWalked;
+    heading.firstNotWalked = engine.FirstNotWalked();
     const std::vector<TFinding>& findings = engine.Findings();
 
     std::vector<TFate> fates;

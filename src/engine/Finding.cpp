@@ -60,8 +60,8 @@ std::string FindingWhere(const TFinding& finding) {
 
 TReportRow RowOf(const TFinding& finding) {
     // A cookie's description stands as the database gives it; the others
-    // trail off. The database's texts and the registry's names are in the
-    // code page; a row is shown as the program's paths are.
+    // trail off. The database's texts are in the code page; a row is shown
+    // as the program's paths (and key paths) are.
     std::string description = PathOfAnsi(finding.description);
     if (finding.kind != TFindingKind::Cookie) description += "...";
     if (finding.unchecked) description += kCouldNotBeChecked;
@@ -73,8 +73,6 @@ TReportRow RowOf(const TFinding& finding) {
     case TFindingKind::RegistryKey:
         break;
     }
-    if (finding.kind == TFindingKind::RegistryKey)
-        return {PathOfAnsi(FindingName(finding)), PathOfAnsi(FindingFolder(finding)), description};
     return {FindingName(finding), FindingFolder(finding), description};
 }
 

@@ -131,13 +131,16 @@ std::optional<TFinding> TRecognizer::CookieFile(const std::string& path) const {
 
 std::optional<TFinding> TRecognizer::Key(HKEY root, const std::string& path, const std::string& name) const {
     const SignatureTable& table = database_.RegistryTable;
-    const int match = lookup_->FindSignature(name, table.Keys);
+    std::optional<std::string> converted;
+    const std::optional<std::string_view> asKept = KeptForm(name, converted);
+    if (!asKept) return std::nullopt;
+    const int match = lookup_->FindSignature(*asKept, table.Keys);
     if (match < 0) return std::nullopt;
     TFinding finding;
     finding.kind = TFindingKind::RegistryKey;
     finding.rootName = RootKeyName(root);
     finding.keyPath = path + "\\" + name;
-    finding.matched = name;
+    finding.matched = std::string(*asKept);
     finding.description = table.Values[static_cast<size_t>(match)];
     return Unless(std::move(finding));
 }

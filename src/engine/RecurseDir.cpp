@@ -39,7 +39,12 @@ void TRecurseDir::WalkFolder(const std::string& folder) {
     // Wide on the NT family: a name outside the code page would come back
     // from the ANSI listing as question marks, a folder nothing can open.
     TPathFind listing(path + Mask);
-    if (!listing) return;  // unlistable: no entries, no message
+    if (!listing) {
+        // No entry matching the mask is an empty folder, not a failure.
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES && OnNotWalked) OnNotWalked(folder);
+        return;
+    }
     do {
         if (Stopped && Stopped()) break;
         const TFoundEntry& entry = listing.entry();

@@ -31,6 +31,9 @@ public:
     std::function<void(const std::string& path)> OnFileFound;
     std::function<void()> OnEnd;
     std::function<void(const std::string& folder)> OnDirFound;
+    // A folder that could not be listed (access denied, or gone since its
+    // parent was listed).
+    std::function<void(const std::string& folder)> OnNotWalked;
 
     // Walks Directory, then raises OnEnd, also when stopped.
     void Walk();

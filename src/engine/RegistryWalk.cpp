@@ -5,21 +5,27 @@
 namespace tw {
 
 void TRegistryWalk::Walk(HKEY root, const std::string& path) {
-    if (path.find("\\\\") != std::string::npos || Stopped()) return;
+    if (path.empty() || path.find("\\\\") != std::string::npos || Stopped()) return;
+    RegKey key;
+    if (!key.OpenSteps(root, path, KEY_READ)) return;
+    WalkBelow(root, key, path);
+}
+
+void TRegistryWalk::WalkBelow(HKEY root, const RegKey& key, const std::string& path) {
     ProcessMessages();
-    std::vector<std::string> names;
-    {
-        RegKey key;
-        if (!key.Open(root, path.c_str(), KEY_READ)) return;
-        names = key.SubkeyNames();
-        for (const std::string& name : names) {
-            if (Stopped()) break;
-            OnKey(root, path, name);
-        }
-    }  // closed before the descent
+    const std::vector<std::string> names = key.ChildNames();
     for (const std::string& name : names) {
         if (Stopped()) break;
-        Walk(root, path + "\\" + name);
+        OnKey(root, path, name);
+    }
+    for (const std::string& name : names) {
+        if (Stopped()) break;
+        RegKey child;
+        if (child.OpenChild(key.get(), name, KEY_READ)) {
+            WalkBelow(root, child, path + "\\" + name);
+        } else if (OnNotWalked) {
+            OnNotWalked(root, path + "\\" + name);  // access denied, or gone since the listing
+        }
     }
     ProcessMessages();
 }

@@ -6,15 +6,12 @@
 #include "base/Text.h"
 #include "settings/Statistics.h"
 #include "win/Path.h"
+#include "win/RegistryRoots.h"
 #include "win/Wow64.h"
 
 namespace tw {
 
 std::string GetWindowsDir() { return WindowsFolder(); }
-
-std::string TScanEngine::ShownItem() const {
-    return phase_ == ScanPhase::Registry ? PathOfAnsi(currentItem_) : currentItem_;
-}
 
 bool IsFixedDrive(char letter) {
     const char lower = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
@@ -32,6 +29,15 @@ TScanEngine::TScanEngine(const TRecognizer& recognizer, std::string programDir, 
     registryWalk_.OnKey = [this](HKEY root, const std::string& path, const std::string& name) {
         CheckRegistryKey(root, path, name);
     };
+    walker_.OnNotWalked = [this](const std::string& folder) { NotWalked(folder); };
+    registryWalk_.OnNotWalked = [this](HKEY root, const std::string& path) {
+        NotWalked(RootKeyName(root) + "\\" + path);
+    };
+}
+
+void TScanEngine::NotWalked(std::string where) {
+    CountOne(counters_.NotWalked);
+    if (firstNotWalked_.size() < kNotWalkedNamed) firstNotWalked_.push_back(std::move(where));
 }
 
 std::vector<std::string> TScanEngine::FoldersOf(ScanKind kind, const std::string& chosen) {
@@ -69,6 +75,7 @@ void TScanEngine::Begin() {
     stopped_ = false;
     counters_ = TScanCounters{};
     findings_.clear();
+    firstNotWalked_.clear();
     reportedPaths_.clear();
     currentItem_ = "Scanning processes in memory...";
 }

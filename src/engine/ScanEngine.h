@@ -94,6 +94,9 @@ struct TScanCounters {
     int32_t FilesIdentified = 0;
     int32_t ProcessesIdentified = 0;
     int32_t RegistryKeysIdentified = 0;
+    // Folders and keys the walks could not enter, and what lies below them
+    // was not looked at.
+    int32_t NotWalked = 0;
 };
 
 // What the engine tells whoever runs it.
@@ -140,13 +143,15 @@ public:
     ScanPhase Phase() const { return phase_; }
 
     const TScanCounters& Counters() const { return counters_; }
+    // The first of the folders and keys counted in NotWalked, by name.
+    const std::vector<std::string>& FirstNotWalked() const { return firstNotWalked_; }
+    static constexpr size_t kNotWalkedNamed = 5;
     const std::vector<TFinding>& Findings() const { return findings_; }
     // The item being looked at, as the Scanning page shows it.
     const std::string& CurrentItem() const { return currentItem_; }
-    // CurrentItem as the program's paths are shown: a registry key's name
-    // is in the code page, and is made so only when it is drawn, not for
-    // every key walked.
-    std::string ShownItem() const;
+    // CurrentItem as the program's paths are shown (a key's path is the
+    // program's text too).
+    const std::string& ShownItem() const { return currentItem_; }
     void SetCurrentItem(std::string text) { currentItem_ = std::move(text); }
 
     // The running images of the process phase; a snapshot that cannot be
@@ -160,6 +165,7 @@ private:
     void SetPhase(ScanPhase phase);
     void FileFound(const std::string& path);
     void CheckRegistryKey(HKEY root, const std::string& path, const std::string& name);
+    void NotWalked(std::string where);
     // A file reached twice (a complete scan walks Program Files and then its
     // drive) is one finding.
     void Found(TFinding finding);
@@ -172,6 +178,7 @@ private:
     bool stopped_ = false;
     TScanCounters counters_;
     std::vector<TFinding> findings_;
+    std::vector<std::string> firstNotWalked_;
     std::unordered_set<std::string> reportedPaths_;  // upper-cased
     std::string currentItem_;
     std::string rootName_;  // of the registry root being walked

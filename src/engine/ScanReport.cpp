@@ -51,6 +51,12 @@ std::string RenderScanReport(const TReportHeading& heading, const std::vector<TF
          ", " + FormatCount(static_cast<long long>(heading.signatureCount)) + " signatures");
     line("Scan: " + KindOfScan(heading.request));
     line("Objects scanned: " + FormatCount(heading.objectsScanned));
+    if (heading.notWalked > 0) {
+        std::string names;
+        for (const std::string& name : heading.firstNotWalked) names += (names.empty() ? "" : ", ") + OneLine(name);
+        if (static_cast<size_t>(heading.notWalked) > heading.firstNotWalked.size()) names += ", ...";
+        line("Could not be walked: " + FormatCount(heading.notWalked) + (names.empty() ? "" : " (" + names + ")"));
+    }
     line("Found: " + FormatCount(static_cast<long long>(findings.size())) + " (processes " + FormatCount(processes) +
          ", files " + FormatCount(files) + ", cookies " + FormatCount(cookies) + ", registry keys " +
          FormatCount(keys) + ")");
@@ -58,12 +64,12 @@ std::string RenderScanReport(const TReportHeading& heading, const std::vector<TF
     if (!findings.empty()) line("");
     for (size_t i = 0; i < findings.size(); ++i) {
         const TFinding& f = findings[i];
-        // The database's texts and the registry's names are in the code
-        // page; the report is in the form of the program's paths.
+        // The database's texts are in the code page; the report is in the
+        // form of the program's paths.
         std::string description = PathOfAnsi(f.description);
         if (f.unchecked) description += kCouldNotBeChecked;
         const TFate fate = i < fates.size() ? fates[i] : TFate::Found;
-        const std::string where = f.kind == TFindingKind::RegistryKey ? PathOfAnsi(FindingWhere(f)) : FindingWhere(f);
+        const std::string where = FindingWhere(f);
         line(std::string(KindText(f.kind)) + " | " + OneLine(where) + " | " + OneLine(description) +
              " | " + FateText(fate));
     }

@@ -30,6 +30,8 @@ struct TReportHeading {
     size_t signatureCount = 0;
     TScanRequest request;
     int32_t objectsScanned = 0;
+    int32_t notWalked = 0;                  // folders and keys the walks could not enter
+    std::vector<std::string> firstNotWalked;  // the first of them
     std::string failure;          // why the scan could not run, or empty
 };
 

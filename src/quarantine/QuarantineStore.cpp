@@ -316,7 +316,7 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
         const HKEY root = RootKeyFromName(p.rootName);
         if (RootKeyName(root) != p.rootName || p.keyPath.empty() || !IsInKeyPlaces(p.rootName + "\\" + p.keyPath))
             continue;
-        if (!RegKey().Open(root, p.keyPath.c_str(), KEY_READ)) {
+        if (!RegKey().OpenSteps(root, p.keyPath)) {
             p.result = KeyResult::Missing;
             continue;
         }
@@ -324,10 +324,10 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
         if (!ReadKeyTree(root, p.rootName, p.keyPath, tree)) continue;
         texts[i] = FormatRegistryFile(tree);
         const size_t cut = p.keyPath.find_last_of('\\');
-        // The registry's names are in the code page; the held file's name
-        // and the record are in the form of the program's paths.
-        const std::string keyName = PathOfAnsi(cut == std::string::npos ? p.keyPath : p.keyPath.substr(cut + 1));
-        const std::string full = PathOfAnsi(p.rootName + "\\" + p.keyPath);
+        // The finding's path is the program's text already, as the held
+        // file's name and the record are.
+        const std::string keyName = cut == std::string::npos ? p.keyPath : p.keyPath.substr(cut + 1);
+        const std::string full = p.rootName + "\\" + p.keyPath;
         const std::string held = FreeName(keyName + ".reg", taken, *this);
         if (held.empty() || texts[i].empty() || !CanRecord(held, full)) continue;
         taken.Add(held);

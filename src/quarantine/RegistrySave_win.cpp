@@ -1,6 +1,7 @@
 #include "quarantine/RegistrySave.h"
 
 #include "base/Text.h"
+#include "win/Path.h"
 #include "win/RegKey.h"
 #include "win/RegistryRoots.h"
 
@@ -108,8 +109,11 @@ LONG WriteKeys(HKEY root, const std::vector<TRegKeyNode>& tree, UniqueOwner<RegK
 
 }  // namespace
 
-bool ReadKeyTree(HKEY root, const std::string& rootName, const std::string& keyPath, std::vector<TRegKeyNode>& tree) {
-    if (RootKeyName(root) != rootName || !IsRegistryKeyPath(rootName + "\\" + keyPath)) return false;
+bool ReadKeyTree(HKEY root, const std::string& rootName, const std::string& path, std::vector<TRegKeyNode>& tree) {
+    // The file is the code page's text: a key it cannot name is not read.
+    bool lost = false;
+    const std::string keyPath = AnsiOfPath(path, lost);
+    if (lost || RootKeyName(root) != rootName || !IsRegistryKeyPath(rootName + "\\" + keyPath)) return false;
     std::vector<TRegKeyNode> read;
     std::vector<char> name(kMaxRegistryValueNameLength + 1);
     std::vector<BYTE> data(1024);
@@ -123,7 +127,8 @@ bool ReadKeyTree(HKEY root, const std::string& rootName, const std::string& keyP
         const std::string path = std::move(pending.back());
         pending.pop_back();
         RegKey key;
-        if (!key.Open(root, path.c_str(), KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS)) return false;
+        // Each from the key above it: a deep key is read like any other.
+        if (!key.OpenSteps(root, PathOfAnsi(path), KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS)) return false;
         TRegKeyNode node{rootName + "\\" + path, {}};
         textLength += node.path.size() + kKeyLineExtra;
         for (DWORD index = 0;; ++index) {
@@ -165,7 +170,7 @@ TRestoreKeyResult WriteKeyTree(const std::vector<TRegKeyNode>& tree, const std::
     if (!created) return TRestoreKeyResult::KeyExists;
     if (WriteKeys(root, tree, std::move(top)) == ERROR_SUCCESS) return TRestoreKeyResult::Restored;
     // Half a key would stand in the way of the next try (it would exist).
-    DeleteKeyTree(root, SubkeyPart(tree.front().path));
+    DeleteKeyTree(root, PathOfAnsi(SubkeyPart(tree.front().path)));
     return TRestoreKeyResult::Failed;
 }
 

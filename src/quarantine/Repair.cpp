@@ -157,7 +157,7 @@ TRepairResult RepairFindings(TQuarantineStore& store, TStatistics& stats, const 
             const HKEY root = RootKeyFromName(k.rootName);
             const bool named = RootKeyName(root) == k.rootName && !k.keyPath.empty() &&
                                IsInKeyPlaces(k.rootName + "\\" + k.keyPath);
-            if (named && !RegKey().Open(root, k.keyPath.c_str())) {
+            if (named && !RegKey().OpenSteps(root, k.keyPath)) {
                 k.result = KeyResult::Missing;
                 continue;
             }

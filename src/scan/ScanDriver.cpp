@@ -266,6 +266,8 @@ std::string TScanDriver::ReportText() {
     TReportHeading heading = host_.ReportHeading();
     heading.request = request_;
     heading.objectsScanned = engine_.Counters().ObjectsScanned;
+    heading.notWalked = engine_.Counters().NotWalked;
+    heading.firstNotWalked = engine_.FirstNotWalked();
     return RenderScanReport(heading, findings_, {});
 }
 

@@ -1,8 +1,22 @@
 #include "win/RegKey.h"
 
+#include "win/OptionalEntry.h"
+#include "win/Path.h"
+
 namespace tw {
 
 namespace {
+
+using RegOpenKeyExWFn = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
+using RegEnumKeyExWFn = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR, LPDWORD, PFILETIME);
+using RegDeleteKeyWFn = LONG(WINAPI*)(HKEY, LPCWSTR);
+
+// Windows 98 exports the wide registry calls only as stubs that fail: the
+// code page's calls there, where the program's text is the code page.
+template <typename F>
+F WideRegistry(const char* name) {
+    return PathsAreUtf8() ? OptionalEntry<F>("advapi32.dll", name) : nullptr;
+}
 
 // A value that keeps growing while it is read is given up on after this
 // many tries rather than looped on.
@@ -101,19 +115,102 @@ std::vector<std::string> RegKey::SubkeyNames() const {
     return names;
 }
 
+std::vector<std::string> RegKey::ChildNames() const {
+    static const auto enumWide = WideRegistry<RegEnumKeyExWFn>("RegEnumKeyExW");
+    if (!enumWide) return SubkeyNames();
+    std::vector<std::string> names;
+    if (!key_) return names;
+    wchar_t name[256];  // as SubkeyNames: a longer name is skipped
+    for (DWORD index = 0;; ++index) {
+        DWORD length = sizeof name / sizeof name[0];
+        const LONG r = enumWide(key_.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (r == ERROR_MORE_DATA) continue;
+        if (r != ERROR_SUCCESS) break;
+        names.push_back(PathOfWide(name, static_cast<int>(length)));
+    }
+    return names;
+}
+
+bool RegKey::OpenChild(HKEY parent, const std::string& name, REGSAM access) {
+    static const auto openWide = WideRegistry<RegOpenKeyExWFn>("RegOpenKeyExW");
+    // An empty name would open the parent itself again, and a backslash
+    // would reach past the child.
+    if (name.empty() || name.find('\\') != std::string::npos) {
+        error_ = ERROR_INVALID_PARAMETER;
+        key_.reset();
+        return false;
+    }
+    HKEY key = nullptr;
+    error_ = openWide ? openWide(parent, WideOfUtf8(name).c_str(), 0, access, &key)
+                      : RegOpenKeyExA(parent, name.c_str(), 0, access, &key);
+    key_.reset(error_ == ERROR_SUCCESS ? key : nullptr);
+    return key_.valid();
+}
+
+bool RegKey::OpenSteps(HKEY root, const std::string& path, REGSAM access) {
+    key_.reset();
+    HKEY above = root;
+    RegKey step;
+    for (size_t start = 0;;) {
+        const size_t end = path.find('\\', start);
+        const std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // The keys on the way are only passed through.
+        RegKey next;
+        if (!next.OpenChild(above, name, end == std::string::npos ? access : KEY_ENUMERATE_SUB_KEYS)) {
+            error_ = next.error_;
+            return false;
+        }
+        step = std::move(next);
+        above = step.get();
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    *this = std::move(step);
+    error_ = ERROR_SUCCESS;
+    return true;
+}
+
+namespace {
+
+// Deletes every key below key, the deepest first.
+LONG DeleteSubkeys(const RegKey& key) {
+    static const auto deleteWide = WideRegistry<RegDeleteKeyWFn>("RegDeleteKeyW");
+    // The names are read whole before any goes: deleting while listing
+    // would shift the listing under us.
+    for (const std::string& name : key.ChildNames()) {
+        {
+            RegKey child;
+            if (!child.OpenChild(key.get(), name, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE)) {
+                if (child.LastError() == ERROR_FILE_NOT_FOUND) continue;
+                return child.LastError();
+            }
+            const LONG r = DeleteSubkeys(child);
+            if (r != ERROR_SUCCESS) return r;
+        }
+        const LONG r = deleteWide ? deleteWide(key.get(), WideOfUtf8(name).c_str()) : RegDeleteKeyA(key.get(), name.c_str());
+        if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND) return r;
+    }
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 LONG DeleteKeyTree(HKEY root, const std::string& path) {
+    static const auto deleteWide = WideRegistry<RegDeleteKeyWFn>("RegDeleteKeyW");
     if (path.empty()) return ERROR_INVALID_PARAMETER;
+    const size_t cut = path.find_last_of('\\');
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    RegKey parent;
+    if (cut != std::string::npos && !parent.OpenSteps(root, path.substr(0, cut), KEY_ENUMERATE_SUB_KEYS))
+        return parent.LastError();
+    const HKEY above = cut == std::string::npos ? root : parent.get();
     {
         RegKey key;
-        if (!key.Open(root, path.c_str(), KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE)) return key.LastError();
-        // The names are read whole before any goes: deleting while listing
-        // would shift the listing under us.
-        for (const std::string& name : key.SubkeyNames()) {
-            const LONG r = DeleteKeyTree(root, path + "\\" + name);
-            if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND) return r;
-        }
+        if (!key.OpenChild(above, name, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE)) return key.LastError();
+        const LONG r = DeleteSubkeys(key);
+        if (r != ERROR_SUCCESS) return r;
     }
-    return RegDeleteKeyA(root, path.c_str());
+    return deleteWide ? deleteWide(above, WideOfUtf8(name).c_str()) : RegDeleteKeyA(above, name.c_str());
 }
 
 }  // namespace tw

@@ -56,15 +56,27 @@ public:
     // them; an empty list when there are none or they cannot be read.
     std::vector<std::string> SubkeyNames() const;
 
+    // The same and the keys they name, as the program's text (UTF-8 on the
+    // NT family, read and opened through the wide calls; the code page on
+    // Windows 98), so that a name outside the code page is one key like
+    // any other. A key is opened from the key above it, never by a path
+    // from the root, so depth does not matter either.
+    std::vector<std::string> ChildNames() const;
+    bool OpenChild(HKEY parent, const std::string& name, REGSAM access = KEY_READ);
+    // Opens the key at path (the program's text) one name at a time from
+    // root, each from the key above it.
+    bool OpenSteps(HKEY root, const std::string& path, REGSAM access = KEY_READ);
+
 private:
     UniqueOwner<RegKeyTraits> key_;
     LONG error_ = ERROR_SUCCESS;
 };
 
-// Deletes the key at path below root with every key below it, the deepest
-// first (the system deletes only keys without subkeys). ERROR_SUCCESS when
-// the key is gone; otherwise the first error, the keys deleted before it
-// staying deleted. An empty path is refused: it would name the root itself.
+// Deletes the key at path (the program's text) below root with every key
+// below it, the deepest first (the system deletes only keys without
+// subkeys), each from the key above it. ERROR_SUCCESS when the key is
+// gone; otherwise the first error, the keys deleted before it staying
+// deleted. An empty path is refused: it would name the root itself.
 LONG DeleteKeyTree(HKEY root, const std::string& path);
 
 }  // namespace tw

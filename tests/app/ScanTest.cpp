@@ -18,6 +18,7 @@
 #include "refdb/Lookup.h"
 #include "scan/ScanDriver.h"
 #include "win/Path.h"
+#include "settings/Settings.h"
 #include "win/RegKey.h"
 #include "win/ShellFolders.h"
 #include "win/Wow64.h"
@@ -857,10 +858,14 @@ TEST_F(CommandLineScan, AReportThatCannotBeWrittenIsNotClaimed) {
         {"with no usable database either", program.Path("missing\\r.txt"), false},
     };
     for (const Case& c : cases) {
-        if (!c.database) ASSERT_TRUE(MoveFileA(program.Path("Reference.dat").c_str(), program.Path("Reference.old").c_str()));
+        if (!c.database) {
+            ASSERT_TRUE(MoveFileA(program.Path("Reference.dat").c_str(), program.Path("Reference.old").c_str()));
+        }
         const TSaid run = RunSaying("\"" + program.Path("Tarnwick.exe") + "\" /scan /report \"" + c.report + "\"",
                                     program.Dir(), program.Path("said.txt"), 120000);
-        if (!c.database) ASSERT_TRUE(MoveFileA(program.Path("Reference.old").c_str(), program.Path("Reference.dat").c_str()));
+        if (!c.database) {
+            ASSERT_TRUE(MoveFileA(program.Path("Reference.old").c_str(), program.Path("Reference.dat").c_str()));
+        }
         EXPECT_EQ(run.code, 2u) << c.name;
         EXPECT_EQ(run.said.find('\n'), std::string::npos) << c.name << ": more than one line: " << run.said;
         EXPECT_EQ(run.said.find("the report is in"), std::string::npos) << c.name << ": " << run.said;
@@ -954,6 +959,92 @@ TEST_F(CommandLineScan, APestInAnyFolderNameIsFoundHeldAndRestored) {
         EXPECT_EQ(store.Restore(*entry), tw::TQuarantineStore::RestoreResult::Restored) << c.name;
         EXPECT_TRUE(tw::IsFile(pest)) << c.name;
     }
+}
+
+// A pest key below a key named outside the code page, or deeper than a
+// path from the root can be opened, is found, named exactly and removed.
+TEST_F(CommandLineScan, APestKeyBelowAnyKeyIsFound) {
+    const std::string cyrillic = "\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0";
+    std::vector<std::string> deep;
+    for (int i = 0; i < 10; ++i) deep.push_back("Level " + std::to_string(i) + " of a deep registration");
+    struct Case {
+        const char* name;
+        std::vector<std::string> between;  // keys between the class key and the pest key
+        bool quarantine;
+        const char* fate;
+    } cases[] = {
+        {"below a name outside the code page", {cyrillic}, false, "deleted"},
+        // The held copy is code-page text, which cannot name the key.
+        {"below a name outside the code page, held first", {cyrillic}, true, "could not be removed; left in place"},
+        {"past 255 characters of path", deep, true, "moved into quarantine"},
+    };
+    const std::string classes = std::string("SOFTWARE\\Classes\\CLSID\\") + kClassKey;
+    for (const Case& c : cases) {
+        // Planted one key at a time from the one above, as the system's
+        // own calls take any name and depth that way.
+        std::vector<std::string> chain{"SOFTWARE", "Classes", "CLSID", kClassKey};
+        chain.insert(chain.end(), c.between.begin(), c.between.end());
+        chain.push_back(kReservedKey);
+        std::vector<tw::UniqueOwner<tw::RegKeyTraits>> opened;
+        HKEY above = HKEY_LOCAL_MACHINE;
+        for (const std::string& name : chain) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegCreateKeyExW(above, tw::WideOfUtf8(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                      nullptr),
+                      ERROR_SUCCESS)
+                << c.name << ": " << name;
+            opened.emplace_back(key);
+            above = key;
+        }
+        opened.clear();
+        std::string where = "HKEY_LOCAL_MACHINE\\" + classes;
+        for (const std::string& name : c.between) where += "\\" + name;
+        where += std::string("\\") + kReservedKey;
+        WriteFile(program.Path(tw::kSettingsFileName), std::string("[Settings]\r\nFormVersion=0\r\n") +
+                                                           tw::kQuarantineOptionKey + "=" +
+                                                           (c.quarantine ? "True" : "False") + "\r\n");
+        const std::string report = program.Path("r.txt");
+        EXPECT_EQ(Run("/scan /repair /report \"" + report + "\""), 1u) << c.name;
+        const std::string text = SavedReportText(report);
+        EXPECT_NE(text.find("Registry key | " + where + " | Tarnwick Test Registry Key | " + c.fate), std::string::npos)
+            << c.name << "\n" << text;
+        EXPECT_EQ(tw::DeleteKeyTree(HKEY_LOCAL_MACHINE, classes), ERROR_SUCCESS) << c.name;
+        ForgetQuarantine();
+    }
+}
+
+// A key the scan may not open is no silent gap: the report counts and
+// names what it could not walk.
+TEST_F(CommandLineScan, WhatCouldNotBeWalkedIsNamed) {
+    const std::string locked = std::string("SOFTWARE\\Classes\\CLSID\\") + kClassKey;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (locked + "\\Locked").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    // A list of who may do what that names nobody: no one may open it.
+    SECURITY_DESCRIPTOR nobody;
+    ACL empty;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&nobody, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(InitializeAcl(&empty, sizeof empty, ACL_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&nobody, TRUE, &empty, FALSE));
+    ASSERT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &nobody), ERROR_SUCCESS);
+    RegCloseKey(key);
+    HKEY probe = nullptr;
+    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, (locked + "\\Locked").c_str(), 0, KEY_READ, &probe);
+    if (probe) RegCloseKey(probe);
+    const std::string report = program.Path("r.txt");
+    EXPECT_EQ(Run("/scan /report \"" + report + "\""), 0u);
+    const std::string text = SavedReportText(report);
+    // Its owner may still change the list: everyone, so that it can go.
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (locked + "\\Locked").c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
+        SetSecurityDescriptorDacl(&nobody, TRUE, nullptr, FALSE);
+        RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &nobody);
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(tw::DeleteKeyTree(HKEY_LOCAL_MACHINE, locked), ERROR_SUCCESS);
+    if (opened == ERROR_SUCCESS) GTEST_SKIP() << "this system lets anyone open a key that names nobody";
+    EXPECT_NE(text.find("Could not be walked: 1 (HKEY_LOCAL_MACHINE\\" + locked + "\\Locked)\r\n"), std::string::npos)
+        << text;
 }
 
 // The Settings page's list of exclusions keeps a path in any script as it
