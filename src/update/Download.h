@@ -26,9 +26,17 @@ constexpr size_t kMaxSignatureLength = kMaxSignatureFileLength;
 // five minutes is broken or hostile. The user need not wait for it:
 // closing the dialog ends the download at any moment.
 constexpr unsigned long kDownloadDeadlineMs = 5 * 60 * 1000;
-// Connecting and any one wait for the next bytes: a server silent this
-// long has gone away.
+// The longest the download goes without a byte from the network, whether
+// it waits for a name, a connection or the next bytes: a server silent
+// this long has gone away.
 constexpr unsigned long kDownloadIdleMs = 15 * 1000;
+// The slowest the download may average once it has had the time to look
+// up the server, connect and get going. A trickle that keeps the idle
+// limit at bay (a byte every few seconds) would otherwise hold the dialog
+// for the whole deadline and end cut off anyway: under this rate even a
+// small database does not arrive in it.
+constexpr unsigned long kDownloadMinBytesPerSecond = 512;
+constexpr unsigned long kDownloadRateGraceMs = 20 * 1000;
 // Redirects followed for each file. Another host (a mirror) is followed
 // too: what it serves proves itself by its signature, not by its host.
 constexpr int kMaxRedirects = 5;
@@ -38,6 +46,8 @@ struct TDownloadLimits {
     size_t maxSignatureLength = kMaxSignatureLength;
     unsigned long deadlineMs = kDownloadDeadlineMs;
     unsigned long idleMs = kDownloadIdleMs;
+    unsigned long minBytesPerSecond = kDownloadMinBytesPerSecond;  // 0: no floor
+    unsigned long rateGraceMs = kDownloadRateGraceMs;
 };
 
 struct TUpdateRequest {
@@ -61,6 +71,7 @@ struct TUpdateRequest {
 //  - CutOff: a 200 or a redirect that then broke off, broke its framing
 //    (a redirect without a Location), ran past its end or over its bound,
 //    or ran out of time;
+//  - TooSlow: after rateGraceMs it had averaged under minBytesPerSecond;
 //  - ProxyCredentials: a proxy answered 407;
 //  - what CheckReferencePair says of the pair; NotWritten when the folder
 //    would not take it.
@@ -85,8 +96,9 @@ public:
     // After Finished, or after Cancel: what became of the update
     // (Cancelled when a cancel came first).
     TUpdateOutcome Outcome() const;
-    // Ends the download: the files are left as they were, unless the new
-    // pair was already on its way into place, which is then waited for.
+    // Ends the download at once: the files are left as they were, unless
+    // the new pair was already on its way into place, which is then waited
+    // for. The thread leaves its connection on its own a moment later.
     // Returns whether the pair was replaced after all.
     bool Cancel();
 

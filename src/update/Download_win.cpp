@@ -26,12 +26,14 @@
 // new pair in place exclude each other through one state word changed only
 // by interlocked operations: the thread installs the pair only after it
 // moved the state from Running to Committing, and Cancel gives up the
-// download only if it moves the state from Running to Cancelled. The
-// thread looks at the state at least every kCancelPollMs while it waits on
-// the network. The job is shared by the thread and its starter and freed
-// by whichever lets go last, so a dialog that closes may leave behind a
-// thread stuck in a name lookup, which ends on its own without touching
-// the program's folder.
+// download only if it moves the state from Running to Cancelled. Cancel
+// then returns at once: the thread looks at the state at least every
+// kCancelPollMs while it waits on the network, and leaves on its own
+// without touching the program's folder. The job is shared by the thread
+// and its starter and freed by whichever lets go last. A name lookup,
+// which nothing can cut short, runs on a thread of its own (HostLookup)
+// that the download waits for as it waits for bytes, and leaves behind
+// when a clock runs out or a cancel comes.
 #include <winsock2.h>
 
 #include "update/Download.h"
@@ -52,8 +54,6 @@ namespace tw {
 namespace {
 
 constexpr DWORD kCancelPollMs = 50;
-// How long a cancel waits for the thread to leave its connection.
-constexpr DWORD kCancelWaitMs = 2000;
 // How long a server may keep the connection open, silent, after a whole
 // body before the body is taken without its close.
 constexpr DWORD kCloseGraceMs = 2000;
@@ -121,25 +121,69 @@ private:
     bool started_ = false;
 };
 
-// The download's two clocks: one deadline for the whole of it, and the
-// wait for the next bytes, started again by every byte that arrives.
+// The download's clocks: one deadline for the whole of it; the wait for
+// the next bytes, started again only by bytes that arrive (a lookup or a
+// connect is a wait like any other, so a server reached slowly gets no
+// more silence for it); and, after its grace, the floor on the average
+// rate, which no trickle can keep up by the bytes it drips.
 class DownloadClock {
 public:
     explicit DownloadClock(const TDownloadLimits& limits)
         : limits_(limits), start_(GetTickCount()), progress_(start_) {}
-    void Progress() { progress_ = GetTickCount(); }
-    // Milliseconds until either runs out; 0 once one has.
-    DWORD Left() const {
+    void Received(size_t length) {
+        progress_ = GetTickCount();
+        received_ += length;
+    }
+    // Milliseconds until the deadline or the idle limit runs out; 0 once
+    // one of the three has.
+    DWORD Left() {
         const DWORD now = GetTickCount();
         const DWORD total = now - start_, idle = now - progress_;
         if (total >= limits_.deadlineMs || idle >= limits_.idleMs) return 0;
+        if (limits_.minBytesPerSecond != 0 && total >= limits_.rateGraceMs &&
+            received_ * 1000 < static_cast<unsigned long long>(limits_.minBytesPerSecond) * total) {
+            tooSlow_ = true;
+            return 0;
+        }
         return std::min<DWORD>(limits_.deadlineMs - total, limits_.idleMs - idle);
     }
+    // Whether it was the rate that ran out.
+    bool TooSlow() const { return tooSlow_; }
 
 private:
     const TDownloadLimits& limits_;
     DWORD start_, progress_;
+    unsigned long long received_ = 0;
+    bool tooSlow_ = false;
 };
+
+// One name lookup on a thread of its own. gethostbyname cannot be cut
+// short, and a resolver that does not answer holds it for limits of its
+// own, many seconds for each server it asks. The lookup holds Winsock of
+// its own, so that one given up may outlast the download that started it;
+// it is freed by whichever of the two lets go last.
+struct HostLookup {
+    explicit HostLookup(std::string name) : name(std::move(name)) {}
+    const WinsockLibrary ws;
+    const std::string name;
+    unsigned long address = INADDR_NONE;  // written before done is set
+    KernelEvent done = KernelEvent::Create(true);
+    volatile LONG owners = 2;
+
+    void Release() {
+        if (InterlockedDecrement(&owners) == 0) delete this;
+    }
+};
+
+DWORD WINAPI HostLookupThread(void* parameter) {
+    HostLookup* lookup = static_cast<HostLookup*>(parameter);
+    const hostent* host = lookup->ws.gethostbyname(lookup->name.c_str());
+    if (host && host->h_addrtype == AF_INET && host->h_length == 4 && host->h_addr_list[0])
+        std::memcpy(&lookup->address, host->h_addr_list[0], 4);
+    lookup->done.Set();
+    lookup->Release();
+    return 0;
+}
 
 fd_set SetOfOne(SOCKET socket) {
     fd_set set;
@@ -164,14 +208,7 @@ public:
 
     bool Open(const THttpUrl& server) {
         unsigned long address = ws_.inet_addr(server.host.c_str());
-        if (address == INADDR_NONE) {
-            // A name lookup cannot be cut short; it has time limits of its
-            // own, and the clock is looked at right after it.
-            const hostent* host = ws_.gethostbyname(server.host.c_str());
-            if (!host || host->h_addrtype != AF_INET || host->h_length != 4 || !host->h_addr_list[0])
-                return false;
-            std::memcpy(&address, host->h_addr_list[0], 4);
-        }
+        if (address == INADDR_NONE && !LookUp(server.host, address)) return false;
         if (state_ != kRunning || clock_.Left() == 0) return false;
         socket_ = ws_.socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         if (socket_ == INVALID_SOCKET) return false;
@@ -184,7 +221,6 @@ public:
         if (ws_.connect(socket_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
             (ws_.WSAGetLastError() != WSAEWOULDBLOCK || Wait(true) != Waited::Ready))
             return false;
-        clock_.Progress();
         return true;
     }
 
@@ -214,7 +250,7 @@ public:
             if (waited != Waited::Ready) return whole && waited == Waited::TimedOut;
             const int n = ws_.recv(socket_, buffer, sizeof buffer, 0);
             if (n > 0) {
-                clock_.Progress();
+                clock_.Received(static_cast<size_t>(n));
                 if (reader.Feed(std::string_view(buffer, static_cast<size_t>(n))) ==
                     THttpReplyReader::State::Refused)
                     return false;
@@ -227,6 +263,34 @@ public:
     }
 
 private:
+    // The address of a name, waited for as bytes are: on the clock and a
+    // cancel, with the lookup left to end on its own when either comes
+    // first.
+    bool LookUp(const std::string& name, unsigned long& address) {
+        HostLookup* lookup = new HostLookup(name);
+        DWORD id = 0;
+        HANDLE thread = lookup->ws.Ready() && lookup->done.valid()
+                            ? CreateThread(nullptr, 0, HostLookupThread, lookup, 0, &id)
+                            : nullptr;
+        if (!thread) {
+            delete lookup;
+            return false;
+        }
+        CloseHandle(thread);
+        bool found = false;
+        while (state_ == kRunning) {
+            const DWORD left = clock_.Left();
+            if (left == 0) break;
+            if (WaitForSingleObject(lookup->done.get(), std::min(left, kCancelPollMs)) == WAIT_OBJECT_0) {
+                address = lookup->address;
+                found = address != INADDR_NONE;
+                break;
+            }
+        }
+        lookup->Release();
+        return found;
+    }
+
     // Until the socket can be written (a connect finished) or read, at
     // most maxMs. TimedOut when that or the clock ran out; Failed when the
     // connect failed or the download was cancelled. Winsock's select
@@ -292,7 +356,7 @@ TUpdateOutcome Fetch(const Session& session, const std::string& url, size_t maxL
                     connection.Send(HttpGetRequest(current, viaProxy)) && connection.Receive(reader);
         }
         if (session.state != kRunning) return TUpdateOutcome::Cancelled;
-        if (!whole) return FailedReply(reader, viaProxy);
+        if (!whole) return session.clock.TooSlow() ? TUpdateOutcome::TooSlow : FailedReply(reader, viaProxy);
         if (!reader.IsRedirect()) {
             body = reader.TakeBody();
             return kFetched;
@@ -393,12 +457,11 @@ bool TReferenceDownload::Cancel() {
     TDownloadJob* job = std::exchange(job_, nullptr);
     if (!job) return false;
     const LONG was = InterlockedCompareExchange(&job->state, kCancelled, kRunning);
-    // A new pair on its way into place is let through; a cancelled thread
-    // leaves its connection within a moment, or is left to end on its own.
-    WaitForSingleObject(job->finished.get(), was == kRunning ? kCancelWaitMs : INFINITE);
-    outcome_ = was != kRunning && WaitForSingleObject(job->finished.get(), 0) == WAIT_OBJECT_0
-                   ? job->outcome
-                   : TUpdateOutcome::Cancelled;
+    // A cancelled thread is not waited for: the dialog goes at once, and
+    // the thread leaves its connection on its own. A new pair on its way
+    // into place is let through, which takes no longer than writing it.
+    if (was != kRunning) WaitForSingleObject(job->finished.get(), INFINITE);
+    outcome_ = was == kRunning ? TUpdateOutcome::Cancelled : job->outcome;
     job->Release();
     return outcome_ == TUpdateOutcome::Installed;
 }

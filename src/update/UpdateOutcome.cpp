@@ -11,6 +11,8 @@ const char* OutcomeText(TUpdateOutcome outcome) {
         return "The update server could not be reached.";
     case TUpdateOutcome::CutOff:
         return "The download was cut off.";
+    case TUpdateOutcome::TooSlow:
+        return "The download was too slow and was given up.";
     case TUpdateOutcome::ProxyCredentials:
         return "Your proxy server asks for a user name and password, which the update cannot give. "
                "Ask your network administrator to let the update through.";

@@ -9,6 +9,7 @@ enum class TUpdateOutcome {
     Installed,
     Unreachable,       // no connection to the server or the proxy, or no reply
     CutOff,            // the reply ended early, ran long or broke its framing
+    TooSlow,           // the bytes came too slowly to arrive in time
     ProxyCredentials,  // the proxy asks for a user name and password
     NotSigned,         // no signature line verifies with a key the program knows
     NotUsable,         // signed, but not a database the program can load

@@ -18,8 +18,8 @@
 namespace tw {
 // Names the outcome where a case fails.
 void PrintTo(TUpdateOutcome outcome, std::ostream* out) {
-    static const char* const kNames[] = {"Installed", "Unreachable", "CutOff",     "ProxyCredentials", "NotSigned",
-                                         "NotUsable", "NotWritten",  "NoSource",   "Cancelled"};
+    static const char* const kNames[] = {"Installed", "Unreachable", "CutOff",   "TooSlow",  "ProxyCredentials",
+                                         "NotSigned", "NotUsable",   "NotWritten", "NoSource", "Cancelled"};
     const size_t i = static_cast<size_t>(outcome);
     *out << (i < std::size(kNames) ? kNames[i] : "?");
 }
@@ -125,6 +125,14 @@ tw::TDownloadLimits Deadline(unsigned long deadlineMs, unsigned long idleMs) {
     return limits;
 }
 
+tw::TDownloadLimits Limits(unsigned long deadlineMs, unsigned long idleMs, unsigned long minBytesPerSecond,
+                           unsigned long rateGraceMs) {
+    tw::TDownloadLimits limits = Deadline(deadlineMs, idleMs);
+    limits.minBytesPerSecond = minBytesPerSecond;
+    limits.rateGraceMs = rateGraceMs;
+    return limits;
+}
+
 tw::TDownloadLimits Bound(size_t maxLength) {
     tw::TDownloadLimits limits;
     limits.maxLength = maxLength;
@@ -135,6 +143,17 @@ tw::TDownloadLimits SignatureBound(size_t maxLength) {
     tw::TDownloadLimits limits;
     limits.maxSignatureLength = maxLength;
     return limits;
+}
+
+// Each case of a table has its pair under a path of its own on one server.
+std::string CasePath(size_t i, const char* path) { return "/" + std::to_string(i) + path; }
+
+template <typename Cases>
+void ServeEach(LocalHttpServer& server, const Cases& cases) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        server.Serve(CasePath(i, kPath), cases[i].database);
+        server.Serve(CasePath(i, kSigPath), cases[i].signature);
+    }
 }
 
 TEST(Download, InstallsOnlyAProvenWholeUsablePair) {
@@ -280,16 +299,13 @@ TEST(Download, InstallsOnlyAProvenWholeUsablePair) {
         {"not a status line", "ICY 200 OK\r\n" + Length(good.size()) + "\r\n" + good, O::Unreachable},
     };
 
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        server.Serve("/" + std::to_string(i) + kPath, cases[i].database);
-        server.Serve("/" + std::to_string(i) + kSigPath, cases[i].signature);
-    }
+    ServeEach(server, cases);
 
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         const ProgramDir program;
         const TUpdateOutcome outcome =
-            tw::DownloadReferenceFile(program.Request(server.Url("/" + std::to_string(i) + kPath), c.limits));
+            tw::DownloadReferenceFile(program.Request(server.Url(CasePath(i, kPath)), c.limits));
         program.Expect(c.name, outcome, c.outcome, good);
     }
     const std::vector<std::string> mirrored = elsewhere.Requests();
@@ -357,6 +373,60 @@ TEST(Download, ReadOnlyPairKeepsItsBytes) {
     for (const std::string& file : {program.Database(), program.Signature()})
         SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
     program.ExpectUntouched("read-only pair");
+}
+
+// However a server drags the download out, the limit that applies ends
+// it: not before, and not long after. A trickle that kept the idle limit
+// at bay once held an update for its whole deadline.
+TEST(Download, EndsByItsLimitsWhateverTheServerDoes) {
+    const std::string good = GoodDatabase();
+    const std::string sig = Whole(GoodSignature());
+    const std::string head = Http("200 OK", Length(good.size()), "");
+    // A second to get going, then at least 200 bytes a second on average;
+    // a server silent for a second has gone.
+    const tw::TDownloadLimits limits = Limits(10000, 1000, 200, 1000);
+
+    using O = TUpdateOutcome;
+    struct Case {
+        const char* name;
+        Reply signature, database;
+        tw::TDownloadLimits limits;
+        O outcome;
+        DWORD endsAtMs;  // when the limit that ends it runs out; 0: the download ends on its own
+    };
+    const Case cases[] = {
+        // About ten bytes a second, each in time for the idle limit.
+        {"a byte every 100 ms from the first", Reply(sig, Ending::Close, 100), Whole(good), limits, O::TooSlow,
+         1000},
+        {"a trickle with no floor runs into the deadline", sig, Reply(Whole(good), Ending::Close, 200, 32),
+         Limits(2000, 1000, 0, 0), O::CutOff, 2000},
+        {"silent: not even a status line", Reply("", Ending::Hold), Whole(good), limits, O::Unreachable, 1000},
+        {"silent after the signature", sig, Reply("", Ending::Hold), limits, O::Unreachable, 1000},
+        {"silent after the head", sig, Reply(head, Ending::Hold), limits, O::CutOff, 1000},
+        // Some 700 bytes a second for longer than the grace: slow, and
+        // still let through.
+        {"slow but over the floor", Reply(sig, Ending::Close, 50, 64), Reply(Whole(good), Ending::Close, 50, 64),
+         limits, O::Installed, 0},
+    };
+    LocalHttpServer server;
+    ServeEach(server, cases);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const ProgramDir program;
+        const DWORD start = GetTickCount();
+        const TUpdateOutcome outcome =
+            tw::DownloadReferenceFile(program.Request(server.Url(CasePath(i, kPath)), c.limits));
+        const DWORD took = GetTickCount() - start;
+        program.Expect(c.name, outcome, c.outcome, good);
+        if (c.endsAtMs) {
+            // The clocks tick in steps of some milliseconds; a busy machine
+            // may take its time to notice one ran out.
+            EXPECT_GE(took + 50, c.endsAtMs) << c.name << ": given up before its limit";
+            EXPECT_LE(took, c.endsAtMs + 1500) << c.name << ": went on past its limit";
+        } else {
+            EXPECT_GT(took, c.limits.rateGraceMs) << c.name << ": over before the floor applied";
+        }
+    }
 }
 
 // Cancelling a download that a server drags out: the thread leaves the
@@ -531,6 +601,7 @@ TEST(DownloadThroughProxy, GoesTheWayTheSettingSays) {
         {"the proxy asks for a password", Setting::On(at), locked, O::ProxyCredentials, 1, 0},
         {"a 407 from a server that is no proxy", {}, origin.Url("/locked"), O::Unreachable, 0, 1},
         {"no proxy listening", Setting::On(elsewhere), hidden, O::Unreachable, 0, 0},
+        {"no proxy, and a host no lookup knows", {}, hidden, O::Unreachable, 0, 0},
 
         {"off", Setting::On(at, "", 0), origin.Url(kPath), O::Installed, 0, 2},
         {"a per-protocol list without http=", Setting::On("https=" + at + ";ftp=" + at), origin.Url(kPath),

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -52,11 +53,12 @@ struct Reply {
         Reset,
         Hold,   // keeps it open, silent, until the client goes
     };
-    Reply(std::string bytes = "", Ending ending = Ending::Close, DWORD msPerByte = 0)
-        : bytes(std::move(bytes)), ending(ending), msPerByte(msPerByte) {}
+    Reply(std::string bytes = "", Ending ending = Ending::Close, DWORD msPerStep = 0, size_t bytesPerStep = 1)
+        : bytes(std::move(bytes)), ending(ending), msPerStep(msPerStep), bytesPerStep(bytesPerStep) {}
     std::string bytes;
     Ending ending;
-    DWORD msPerByte;  // 0: all at once
+    DWORD msPerStep;      // the pause before each step; 0: all at once
+    size_t bytesPerStep;  // a byte at a time, or a slow line's packets
 };
 
 // Answers one connection at a time: reads the request's head, sends the
@@ -160,9 +162,10 @@ private:
                 if (p == path) reply = r;
         }
 
-        const size_t step = reply.msPerByte ? 1 : reply.bytes.size();
-        for (size_t done = 0; done < reply.bytes.size(); done += step) {
-            if (reply.msPerByte && !ClientStays(client, reply.msPerByte)) {
+        const size_t whole = reply.bytes.size();
+        for (size_t done = 0; done < whole;) {
+            const size_t step = reply.msPerStep ? std::min(reply.bytesPerStep, whole - done) : whole;
+            if (reply.msPerStep && !ClientStays(client, reply.msPerStep)) {
                 ++abandoned_;
                 return;
             }
@@ -175,6 +178,7 @@ private:
                 sent += static_cast<size_t>(n);
                 sent_ += static_cast<size_t>(n);
             }
+            done += step;
         }
         switch (reply.ending) {
             case Reply::Ending::Close:
