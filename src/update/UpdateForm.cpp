@@ -59,6 +59,8 @@ void TUpdateForm::btnUpdateClick() {
     }
     const std::string previous = lblUpdate->Caption();
     EnableButtons(false);
+    // Cancel stays: it closes the dialog, which ends the download at once.
+    btnCancel->SetEnabled(true);
     lblUpdate->SetCaption("Downloading from the Internet...");
     UpdateWindow(Handle());
 
@@ -117,6 +119,7 @@ void TUpdateForm::ShowOutcome(TUpdateOutcome outcome, const char* doneText, cons
         Application().MessageBox(Handle(), doneText, "Update Complete", MB_OK | MB_ICONINFORMATION);
         lblUpdate->SetCaption(doneText);
         finished_ = true;
+        btnCancel->SetEnabled(false);
         btnUpdate->SetCaption("Finish");
         btnUpdate->SetEnabled(true);
         return;

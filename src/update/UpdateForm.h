@@ -6,7 +6,8 @@
 // The download runs on a thread of its own (TReferenceDownload); the click
 // that started it waits for it while the dialog goes on handling messages,
 // so the dialog can still be moved, repainted and closed, and closing it
-// cancels the download and leaves the old database as it was.
+// (the close box, or Cancel, which stays enabled throughout) cancels the
+// download at once and leaves the old database as it was.
 //
 // For a machine with no network the user picks a database file (with its
 // .sig beside it); and an update that brought a bad database can be undone:

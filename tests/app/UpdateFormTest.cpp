@@ -106,36 +106,55 @@ TEST_F(UpdateFormTest, SuccessEndsOnFinish) {
 }
 
 // A server that sends a byte a second would hold the dialog for its whole
-// deadline; the user closes it instead, and it goes at once, the old file
-// as it was, the connection given up.
+// deadline; the user closes it instead, by the close box or by Cancel,
+// which stays enabled through the download (it was once greyed out then),
+// and it goes at once, the old file as it was, the connection given up.
 TEST_F(UpdateFormTest, ClosingDuringASlowDownloadCancelsIt) {
-    WriteFile(program.Path("Reference.dat"), "old");
     const std::string plain = "[Files]\r\nnew.exe=New pest\r\n";
     const std::string data = Enciphered(plain, tw::DatabaseKey());
     const std::string signature = Http("200 OK", Length(3), "sig");
-    LocalHttpServer server({{"/updates/spyware/reference.dat",
-                             Reply(Http("200 OK", Length(data.size()), data), Reply::Ending::Close, 1000)},
-                            {"/updates/spyware/reference.dat.sig", signature}});
-    auto f = Open(server.Host());
+    struct Case {
+        const char* name;
+        void (*close)(const tw::TUpdateForm& f);
+    };
+    const Case cases[] = {
+        {"the close box", [](const tw::TUpdateForm& f) { PostMessageA(f.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"Cancel", [](const tw::TUpdateForm& f) { PostMessageA(f.btnCancel->Handle(), BM_CLICK, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        WriteFile(program.Path("Reference.dat"), "old");
+        LocalHttpServer server({{"/updates/spyware/reference.dat",
+                                 Reply(Http("200 OK", Length(data.size()), data), Reply::Ending::Close, 1000)},
+                                {"/updates/spyware/reference.dat.sig", signature}});
+        dialogs.boxes.clear();
+        auto f = Open(server.Host());
 
-    std::atomic<bool> responsive{false};
-    std::thread user([&] {
-        const bool downloading = WaitUntil([&] { return server.BytesSent() >= signature.size() + 2; });
-        DWORD_PTR answer = 0;
-        responsive = downloading && SendMessageTimeoutA(f->Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer) != 0;
-        PostMessageA(f->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
-    });
-    tw::Application().OnModalShow = [&](tw::TForm&) { f->btnUpdate->Click(); };
-    f->ShowModal();  // returns: the dialog closed
-    user.join();
+        std::atomic<bool> responsive{false}, cancelEnabled{false}, othersDisabled{false};
+        std::thread user([&] {
+            const bool downloading = WaitUntil([&] { return server.BytesSent() >= signature.size() + 2; });
+            DWORD_PTR answer = 0;
+            responsive =
+                downloading && SendMessageTimeoutA(f->Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer) != 0;
+            cancelEnabled = IsWindowEnabled(f->btnCancel->Handle()) != FALSE;
+            othersDisabled = !IsWindowEnabled(f->btnUpdate->Handle()) && !IsWindowEnabled(f->btnFromFile->Handle());
+            c.close(*f);
+        });
+        tw::Application().OnModalShow = [&](tw::TForm&) { f->btnUpdate->Click(); };
+        f->ShowModal();  // returns: the dialog closed
+        user.join();
 
-    EXPECT_TRUE(responsive) << "the dialog did not answer while it downloaded";
-    EXPECT_TRUE(dialogs.boxes.empty()) << "a closed dialog shows no verdict";
-    // Closed with the body still coming: closing did not wait for it.
-    EXPECT_LT(server.BytesSent(), signature.size() + Http("200 OK", Length(data.size()), data).size());
-    EXPECT_TRUE(WaitUntil([&] { return server.Abandoned() == 1; })) << "the download still holds its connection";
-    EXPECT_EQ(ReadFile(program.Path("Reference.dat")), "old");
-    EXPECT_EQ(Entries(program), 1u) << "a temporary file was left";
+        EXPECT_TRUE(responsive) << c.name << ": the dialog did not answer while it downloaded";
+        EXPECT_TRUE(cancelEnabled) << c.name << ": Cancel was disabled during the download";
+        EXPECT_TRUE(othersDisabled) << c.name << ": another update could be started during the download";
+        EXPECT_TRUE(dialogs.boxes.empty()) << c.name << ": a closed dialog shows no verdict";
+        // Closed with the body still coming: closing did not wait for it.
+        EXPECT_LT(server.BytesSent(), signature.size() + Http("200 OK", Length(data.size()), data).size())
+            << c.name;
+        EXPECT_TRUE(WaitUntil([&] { return server.Abandoned() == 1; }))
+            << c.name << ": the download still holds its connection";
+        EXPECT_EQ(ReadFile(program.Path("Reference.dat")), "old") << c.name;
+        EXPECT_EQ(Entries(program), 1u) << c.name << ": a temporary file was left";
+    }
 }
 
 // For a machine without a network: a file the user picks, with its
