@@ -7,8 +7,8 @@ namespace tw {
 void TRegistryWalk::Walk(HKEY root, const std::string& path) {
     if (path.empty() || path.find("\\\\") != std::string::npos || Stopped()) return;
     RegKey key;
-    if (!key.OpenSteps(root, path, KEY_READ)) return;
-    WalkBelow(root, key, path);
+    if (key.OpenSteps(root, path, KEY_READ)) WalkBelow(root, key, path);
+    else ProcessMessages();  // the window runs between walks all the same
 }
 
 void TRegistryWalk::WalkBelow(HKEY root, const RegKey& key, const std::string& path) {
