@@ -13,8 +13,9 @@
 //
 // A registry key is its root's name and its path below the root, its own
 // name last, as the program's text like a file's path (UTF-8 on the NT
-// family): a key below a name outside the code page is named exactly. Repair acts on a file only while it is still the file the scan
-// found: its checksum, read again just before the move.
+// family): a key below a name outside the code page is named exactly.
+// Repair acts on a file only while it is still the file the scan found:
+// its checksum, read again just before the move.
 
 #include "engine/ReportRow.h"
 

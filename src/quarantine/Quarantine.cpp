@@ -36,15 +36,16 @@ void TQuarantine::AddRow(Held held) {
 }
 
 void TQuarantine::LoadQuarantine() {
-    {
-        // A command-line repair beside the window takes its turn.
-        const TFolderLock lock(store_.ProgramDir());
-        store_.Settle();
-    }
     std::vector<Held> rows;
     try {
+        std::vector<TQuarantineEntry> entries;
+        {
+            // A command-line repair beside the window takes its turn.
+            const TFolderLock lock(store_.ProgramDir());
+            entries = store_.Settle();
+        }
         const SignatureLookup lookup(database_, PlatformFileProbe(), Application().Pump());
-        for (TQuarantineEntry& entry : store_.Entries()) {
+        for (TQuarantineEntry& entry : entries) {
             // A name that is not a plain file name never reaches a file.
             int match = -1;
             const SignatureTable* table = &database_.FileTable;

@@ -31,9 +31,9 @@ bool CanRecord(std::string_view name, std::string_view folder);
 // A folder a held file may go back to: "X:" or "X:\a\b", each part after
 // the drive a plain file name, except that a folder's name may end in a
 // dot or a blank as it can on the NT family (so no "..", no empty part, no
-// stream, no device), no longer than a path can be. No \\?\ or \\.\ form, no network
-// share, nothing relative: the index is a file anyone can edit, and a file
-// goes back only to a local place named in full.
+// stream, no device), no longer than a path can be. No \\?\ or \\.\ form,
+// no network share, nothing relative: the index is a file anyone can edit,
+// and a file goes back only to a local place named in full.
 bool IsPlainLocalFolder(std::string_view folder);
 
 }  // namespace tw

@@ -442,8 +442,9 @@ std::vector<size_t> TQuarantineStore::Empty(const std::vector<TQuarantineEntry>&
     return stay;
 }
 
-void TQuarantineStore::Settle() {
-    if (FolderIsLink()) return;
+std::vector<TQuarantineEntry> TQuarantineStore::Settle() {
+    std::vector<TQuarantineEntry> entries = Entries();
+    if (FolderIsLink()) return entries;
     try {
         // The folder listed once: a start with ten thousand held objects
         // must not look at each of them apart.
@@ -465,7 +466,7 @@ void TQuarantineStore::Settle() {
         }
         std::set<std::string> recorded;
         std::vector<std::string> drop;
-        for (const TQuarantineEntry& e : Entries()) {
+        for (const TQuarantineEntry& e : entries) {
             recorded.insert(UpperCaseAscii(e.Name));
             if (!e.Usable || present.count(UpperCaseAscii(e.Name))) continue;
             bool inPlace = false;
@@ -473,11 +474,8 @@ void TQuarantineStore::Settle() {
                 inPlace = IsPlainLocalFolder(e.Folder) && IsPlainFileName(e.Original) &&
                           IsFile(e.Folder + "\\" + e.Original);
             } else if (IsInKeyPlaces(e.KeyPath)) {
-                bool lost = false;
-                const std::string ansi = AnsiOfPath(e.KeyPath, lost);
-                const size_t cut = ansi.find('\\');
-                inPlace = !lost && cut != std::string::npos &&
-                          RegKey().Open(RootKeyFromName(ansi.substr(0, cut)), ansi.substr(cut + 1).c_str(), KEY_READ);
+                const size_t cut = e.KeyPath.find('\\');
+                inPlace = RegKey().OpenSteps(RootKeyFromName(e.KeyPath.substr(0, cut)), e.KeyPath.substr(cut + 1));
             }
             if (inPlace) drop.push_back(e.Name);
         }
@@ -488,10 +486,16 @@ void TQuarantineStore::Settle() {
             if (recorded.count(UpperCaseAscii(part.substr(0, cut))) && !recorded.count(UpperCaseAscii(part)))
                 PathDeleteFile(FilePath(part));
         }
-        if (!drop.empty()) DropRecords(drop);
+        if (!drop.empty() && DropRecords(drop)) {
+            const std::set<std::string> dropped(drop.begin(), drop.end());
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [&](const TQuarantineEntry& e) { return dropped.count(e.Name) != 0; }),
+                          entries.end());
+        }
     } catch (const std::exception&) {
-        // An index that cannot be read is listed as far as it can be.
+        // Nothing settled: the entries are listed as they are.
     }
+    return entries;
 }
 
 bool TQuarantineStore::DropRecords(const std::vector<std::string>& names) {

@@ -108,9 +108,10 @@ public:
     // before its file was moved or its key's copy was whole, whose original
     // is still in its place, is dropped (nothing of the user's is lost:
     // the file or the key is where it was); the part-written copies of
-    // held names are removed. Run at start, before the entries are listed;
-    // a failure is swallowed, and the list shows what is there.
-    void Settle();
+    // held names are removed. Run at start, in place of Entries: the
+    // entries left, read once. A failure to settle is swallowed, and the
+    // entries are returned as they are; one to read them travels up.
+    std::vector<TQuarantineEntry> Settle();
 
     // Deletes the entries' held files and drops the record of every one that
     // is gone; those that stay (in use, links) keep theirs. Returns the

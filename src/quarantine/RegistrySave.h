@@ -18,8 +18,8 @@ namespace tw {
 
 // The tree of rootName\keyPath (keyPath as the program's text, the tree's
 // paths as the file keeps them, in the code page), the key first and every
-// key before the keys below it, each with all its values. rootName must be root's name
-// (RegistryRoots.h) and the path one IsRegistryKeyPath takes. False, with
+// key before the keys below it, each with all its values. rootName must be
+// root's name (RegistryRoots.h) and the path one IsRegistryKeyPath takes. False, with
 // tree untouched, when a key cannot be opened or listed, a value cannot be
 // read whole (one that keeps changing while it is read is given up on
 // after a few tries), or the tree is one the text cannot carry exactly

@@ -51,6 +51,40 @@
 
 namespace tw {
 
+// Work run on a thread of its own and shared with whoever started it, each
+// holding one of its two owners: freed by whichever lets go last, so that
+// either may leave first (a cancelled download, a lookup given up).
+template <typename Work>
+class TSharedWork {
+public:
+    void Release() {
+        if (InterlockedDecrement(&owners_) == 0) delete static_cast<Work*>(this);
+    }
+    // Runs Run(*work) on a new thread, which lets go of work after it.
+    // False when no thread could be made; work is then freed.
+    template <void (*Run)(Work&)>
+    static bool Start(Work* work) {
+        DWORD id = 0;  // Windows 98 makes no thread without a place for its id
+        HANDLE thread = CreateThread(nullptr, 0, &Thread<Run>, work, 0, &id);
+        if (!thread) {
+            delete work;
+            return false;
+        }
+        CloseHandle(thread);
+        return true;
+    }
+
+private:
+    template <void (*Run)(Work&)>
+    static DWORD WINAPI Thread(void* parameter) {
+        Work* work = static_cast<Work*>(parameter);
+        Run(*work);
+        work->Release();
+        return 0;
+    }
+    volatile LONG owners_ = 2;
+};
+
 namespace {
 
 constexpr DWORD kCancelPollMs = 50;
@@ -160,29 +194,20 @@ private:
 // One name lookup on a thread of its own. gethostbyname cannot be cut
 // short, and a resolver that does not answer holds it for limits of its
 // own, many seconds for each server it asks. The lookup holds Winsock of
-// its own, so that one given up may outlast the download that started it;
-// it is freed by whichever of the two lets go last.
-struct HostLookup {
+// its own, so that one given up may outlast the download that started it.
+struct HostLookup : TSharedWork<HostLookup> {
     explicit HostLookup(std::string name) : name(std::move(name)) {}
     const WinsockLibrary ws;
     const std::string name;
     unsigned long address = INADDR_NONE;  // written before done is set
     KernelEvent done = KernelEvent::Create(true);
-    volatile LONG owners = 2;
-
-    void Release() {
-        if (InterlockedDecrement(&owners) == 0) delete this;
-    }
 };
 
-DWORD WINAPI HostLookupThread(void* parameter) {
-    HostLookup* lookup = static_cast<HostLookup*>(parameter);
-    const hostent* host = lookup->ws.gethostbyname(lookup->name.c_str());
+void LookUpHost(HostLookup& lookup) {
+    const hostent* host = lookup.ws.gethostbyname(lookup.name.c_str());
     if (host && host->h_addrtype == AF_INET && host->h_length == 4 && host->h_addr_list[0])
-        std::memcpy(&lookup->address, host->h_addr_list[0], 4);
-    lookup->done.Set();
-    lookup->Release();
-    return 0;
+        std::memcpy(&lookup.address, host->h_addr_list[0], 4);
+    lookup.done.Set();
 }
 
 fd_set SetOfOne(SOCKET socket) {
@@ -268,15 +293,11 @@ private:
     // first.
     bool LookUp(const std::string& name, unsigned long& address) {
         HostLookup* lookup = new HostLookup(name);
-        DWORD id = 0;
-        HANDLE thread = lookup->ws.Ready() && lookup->done.valid()
-                            ? CreateThread(nullptr, 0, HostLookupThread, lookup, 0, &id)
-                            : nullptr;
-        if (!thread) {
+        if (!lookup->ws.Ready() || !lookup->done.valid()) {
             delete lookup;
             return false;
         }
-        CloseHandle(thread);
+        if (!HostLookup::Start<LookUpHost>(lookup)) return false;
         bool found = false;
         while (state_ == kRunning) {
             const DWORD left = clock_.Left();
@@ -400,31 +421,24 @@ TUpdateOutcome DownloadReferenceFile(const TUpdateRequest& request) {
 
 // ---- on a thread of its own
 
-struct TDownloadJob {
+// Shared by the thread and the TReferenceDownload.
+struct TDownloadJob : TSharedWork<TDownloadJob> {
     TUpdateRequest request;
     volatile LONG state = kRunning;
-    volatile LONG owners = 2;  // the thread and the TReferenceDownload
     TUpdateOutcome outcome = TUpdateOutcome::Cancelled;  // written before finished is set
     KernelEvent finished = KernelEvent::Create(true);
-
-    void Release() {
-        if (InterlockedDecrement(&owners) == 0) delete this;
-    }
 };
 
 namespace {
 
-DWORD WINAPI DownloadThread(void* parameter) {
-    TDownloadJob* job = static_cast<TDownloadJob*>(parameter);
+void Download(TDownloadJob& job) {
     try {
-        job->outcome = RunDownload(job->request, job->state);
+        job.outcome = RunDownload(job.request, job.state);
     } catch (const std::exception&) {
-        job->outcome = kNoMemory;
+        job.outcome = kNoMemory;
     }
-    InterlockedExchange(&job->state, kEnded);
-    job->finished.Set();
-    job->Release();
-    return 0;
+    InterlockedExchange(&job.state, kEnded);
+    job.finished.Set();
 }
 
 }  // namespace
@@ -435,13 +449,11 @@ bool TReferenceDownload::Start(const TUpdateRequest& request) {
     Cancel();
     auto* job = new TDownloadJob;
     job->request = request;
-    DWORD id = 0;
-    HANDLE thread = job->finished.valid() ? CreateThread(nullptr, 0, DownloadThread, job, 0, &id) : nullptr;
-    if (!thread) {
+    if (!job->finished.valid()) {
         delete job;
         return false;
     }
-    CloseHandle(thread);
+    if (!TDownloadJob::Start<Download>(job)) return false;
     job_ = job;
     return true;
 }

@@ -11,11 +11,27 @@ using RegOpenKeyExWFn = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
 using RegEnumKeyExWFn = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR, LPDWORD, PFILETIME);
 using RegDeleteKeyWFn = LONG(WINAPI*)(HKEY, LPCWSTR);
 
-// Windows 98 exports the wide registry calls only as stubs that fail: the
-// code page's calls there, where the program's text is the code page.
-template <typename F>
-F WideRegistry(const char* name) {
-    return PathsAreUtf8() ? OptionalEntry<F>("advapi32.dll", name) : nullptr;
+struct WideRegistryCalls {
+    RegOpenKeyExWFn open = nullptr;
+    RegEnumKeyExWFn enumerate = nullptr;
+    RegDeleteKeyWFn remove = nullptr;
+};
+
+// Resolved once whatever the system, and null on Windows 98 (which exports
+// them only as stubs that fail, and whose program text is the code page)
+// and while a test pretends to be on it: the code page's calls then.
+WideRegistryCalls WideRegistry() {
+    static const WideRegistryCalls resolved{OptionalEntry<RegOpenKeyExWFn>("advapi32.dll", "RegOpenKeyExW"),
+                                            OptionalEntry<RegEnumKeyExWFn>("advapi32.dll", "RegEnumKeyExW"),
+                                            OptionalEntry<RegDeleteKeyWFn>("advapi32.dll", "RegDeleteKeyW")};
+    return PathsAreUtf8() ? resolved : WideRegistryCalls{};
+}
+
+// Deletes the direct subkey name (the program's text) of parent, which
+// has no subkeys of its own left.
+LONG DeleteChild(HKEY parent, const std::string& name) {
+    const auto remove = WideRegistry().remove;
+    return remove ? remove(parent, WideOfUtf8(name).c_str()) : RegDeleteKeyA(parent, name.c_str());
 }
 
 // A value that keeps growing while it is read is given up on after this
@@ -116,7 +132,7 @@ std::vector<std::string> RegKey::SubkeyNames() const {
 }
 
 std::vector<std::string> RegKey::ChildNames() const {
-    static const auto enumWide = WideRegistry<RegEnumKeyExWFn>("RegEnumKeyExW");
+    const auto enumWide = WideRegistry().enumerate;
     if (!enumWide) return SubkeyNames();
     std::vector<std::string> names;
     if (!key_) return names;
@@ -132,7 +148,7 @@ std::vector<std::string> RegKey::ChildNames() const {
 }
 
 bool RegKey::OpenChild(HKEY parent, const std::string& name, REGSAM access) {
-    static const auto openWide = WideRegistry<RegOpenKeyExWFn>("RegOpenKeyExW");
+    const auto openWide = WideRegistry().open;
     // An empty name would open the parent itself again, and a backslash
     // would reach past the child.
     if (name.empty() || name.find('\\') != std::string::npos) {
@@ -174,7 +190,6 @@ namespace {
 
 // Deletes every key below key, the deepest first.
 LONG DeleteSubkeys(const RegKey& key) {
-    static const auto deleteWide = WideRegistry<RegDeleteKeyWFn>("RegDeleteKeyW");
     // The names are read whole before any goes: deleting while listing
     // would shift the listing under us.
     for (const std::string& name : key.ChildNames()) {
@@ -187,7 +202,7 @@ LONG DeleteSubkeys(const RegKey& key) {
             const LONG r = DeleteSubkeys(child);
             if (r != ERROR_SUCCESS) return r;
         }
-        const LONG r = deleteWide ? deleteWide(key.get(), WideOfUtf8(name).c_str()) : RegDeleteKeyA(key.get(), name.c_str());
+        const LONG r = DeleteChild(key.get(), name);
         if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND) return r;
     }
     return ERROR_SUCCESS;
@@ -196,7 +211,6 @@ LONG DeleteSubkeys(const RegKey& key) {
 }  // namespace
 
 LONG DeleteKeyTree(HKEY root, const std::string& path) {
-    static const auto deleteWide = WideRegistry<RegDeleteKeyWFn>("RegDeleteKeyW");
     if (path.empty()) return ERROR_INVALID_PARAMETER;
     const size_t cut = path.find_last_of('\\');
     const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
@@ -210,7 +224,7 @@ LONG DeleteKeyTree(HKEY root, const std::string& path) {
         const LONG r = DeleteSubkeys(key);
         if (r != ERROR_SUCCESS) return r;
     }
-    return deleteWide ? deleteWide(above, WideOfUtf8(name).c_str()) : RegDeleteKeyA(above, name.c_str());
+    return DeleteChild(above, name);
 }
 
 }  // namespace tw

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -174,6 +175,22 @@ protected:
         return held;
     }
 
+    // A moment in the k-th of kills equal slices of a run of whole ms.
+    static DWORD InSlice(long long whole, int k, int kills, std::mt19937& rng) {
+        return static_cast<DWORD>(
+            std::uniform_int_distribution<long long>(whole * k / kills, whole * (k + 1) / kills)(rng));
+    }
+    // The user's work beside the real program, which is killed ms into it;
+    // the user is then stopped and waited for.
+    static void KillWhile(Program& run, DWORD ms, const std::function<void(const std::atomic<bool>&)>& user) {
+        std::atomic<bool> stop{false};
+        std::thread beside([&] { user(stop); });
+        Sleep(ms);
+        run.Kill();
+        stop = true;
+        beside.join();
+    }
+
     // A whole repair by the real program: everything planted is held.
     void RepairAll() {
         Program run(program);
@@ -297,8 +314,7 @@ TEST_F(RepairKill, EveryFileInItsPlaceOrHeldAndRestorable) {
             Sleep(static_cast<DWORD>(std::uniform_int_distribution<long long>(0, spread)(rng)));
         };
         if (k % 3 == 0) {
-            Sleep(static_cast<DWORD>(
-                std::uniform_int_distribution<long long>(whole * k / kKills, whole * (k + 1) / kKills)(rng)));
+            Sleep(InSlice(whole, k, kKills, rng));
         } else if (k % 3 == 1) {
             after([&] { return !tw::IsFile(InPlace(0)); }, (movesTo - movesFrom) / 2);
         } else if (k % 2 == 0) {
@@ -348,15 +364,9 @@ TEST_F(RepairKill, RestoresKilledAnywhereLoseNothing) {
         Program run(program);
         HWND main = run.MainWindow();
         ASSERT_TRUE(main);
-        std::atomic<bool> stop{false};
-        std::thread user([&] { RestoreRows(run, main, stop); });
         // Each kill in a slice of its own of the whole restore.
-        const long long at =
-            std::uniform_int_distribution<long long>(whole * k / kKills, whole * (k + 1) / kKills)(rng);
-        Sleep(static_cast<DWORD>(at));
-        run.Kill();
-        stop = true;
-        user.join();
+        const DWORD at = InSlice(whole, k, kKills, rng);
+        KillWhile(run, at, [&](const std::atomic<bool>& stop) { RestoreRows(run, main, stop); });
         ExpectNothingLost("killed " + std::to_string(at) + " ms into it");
     }
 }
@@ -388,14 +398,8 @@ TEST_F(RepairKill, ExclusionsKilledAnywhereAreTheOldListOrTheNew) {
         Program run(program);
         HWND main = ScanToReport(run);
         ASSERT_TRUE(main);
-        std::atomic<bool> stop{false};
-        std::thread user([&] { IgnoreRows(run, main, kIgnores, stop); });
-        const long long at =
-            std::uniform_int_distribution<long long>(whole * k / kKills, whole * (k + 1) / kKills)(rng);
-        Sleep(static_cast<DWORD>(at));
-        run.Kill();
-        stop = true;
-        user.join();
+        const DWORD at = InSlice(whole, k, kKills, rng);
+        KillWhile(run, at, [&](const std::atomic<bool>& stop) { IgnoreRows(run, main, kIgnores, stop); });
         const std::string where = "killed " + std::to_string(at) + " ms into it";
         const size_t kept = ExpectWholeExclusions(where);
         // The next start clears what the kill left beside it, and keeps the list.

@@ -101,12 +101,14 @@ TEST(QuarantineKeyRecords, RestoreWritesKeysOnlyAmongTheClassRegistrations) {
 
 namespace {
 
-std::vector<std::string> HeldNames(const tw::TQuarantineStore& store) {
+std::vector<std::string> NamesOf(const std::vector<tw::TQuarantineEntry>& entries) {
     std::vector<std::string> names;
-    for (const tw::TQuarantineEntry& e : store.Entries()) names.push_back(e.Name);
+    for (const tw::TQuarantineEntry& e : entries) names.push_back(e.Name);
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::vector<std::string> HeldNames(const tw::TQuarantineStore& store) { return NamesOf(store.Entries()); }
 
 }  // namespace
 
@@ -138,9 +140,10 @@ TEST(QuarantineSettle, RecordsOfNothingAndPartWrittenCopiesGoAtStart) {
                           "\r\n{7A3D5E10-7C1B-4E0B-9A57-5E2C0FFEE0D5}.reg=HKEY_CURRENT_USER\\Software\\Classes\\"
                           "CLSID\\{7A3D5E10-7C1B-4E0B-9A57-5E2C0FFEE0D5}\r\n");
     tw::TQuarantineStore store(program.Dir());
-    store.Settle();
-    EXPECT_EQ(HeldNames(store), (std::vector<std::string>{"gone.exe", "held.exe", "name", "name.tmp",
-                                                          "{7A3D5E10-7C1B-4E0B-9A57-5E2C0FFEE0D5}.reg"}));
+    const std::vector<std::string> left = NamesOf(store.Settle());
+    EXPECT_EQ(left, (std::vector<std::string>{"gone.exe", "held.exe", "name", "name.tmp",
+                                              "{7A3D5E10-7C1B-4E0B-9A57-5E2C0FFEE0D5}.reg"}));
+    EXPECT_EQ(HeldNames(store), left) << "the entries it returns are the index as it left it";
     for (const char* gone : {"copying.exe.tw-part", "{7A3D5E10-7C1B-4E0B-9A57-5E2C0FFEE0D4}.reg.tmp",
                              "held.exe.tw-part"})
         EXPECT_FALSE(tw::IsFile(program.Path(std::string("Quarantine\\") + gone))) << gone;
