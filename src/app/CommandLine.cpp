@@ -22,6 +22,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 namespace tw {
 
 namespace {
@@ -65,15 +67,16 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
     bool quarantineFirst = true;
     ReadScanOptions(programDir, quarantineFirst, heading.request.deepRegistry);
 
-    // Why the report asked for could not be written; empty when it was, or
-    // when none was asked for.
-    const auto writeReport = [&](const std::vector<TFinding>& findings, const std::vector<TFate>& fates) {
-        if (command.file.empty()) return std::string();
+    // Why the report asked for could not be written; nothing when it was,
+    // or when none was asked for.
+    const auto writeReport = [&](const std::vector<TFinding>& findings,
+                                 const std::vector<TFate>& fates) -> std::optional<std::string> {
+        if (command.file.empty()) return std::nullopt;
         try {
             SaveScanReport(command.file, RenderScanReport(heading, findings, fates));
-            return std::string();
+            return std::nullopt;
         } catch (const std::exception& e) {
-            return std::string(e.what()).empty() ? std::string("It could not be written.") : std::string(e.what());
+            return std::string(e.what());
         }
     };
 
@@ -88,9 +91,8 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
         if (database.SignatureCount() == 0) throw Failure("It holds no signatures.");
     } catch (const std::exception& e) {
         heading.failure = std::string("the reference data file could not be used: ") + e.what();
-        const std::string notWritten = writeReport({}, {});
-        Say("Tarnwick: " + heading.failure +
-            (notWritten.empty() ? std::string() : " The report was NOT written either. " + notWritten));
+        const std::optional<std::string> notWritten = writeReport({}, {});
+        Say("Tarnwick: " + heading.failure + (notWritten ? " The report was NOT written either. " + *notWritten : ""));
         return 2;
     }
     heading.databaseDate = FileDateText(programDir + kReferenceFileName);
@@ -120,10 +122,9 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
         }
     }
     const std::string found = "Tarnwick: " + FormatCount(static_cast<long long>(findings.size())) + " object(s) found";
-    const std::string notWritten = writeReport(findings, fates);
-    if (!notWritten.empty()) {
+    if (const std::optional<std::string> notWritten = writeReport(findings, fates)) {
         // What was asked for did not happen, whatever the scan found.
-        Say(found + "; the report was NOT written to " + command.file + ". " + notWritten);
+        Say(found + "; the report was NOT written to " + command.file + ". " + *notWritten);
         return 2;
     }
     Say(found + (command.file.empty() ? std::string(".") : "; the report is in " + command.file + "."));
