@@ -69,20 +69,25 @@ inline HWND ListBeside(HWND control) {
 
 inline int RowCount(HWND list) { return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
 
-// Selects a row of a list view in the program's process, as a click would:
-// the item the message names must be in that process's memory.
-inline bool SelectRow(HWND list, DWORD processId, int row) {
+// A list view item in the program's memory that selects and focuses a
+// row, for SelectRow; null when it cannot be made. Made while the program
+// surely runs, before a test may kill it: reaching into a process's memory
+// while it is killed can wait for ever under Wine. Left for the program's
+// end to free.
+inline void* SelectingItemIn(DWORD processId) {
     const tw::UniqueHandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId));
-    if (!process) return false;
+    if (!process) return nullptr;
     void* remote = VirtualAllocEx(process.get(), nullptr, sizeof(LVITEMA), MEM_COMMIT, PAGE_READWRITE);
-    if (!remote) return false;
     LVITEMA item{};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    const bool ok = WriteProcessMemory(process.get(), remote, &item, sizeof item, nullptr) &&
-                    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote));
-    VirtualFreeEx(process.get(), remote, 0, MEM_RELEASE);
-    return ok;
+    item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    if (remote && !WriteProcessMemory(process.get(), remote, &item, sizeof item, nullptr)) return nullptr;
+    return remote;
+}
+
+// Selects a row of a list view in the program's process, as a click would.
+inline bool SelectRow(HWND list, void* selectingItem, int row) {
+    return selectingItem &&
+           SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(selectingItem));
 }
 
 // Copies the program and the sample database of this build, with its

@@ -204,13 +204,13 @@ protected:
     // Restores the held objects one after another through the real
     // program's Quarantine page, as a user selecting the first row and
     // pressing Restore, until stop is set or nothing is left; how many.
-    static int RestoreRows(const Program& run, HWND main, const std::atomic<bool>& stop) {
+    static int RestoreRows(HWND main, void* selecting, const std::atomic<bool>& stop) {
         HWND restore = FindControl(main, "Restore");
         HWND list = ListBeside(restore);
         if (!restore || !list) return -1;
         int restored = 0;
         while (!stop && RowCount(list) > 0) {
-            if (!SelectRow(list, run.id, 0)) break;
+            if (!SelectRow(list, selecting, 0)) break;
             EnableWindow(restore, TRUE);
             const int before = RowCount(list);
             SendMessageA(restore, BM_CLICK, 0, 0);
@@ -222,14 +222,14 @@ protected:
 
     // "Always ignore" on the first row of the real program's report, as a
     // user answering its question Yes, up to rows times or until stop.
-    static int IgnoreRows(const Program& run, HWND main, int rows, const std::atomic<bool>& stop) {
+    static int IgnoreRows(const Program& run, HWND main, void* selecting, int rows, const std::atomic<bool>& stop) {
         HWND ignore = FindControl(main, "Always ignore");
         HWND list = ListBeside(ignore);
         if (!ignore || !list) return -1;
         int ignored = 0;
         while (!stop && ignored < rows && RowCount(list) > 0) {
             const int before = RowCount(list);
-            if (!SelectRow(list, run.id, 0)) break;
+            if (!SelectRow(list, selecting, 0)) break;
             PostMessageA(ignore, BM_CLICK, 0, 0);
             HWND question = WaitForWindow("#32770", "Always ignore", run.id, 10);
             if (!question) break;
@@ -349,7 +349,7 @@ TEST_F(RepairKill, RestoresKilledAnywhereLoseNothing) {
         ASSERT_TRUE(main);
         const Clock::time_point start = Clock::now();
         const std::atomic<bool> never{false};
-        EXPECT_EQ(RestoreRows(run, main, never), kFiles + kKeys);
+        EXPECT_EQ(RestoreRows(main, SelectingItemIn(run.id), never), kFiles + kKeys);
         whole = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         ASSERT_EQ(run.Quit(main), 0u);
         ExpectNothingLost("a whole restore");
@@ -366,7 +366,8 @@ TEST_F(RepairKill, RestoresKilledAnywhereLoseNothing) {
         ASSERT_TRUE(main);
         // Each kill in a slice of its own of the whole restore.
         const DWORD at = InSlice(whole, k, kKills, rng);
-        KillWhile(run, at, [&](const std::atomic<bool>& stop) { RestoreRows(run, main, stop); });
+        void* selecting = SelectingItemIn(run.id);
+        KillWhile(run, at, [&](const std::atomic<bool>& stop) { RestoreRows(main, selecting, stop); });
         ExpectNothingLost("killed " + std::to_string(at) + " ms into it");
     }
 }
@@ -383,7 +384,7 @@ TEST_F(RepairKill, ExclusionsKilledAnywhereAreTheOldListOrTheNew) {
         ASSERT_TRUE(main);
         const Clock::time_point start = Clock::now();
         const std::atomic<bool> never{false};
-        ASSERT_EQ(IgnoreRows(run, main, kIgnores, never), kIgnores);
+        ASSERT_EQ(IgnoreRows(run, main, SelectingItemIn(run.id), kIgnores, never), kIgnores);
         whole = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         run.Kill();
         EXPECT_EQ(ExpectWholeExclusions("all ignored"), static_cast<size_t>(kIgnores));
@@ -399,7 +400,8 @@ TEST_F(RepairKill, ExclusionsKilledAnywhereAreTheOldListOrTheNew) {
         HWND main = ScanToReport(run);
         ASSERT_TRUE(main);
         const DWORD at = InSlice(whole, k, kKills, rng);
-        KillWhile(run, at, [&](const std::atomic<bool>& stop) { IgnoreRows(run, main, kIgnores, stop); });
+        void* selecting = SelectingItemIn(run.id);
+        KillWhile(run, at, [&](const std::atomic<bool>& stop) { IgnoreRows(run, main, selecting, kIgnores, stop); });
         const std::string where = "killed " + std::to_string(at) + " ms into it";
         const size_t kept = ExpectWholeExclusions(where);
         // The next start clears what the kill left beside it, and keeps the list.
