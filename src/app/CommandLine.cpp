@@ -97,6 +97,8 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
     }
     heading.databaseDate = FileDateText(programDir + kReferenceFileName);
     heading.signatureCount = database.SignatureCount();
+    heading.databaseVersion = database.Version;
+    heading.ageWarning = AgeWarning(database.Version, NowDateTime());
 
     TExclusions exclusions(programDir + kExclusionsFileName);
     exclusions.Load();
@@ -131,12 +133,18 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
     return findings.empty() ? 0 : 1;
 }
 
-int Report(TUpdateOutcome outcome, const char* done) {
+// 0 installed, 1 not, 3 the database offered is the one in use: not a
+// success (nothing new came) and not a failure (nothing is wrong).
+int Report(const TUpdateResult& outcome, const char* done) {
     if (outcome == TUpdateOutcome::Installed) {
-        Say(done);
+        Say(std::string(done) + " In use now: " + outcome.offered.Text() + ".");
         return 0;
     }
-    Say(std::string("Tarnwick: the reference data file has NOT been updated. ") + OutcomeText(outcome));
+    if (outcome == TUpdateOutcome::AlreadyInUse) {
+        Say("Tarnwick: " + OutcomeText(outcome));
+        return 3;
+    }
+    Say("Tarnwick: the reference data file has NOT been updated. " + OutcomeText(outcome));
     return 1;
 }
 

@@ -11,7 +11,8 @@
 //                    with /repair, what the Repair button does with the
 //                    stored "quarantine first"; /report writes the report
 //
-// Exit codes: update and previous: 0 done, 1 not done (the line says why);
+// Exit codes: update and previous: 0 done, 1 not done (the line says why),
+// 3 the database offered is already the one in use;
 // scan: 0 nothing found, 1 something found (whatever the repair then did;
 // the report says what became of each), 2 the scan could not run (no
 // usable database). Bad arguments: 2.

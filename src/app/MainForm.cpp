@@ -280,6 +280,8 @@ TReportHeading TMainForm::ReportHeading() {
     heading.programVersion = TARNWICK_VERSION;
     heading.databaseDate = FileDateText(options_.programDir + kReferenceFileName);
     heading.signatureCount = database_.SignatureCount();
+    heading.databaseVersion = database_.Version;
+    heading.ageWarning = AgeWarning(database_.Version, NowDateTime());
     return heading;
 }
 
@@ -386,8 +388,13 @@ void TMainForm::LoadDatabase() {
     auto publish = [&] {
         StatusPage->lblRefStatus->SetCaption(report.refStatus);
         StatusPage->lblFileStatus->SetCaption(report.fileStatus);
-        StatusPage->lblFileStatus->SetColor(report.statusOk ? clGreen : clRed);
+        StatusPage->lblFileStatus->SetColor(!report.statusOk ? clRed : report.statusWarning ? clWarning : clGreen);
         DetailsPage->DetailsMemo->SetLines(report.details);
+        const TDatabaseVersion& version = report.version;
+        StatusPage->lblDatabaseVersion->SetCaption(
+            version.Valid() ? std::to_string(version.number) + ", released " + ReleaseDateText(version.released)
+            : version.state == TDatabaseVersion::State::None ? "None"
+                                                              : "Cannot be read");
     };
     try {
         LoadReferenceDatabase(options_.programDir, DatabaseKey(), database_, report,

@@ -10,21 +10,21 @@ void TStatusPage::Build() {
 
     AddHeading("Miscellaneous", 8, 66, 300);
     const char* captions[] = {"Memory monitor", "Last system scan", "Total scans",
-                              "Objects removed total", "Objects quarantined"};
+                              "Objects removed total", "Objects quarantined", "Database version"};
     TLabel** values[] = {&lblAMStatus, &lblLastSystemScan, &lblTotalScans, &lblObjectsRemoved,
-                         &lblObjectsQuarantined};
-    const char* initial[] = {"Not loaded", "Never", "0", "0", "0"};
-    for (int i = 0; i < 5; ++i) {
+                         &lblObjectsQuarantined, &lblDatabaseVersion};
+    const char* initial[] = {"Not loaded", "Never", "0", "0", "0", "Unknown"};
+    for (int i = 0; i < 6; ++i) {
         const int y = 92 + i * 22;
         AddText(captions[i], 16, y, 170);
-        *values[i] = &AddText(initial[i], 190, y, 170);
+        *values[i] = &AddText(initial[i], 190, y, i == 5 ? w - 200 : 170);
     }
     lblAMStatus->SetColor(clRed);
     lblEnableDisable = &AddLink("Enable", w - 110, 92, 100, DT_RIGHT, akRight | akTop);
     AddHint(*lblEnableDisable, "Click here to enable or disable\nactive monitoring");
-    lblOpenQuarantine = &AddLink("Open quarantine", 16, 208, 200);
+    lblOpenQuarantine = &AddLink("Open quarantine", 16, 230, 200);
 
-    lblFileStatus = &AddLabel("Remember to update regularly.", 16, PageHeight() - 30, 250, 16, 11,
+    lblFileStatus = &AddLabel("Remember to update regularly.", 16, PageHeight() - 30, w - 240, 16, 11,
                               fsBold, clGreen);
     lblFileStatus->Anchors = akLeft | akBottom;
     lblCheckUpdates = &AddLink("Check for updates now", w - 210, PageHeight() - 30, 200, DT_RIGHT,
@@ -32,6 +32,7 @@ void TStatusPage::Build() {
 
     lblRefStatus->Name = "lblRefStatus";
     lblFileStatus->Name = "lblFileStatus";
+    lblDatabaseVersion->Name = "lblDatabaseVersion";
 }
 
 }  // namespace tw

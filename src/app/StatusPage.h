@@ -17,6 +17,8 @@ public:
     TLabel* lblTotalScans = nullptr;
     TLabel* lblObjectsRemoved = nullptr;
     TLabel* lblObjectsQuarantined = nullptr;
+    // The version and release date the database in use says of itself.
+    TLabel* lblDatabaseVersion = nullptr;
     TLabel* lblOpenQuarantine = nullptr;
     TLabel* lblFileStatus = nullptr;
     TLabel* lblCheckUpdates = nullptr;

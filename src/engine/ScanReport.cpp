@@ -49,6 +49,12 @@ std::string RenderScanReport(const TReportHeading& heading, const std::vector<TF
     line("Program version: " + heading.programVersion);
     line("Database: " + (heading.databaseDate.empty() ? std::string("date unknown") : heading.databaseDate) +
          ", " + FormatCount(static_cast<long long>(heading.signatureCount)) + " signatures");
+    const TDatabaseVersion& version = heading.databaseVersion;
+    line("Database version: " +
+         (version.Valid() ? std::to_string(version.number) + ", released " + ReleaseDateText(version.released)
+          : version.state == TDatabaseVersion::State::None ? std::string("none")
+                                                            : "cannot be read (" + OneLine(version.problem) + ")"));
+    if (!heading.ageWarning.empty()) line(heading.ageWarning);
     line("Scan: " + KindOfScan(heading.request));
     line("Objects scanned: " + FormatCount(heading.objectsScanned));
     if (heading.notWalked > 0) {

@@ -8,6 +8,8 @@
 //   Date: <date and time>
 //   Program version: 4.0
 //   Database: <its date>, <n> signatures
+//   Database version: <number>, released <date> | none
+//   [The reference data file is <n> days old. Please update it.]
 //   Scan: <kind>[, registry]
 //   Objects scanned: <n>
 //   Found: <n> (processes <n>, files <n>, cookies <n>, registry keys <n>)
@@ -17,6 +19,7 @@
 
 #include "engine/Finding.h"
 #include "engine/ScanEngine.h"
+#include "refdb/DatabaseVersion.h"
 
 #include <string>
 #include <vector>
@@ -28,6 +31,8 @@ struct TReportHeading {
     std::string programVersion;
     std::string databaseDate;     // the database file's last change; empty: unknown
     size_t signatureCount = 0;
+    TDatabaseVersion databaseVersion;  // what the database in use says of itself
+    std::string ageWarning;            // AgeWarning of it, or empty
     TScanRequest request;
     int32_t objectsScanned = 0;
     int32_t notWalked = 0;                  // folders and keys the walks could not enter

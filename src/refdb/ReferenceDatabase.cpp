@@ -17,6 +17,7 @@ namespace tw {
 void ReferenceDatabase::Clear() {
     for (SignatureTable* t : {&FileTable, &ChecksumTable, &CookieTable, &ProcessTable, &RegistryTable})
         t->Clear();
+    Version = {};
 }
 
 size_t ReferenceDatabase::SignatureCount() const {
@@ -49,6 +50,7 @@ int KnownSection(std::string_view name) {
 struct SectionEntries {
     std::vector<SignatureEntry> entries;
     size_t first[kSectionCount] = {}, count[kSectionCount] = {};
+    TVersionReader version;
 };
 
 // Reads the entry lines of the first occurrence of each of the five
@@ -60,13 +62,20 @@ SectionEntries ReadSections(ByteBuffer& text, const MessagePump& pump) {
     // a database of real lines never moves the array while it grows.
     out.entries.reserve(text.size / 24 + 16);
     bool seen[kSectionCount] = {};
+    bool versionSeen = false, inVersion = false;
     int current = -1;
     TIniLineReader reader(text.data(), text.size);
     std::string_view line;
     while (reader.Next(line)) {
         const std::string_view cut = CutIniLine(line);
         if (IsIniSectionHeader(cut)) {
-            current = KnownSection(IniSectionName(cut));
+            const std::string_view name = IniSectionName(cut);
+            inVersion = !versionSeen && SameName(name, kVersionSection);
+            if (inVersion) {
+                versionSeen = true;
+                out.version.Open();
+            }
+            current = KnownSection(name);
             if (current >= 0 && seen[current]) current = -1;  // a later duplicate
             if (current >= 0) {
                 seen[current] = true;
@@ -74,6 +83,7 @@ SectionEntries ReadSections(ByteBuffer& text, const MessagePump& pump) {
             }
             continue;
         }
+        if (inVersion) out.version.Entry(cut);
         if (current < 0) continue;
         const size_t equals = FindByte(cut, '=');
         if (equals == std::string_view::npos) continue;
@@ -99,6 +109,7 @@ SignatureTotals FillTables(ByteBuffer plainText, ReferenceDatabase& db, const Me
     if (plainText.size > UINT32_MAX) throw Failure("Out of memory");
 
     SectionEntries sections = ReadSections(plainText, pump);
+    db.Version = sections.version.Result();
     for (Section s : {kFiles, kOtherKill, kRegistry}) UpperCaseKeys(plainText, sections, s);
     std::vector<SignatureEntry>& entries = sections.entries;
     const auto range = [&](Section s) {
@@ -205,7 +216,7 @@ void Fail(LoadReport& report, LoadReport::Outcome outcome, const char* status,
 }  // namespace
 
 void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
-                           ReferenceDatabase& db, LoadReport& report, const MessagePump& pump) {
+                           ReferenceDatabase& db, LoadReport& report, const MessagePump& pump, double today) {
     report.details.clear();
     const std::string dataPath = programDir + kReferenceFileName;
     ByteBuffer text;
@@ -249,6 +260,31 @@ void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
     }
 
     const SignatureTotals totals = FillTables(std::move(text), db, pump);
+    report.version = db.Version;
+    // Beside the signature: who made the database, and when.
+    const auto afterSignature = out.end() - 1;
+    switch (db.Version.state) {
+    case TDatabaseVersion::State::Valid: {
+        const long long days = DaysSinceRelease(db.Version.released, today);
+        out.insert(afterSignature, {"Version: " + std::to_string(db.Version.number),
+                                    "Released: " + ReleaseDateText(db.Version.released) +
+                                        (days == 1 ? " (1 day ago)"
+                                         : days >= 0 ? " (" + FormatCount(days) + " days ago)"
+                                                     : std::string(" (a date still to come)"))});
+        break;
+    }
+    case TDatabaseVersion::State::None:
+        out.insert(afterSignature, "Version: none");
+        break;
+    case TDatabaseVersion::State::Malformed:
+        out.insert(afterSignature, "Version: cannot be read: " + db.Version.problem);
+        break;
+    }
+    const std::string age = AgeWarning(db.Version, today);
+    if (report.statusOk && !age.empty()) {
+        report.fileStatus = age;
+        report.statusWarning = true;
+    }
     for (std::string& line : TotalsLines(totals)) out.push_back(std::move(line));
     out.push_back("");
     out.push_back("Total size: " + FormatCount(size) + " bytes");

@@ -6,8 +6,10 @@
 // lookup.
 
 #include "base/FileIo.h"
+#include "base/Locale.h"
 #include "base/MessagePump.h"
 #include "refdb/Crypt.h"
+#include "refdb/DatabaseVersion.h"
 #include "refdb/SignatureTable.h"
 
 #include <string>
@@ -30,6 +32,7 @@ struct ReferenceDatabase {
     SignatureTable CookieTable;    // "Cookies": texts, descriptions; file order
     SignatureTable ProcessTable;   // "OtherKill" then "Files": upper-cased names; sorted
     SignatureTable RegistryTable;  // "Registry": upper-cased key names; sorted
+    TDatabaseVersion Version;      // "Version": how new the database says it is
 
     void Clear();
 
@@ -70,11 +73,14 @@ struct LoadReport {
     std::string refStatus = "Startup complete.";               // lblRefStatus
     std::string fileStatus = "Remember to update regularly.";  // lblFileStatus
     bool statusOk = true;                                      // green, else red
+    bool statusWarning = false;  // fileStatus is a reminder: the warning colour
     std::vector<std::string> details;                          // DetailsMemo lines
     // Whether the signature file beside it holds a line that verifies with
     // a key the program knows. A database without one still loads: it may
     // be an older version's, copied by hand; the pages say so.
     bool signedByKnownKey = false;
+    // What the database says of itself, for the Status page and the report.
+    TDatabaseVersion version;
 };
 
 // Reads and deciphers programDir + kReferenceFileName in memory, fills the
@@ -84,8 +90,9 @@ struct LoadReport {
 // refuses it ends the load as it always did ("GetTempFileName API
 // failed."). A failure after the file was found travels up as Failure; the
 // report then keeps the lines written so far.
+// today is the date-time the age is reckoned from (NowDateTime()).
 void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
                            ReferenceDatabase& db, LoadReport& report,
-                           const MessagePump& pump = {});
+                           const MessagePump& pump = {}, double today = NowDateTime());
 
 }  // namespace tw

@@ -19,6 +19,8 @@ constexpr COLORREF clMaroon = RGB(128, 0, 0);
 constexpr COLORREF clRed = RGB(255, 0, 0);
 constexpr COLORREF clGreen = RGB(0, 128, 0);
 constexpr COLORREF clNavy = RGB(27, 58, 107);
+// A reminder that is not yet a fault: dark enough to read on white.
+constexpr COLORREF clWarning = RGB(200, 100, 0);
 constexpr COLORREF clPageBack = RGB(255, 255, 255);
 constexpr COLORREF clPanelBack = RGB(236, 241, 248);
 

@@ -1,6 +1,7 @@
 #include "update/DatabaseInstall.h"
 
 #include "base/FileIo.h"
+#include "refdb/DatabaseVersion.h"
 #include "refdb/ReferenceDatabase.h"
 #include "refdb/ReferenceSignature.h"
 #include "update/UpdateValidation.h"
@@ -94,11 +95,56 @@ std::string InstallJournalPath(const std::string& programDir) {
     return programDir + kReferenceFileName + ".install";
 }
 
-TUpdateOutcome CheckReferencePair(std::string_view database, std::string_view signature,
-                                  const TCipherKey& key) {
+TUpdateResult CheckReferencePair(std::string_view database, std::string_view signature,
+                                 const TCipherKey& key) {
     if (database.size() > kMaxReferenceLength || !IsSignedByKnownKey(database, signature))
         return TUpdateOutcome::NotSigned;
-    return IsUsableReferenceData(database, key) ? TUpdateOutcome::Installed : TUpdateOutcome::NotUsable;
+    TUpdateResult result;
+    if (!IsUsableReferenceData(database, key, &result.offered))
+        result.outcome = TUpdateOutcome::NotUsable;
+    else
+        result.outcome = result.offered.state == TDatabaseVersion::State::Malformed ? TUpdateOutcome::BadVersion
+                                                                                   : TUpdateOutcome::Installed;
+    return result;
+}
+
+namespace {
+
+// The pair's version, and its database's bytes as they are.
+TDatabaseVersion ReadPairVersion(const TReferencePairPaths& pair, const TCipherKey& key, std::string& database) {
+    std::string signature;
+    if (!ReadBounded(pair.database, kMaxReferenceLength, database)) database.clear();
+    if (database.empty() || !ReadBounded(pair.signature, kMaxSignatureFileLength, signature) ||
+        !IsSignedByKnownKey(database, signature))
+        return {};
+    std::string plain(database.size(), '\0');
+    DecipherBuffer(database.data(), database.size(), plain.data(), key, plain.size());
+    return ReadDatabaseVersion(plain);
+}
+
+}  // namespace
+
+TDatabaseVersion PairVersion(const TReferencePairPaths& pair, const TCipherKey& key) {
+    std::string database;
+    return ReadPairVersion(pair, key, database);
+}
+
+TUpdateResult InstallCheckedPair(const std::string& programDir, const std::string& database,
+                                 const std::string& signature, const TDatabaseVersion& offered,
+                                 const TCipherKey& key, TInstallWay way) {
+    TUpdateResult result(TUpdateOutcome::Installed);
+    result.offered = offered;
+    const TFolderLock lock(programDir);
+    RecoverReferencePair(programDir);
+    std::string inUse;
+    result.inUse = ReadPairVersion(CurrentPair(programDir), key, inUse);
+    if (inUse == database)
+        result.outcome = TUpdateOutcome::AlreadyInUse;
+    else if (way == TInstallWay::NewerOnly && offered.Rank() <= result.inUse.Rank())
+        result.outcome = TUpdateOutcome::NotNewer;
+    else if (!InstallReferencePair(programDir, database, signature))
+        result.outcome = TUpdateOutcome::NotWritten;
+    return result;
 }
 
 void RecoverReferencePair(const std::string& programDir) {
@@ -144,29 +190,29 @@ bool InstallReferencePair(const std::string& programDir, const std::string& data
     return RollForward(programDir, journal);
 }
 
-TUpdateOutcome InstallReferenceFile(const std::string& programDir, const std::string& databasePath,
-                                    const TCipherKey& key) {
+namespace {
+
+TUpdateResult InstallPairAt(const std::string& programDir, const TReferencePairPaths& source,
+                            const TCipherKey& key, TInstallWay way) {
     std::string database, signature;
-    if (!ReadBounded(databasePath, kMaxReferenceLength, database) ||
-        !ReadBounded(databasePath + kSignatureSuffix, kMaxSignatureFileLength, signature))
+    if (!ReadBounded(source.database, kMaxReferenceLength, database) ||
+        !ReadBounded(source.signature, kMaxSignatureFileLength, signature))
         return TUpdateOutcome::NoSource;
-    const TUpdateOutcome checked = CheckReferencePair(database, signature, key);
+    const TUpdateResult checked = CheckReferencePair(database, signature, key);
     if (checked != TUpdateOutcome::Installed) return checked;
-    return InstallReferencePair(programDir, database, signature) ? TUpdateOutcome::Installed
-                                                                 : TUpdateOutcome::NotWritten;
+    return InstallCheckedPair(programDir, database, signature, checked.offered, key, way);
 }
 
-TUpdateOutcome RestorePreviousReference(const std::string& programDir, const TCipherKey& key) {
+}  // namespace
+
+TUpdateResult InstallReferenceFile(const std::string& programDir, const std::string& databasePath,
+                                   const TCipherKey& key) {
+    return InstallPairAt(programDir, {databasePath, databasePath + kSignatureSuffix}, key, TInstallWay::NewerOnly);
+}
+
+TUpdateResult RestorePreviousReference(const std::string& programDir, const TCipherKey& key) {
     RecoverReferencePair(programDir);
-    const TReferencePairPaths kept = PreviousPair(programDir);
-    std::string database, signature;
-    if (!ReadBounded(kept.database, kMaxReferenceLength, database) ||
-        !ReadBounded(kept.signature, kMaxSignatureFileLength, signature))
-        return TUpdateOutcome::NoSource;
-    const TUpdateOutcome checked = CheckReferencePair(database, signature, key);
-    if (checked != TUpdateOutcome::Installed) return checked;
-    return InstallReferencePair(programDir, database, signature) ? TUpdateOutcome::Installed
-                                                                 : TUpdateOutcome::NotWritten;
+    return InstallPairAt(programDir, PreviousPair(programDir), key, TInstallWay::Back);
 }
 
 bool HasPreviousReference(const std::string& programDir) {

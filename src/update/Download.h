@@ -73,9 +73,9 @@ struct TUpdateRequest {
 //    or ran out of time;
 //  - TooSlow: after rateGraceMs it had averaged under minBytesPerSecond;
 //  - ProxyCredentials: a proxy answered 407;
-//  - what CheckReferencePair says of the pair; NotWritten when the folder
-//    would not take it.
-TUpdateOutcome DownloadReferenceFile(const TUpdateRequest& request);
+//  - what CheckReferencePair says of the pair, then what InstallCheckedPair
+//    says: only a database newer than the one in use goes in.
+TUpdateResult DownloadReferenceFile(const TUpdateRequest& request);
 
 struct TDownloadJob;
 
@@ -95,7 +95,7 @@ public:
     void* Finished() const;
     // After Finished, or after Cancel: what became of the update
     // (Cancelled when a cancel came first).
-    TUpdateOutcome Outcome() const;
+    TUpdateResult Outcome() const;
     // Ends the download at once: the files are left as they were, unless
     // the new pair was already on its way into place, which is then waited
     // for. The thread leaves its connection on its own a moment later.
@@ -104,7 +104,7 @@ public:
 
 private:
     TDownloadJob* job_ = nullptr;
-    TUpdateOutcome outcome_ = TUpdateOutcome::Cancelled;  // once the job is let go
+    TUpdateResult outcome_ = TUpdateOutcome::Cancelled;  // once the job is let go
 };
 
 }  // namespace tw

@@ -389,7 +389,7 @@ TUpdateOutcome Fetch(const Session& session, const std::string& url, size_t maxL
     }
 }
 
-TUpdateOutcome RunDownload(const TUpdateRequest& request, volatile LONG& state) {
+TUpdateResult RunDownload(const TUpdateRequest& request, volatile LONG& state) {
     const WinsockLibrary winsock;
     if (!winsock.Ready()) return TUpdateOutcome::Unreachable;
     DownloadClock clock(request.limits);
@@ -397,12 +397,13 @@ TUpdateOutcome RunDownload(const TUpdateRequest& request, volatile LONG& state) 
     std::string signature, database;
     TUpdateOutcome outcome = Fetch(session, request.url + ".sig", request.limits.maxSignatureLength, signature);
     if (outcome == kFetched) outcome = Fetch(session, request.url, request.limits.maxLength, database);
-    if (outcome == kFetched) outcome = CheckReferencePair(database, signature, request.key);
-    if (outcome != TUpdateOutcome::Installed) return outcome;
+    if (outcome != kFetched) return outcome;
+    const TUpdateResult checked = CheckReferencePair(database, signature, request.key);
+    if (checked != TUpdateOutcome::Installed) return checked;
     // From here on a cancel waits: the pair is put in place as one.
     if (InterlockedCompareExchange(&state, kCommitting, kRunning) != kRunning) return TUpdateOutcome::Cancelled;
-    return InstallReferencePair(request.programDir, database, signature) ? TUpdateOutcome::Installed
-                                                                         : TUpdateOutcome::NotWritten;
+    return InstallCheckedPair(request.programDir, database, signature, checked.offered, request.key,
+                              TInstallWay::NewerOnly);
 }
 
 // A body that could not be held in memory is one we did not get whole.
@@ -410,7 +411,7 @@ constexpr TUpdateOutcome kNoMemory = TUpdateOutcome::CutOff;
 
 }  // namespace
 
-TUpdateOutcome DownloadReferenceFile(const TUpdateRequest& request) {
+TUpdateResult DownloadReferenceFile(const TUpdateRequest& request) {
     volatile LONG state = kRunning;
     try {
         return RunDownload(request, state);
@@ -425,7 +426,7 @@ TUpdateOutcome DownloadReferenceFile(const TUpdateRequest& request) {
 struct TDownloadJob : TSharedWork<TDownloadJob> {
     TUpdateRequest request;
     volatile LONG state = kRunning;
-    TUpdateOutcome outcome = TUpdateOutcome::Cancelled;  // written before finished is set
+    TUpdateResult outcome = TUpdateOutcome::Cancelled;  // written before finished is set
     KernelEvent finished = KernelEvent::Create(true);
 };
 
@@ -460,7 +461,7 @@ bool TReferenceDownload::Start(const TUpdateRequest& request) {
 
 void* TReferenceDownload::Finished() const { return job_ ? job_->finished.get() : nullptr; }
 
-TUpdateOutcome TReferenceDownload::Outcome() const {
+TUpdateResult TReferenceDownload::Outcome() const {
     if (job_ && WaitForSingleObject(job_->finished.get(), 0) == WAIT_OBJECT_0) return job_->outcome;
     return outcome_;
 }
@@ -473,7 +474,7 @@ bool TReferenceDownload::Cancel() {
     // the thread leaves its connection on its own. A new pair on its way
     // into place is let through, which takes no longer than writing it.
     if (was != kRunning) WaitForSingleObject(job->finished.get(), INFINITE);
-    outcome_ = was == kRunning ? TUpdateOutcome::Cancelled : job->outcome;
+    outcome_ = was == kRunning ? TUpdateResult(TUpdateOutcome::Cancelled) : job->outcome;
     job->Release();
     return outcome_ == TUpdateOutcome::Installed;
 }

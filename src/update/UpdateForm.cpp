@@ -73,7 +73,7 @@ void TUpdateForm::btnUpdateClick() {
     request.key = DatabaseKey();
     request.proxy = ReadProxySettings();
     TReferenceDownload download;
-    TUpdateOutcome outcome = TUpdateOutcome::Unreachable;  // no thread for the download
+    TUpdateResult outcome = TUpdateOutcome::Unreachable;  // no thread for the download
     if (download.Start(request)) {
         download_ = &download;
         outcome = WaitForDownload(download);
@@ -97,10 +97,13 @@ void TUpdateForm::btnFromFileClick() {
 }
 
 void TUpdateForm::btnUndoClick() {
-    if (Application().MessageBox(Handle(),
-                                 "Go back to the reference data file in use before the last update?",
-                                 "Update", MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
+    // The way back is the one way to an older database: the user decides
+    // it knowing which one is in use and which one comes back.
+    const std::string question =
+        "Go back to the reference data file in use before the last update?\n\nIn use now: " +
+        PairVersion(CurrentPair(programDir_), DatabaseKey()).Text() +
+        ".\nBefore the last update: " + PairVersion(PreviousPair(programDir_), DatabaseKey()).Text() + ".";
+    if (Application().MessageBox(Handle(), question, "Update", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     const std::string previous = lblUpdate->Caption();
     EnableButtons(false);
     ShowOutcome(RestorePreviousReference(programDir_, DatabaseKey()), kUndoneText, kNotUpdatedText, previous);
@@ -113,8 +116,15 @@ void TUpdateForm::EnableButtons(bool enabled) {
     btnUndo->SetEnabled(enabled && HasPreviousReference(programDir_));
 }
 
-void TUpdateForm::ShowOutcome(TUpdateOutcome outcome, const char* doneText, const char* failureText,
+void TUpdateForm::ShowOutcome(const TUpdateResult& outcome, const char* doneText, const char* failureText,
                               const std::string& readyText) {
+    if (outcome == TUpdateOutcome::AlreadyInUse) {
+        // Nothing failed and nothing changed: no warning, and no restart.
+        Application().MessageBox(Handle(), OutcomeText(outcome), "Update", MB_OK | MB_ICONINFORMATION);
+        EnableButtons(true);
+        lblUpdate->SetCaption(readyText);
+        return;
+    }
     if (outcome == TUpdateOutcome::Installed) {
         Application().MessageBox(Handle(), doneText, "Update Complete", MB_OK | MB_ICONINFORMATION);
         lblUpdate->SetCaption(doneText);
@@ -136,7 +146,7 @@ void TUpdateForm::Closing() {
     download_->Cancel();
 }
 
-TUpdateOutcome TUpdateForm::WaitForDownload(TReferenceDownload& download) {
+TUpdateResult TUpdateForm::WaitForDownload(TReferenceDownload& download) {
     HANDLE finished = download.Finished();
     for (;;) {
         MSG msg;

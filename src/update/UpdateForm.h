@@ -54,13 +54,14 @@ protected:
 
 private:
     // Success: the done text, "Finish". Failure: the reason under the
-    // failure text, and the dialog ready again with its status text.
-    void ShowOutcome(TUpdateOutcome outcome, const char* doneText, const char* failureText,
+    // failure text, and the dialog ready again with its status text. The
+    // database already in use: said so, and the dialog ready again.
+    void ShowOutcome(const TUpdateResult& outcome, const char* doneText, const char* failureText,
                      const std::string& readyText);
     void EnableButtons(bool enabled);
     // Handles the dialog's messages until the download ended or the dialog
     // was closed; what became of the update.
-    TUpdateOutcome WaitForDownload(TReferenceDownload& download);
+    TUpdateResult WaitForDownload(TReferenceDownload& download);
     TReferenceDownload* download_ = nullptr;  // while one runs
     bool closedWhileDownloading_ = false;
     bool finished_ = false;

@@ -7,10 +7,11 @@
 
 namespace tw {
 
-bool IsUsableReferenceData(std::string_view enciphered, const TCipherKey& key) {
+bool IsUsableReferenceData(std::string_view enciphered, const TCipherKey& key, TDatabaseVersion* version) {
     try {
         ReferenceDatabase db;
         LoadReferenceData(enciphered, key, db);
+        if (version) *version = db.Version;
         return db.SignatureCount() > 0;
     } catch (const std::exception&) {
         return false;  // what cannot be loaded here would not load at the next start

@@ -6,6 +6,7 @@
 // no entry loads no signature, and the program would start with nothing.
 
 #include "refdb/Crypt.h"
+#include "refdb/DatabaseVersion.h"
 
 #include <string_view>
 
@@ -13,7 +14,9 @@ namespace tw {
 
 // True when enciphered, deciphered with key and read by the program's own
 // loader, gives at least one signature a lookup can find (a file, process,
-// registry key or cookie). Empty data is never usable.
-bool IsUsableReferenceData(std::string_view enciphered, const TCipherKey& key);
+// registry key or cookie). Empty data is never usable. version, when
+// given, gets what the database says of its version.
+bool IsUsableReferenceData(std::string_view enciphered, const TCipherKey& key,
+                           TDatabaseVersion* version = nullptr);
 
 }  // namespace tw

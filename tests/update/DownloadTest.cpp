@@ -305,7 +305,7 @@ TEST(Download, InstallsOnlyAProvenWholeUsablePair) {
         const Case& c = cases[i];
         const ProgramDir program;
         const TUpdateOutcome outcome =
-            tw::DownloadReferenceFile(program.Request(server.Url(CasePath(i, kPath)), c.limits));
+            tw::DownloadReferenceFile(program.Request(server.Url(CasePath(i, kPath)), c.limits)).outcome;
         program.Expect(c.name, outcome, c.outcome, good);
     }
     const std::vector<std::string> mirrored = elsewhere.Requests();
@@ -415,7 +415,7 @@ TEST(Download, EndsByItsLimitsWhateverTheServerDoes) {
         const ProgramDir program;
         const DWORD start = GetTickCount();
         const TUpdateOutcome outcome =
-            tw::DownloadReferenceFile(program.Request(server.Url(CasePath(i, kPath)), c.limits));
+            tw::DownloadReferenceFile(program.Request(server.Url(CasePath(i, kPath)), c.limits)).outcome;
         const DWORD took = GetTickCount() - start;
         program.Expect(c.name, outcome, c.outcome, good);
         if (c.endsAtMs) {
@@ -619,7 +619,7 @@ TEST(DownloadThroughProxy, GoesTheWayTheSettingSays) {
         const BrowserProxySetting setting(c.setting);
         const size_t proxiedBefore = proxy.Requests().size(), directBefore = origin.Requests().size();
         const ProgramDir program;
-        const TUpdateOutcome outcome = tw::DownloadReferenceFile(program.Request(c.url, {}, tw::ReadProxySettings()));
+        const TUpdateOutcome outcome = tw::DownloadReferenceFile(program.Request(c.url, {}, tw::ReadProxySettings())).outcome;
         program.Expect(c.name, outcome, c.outcome, good);
         EXPECT_EQ(proxy.Requests().size() - proxiedBefore, c.proxied) << c.name;
         EXPECT_EQ(origin.Requests().size() - directBefore, c.direct) << c.name;
@@ -657,7 +657,7 @@ TEST(Tinyproxy, CarriesTheUpdateUnlessBypassed) {
         const BrowserProxySetting setting(Setting::On(c.server, c.bypass));
         const size_t before = origin.Requests().size();
         const ProgramDir program;
-        const TUpdateOutcome outcome = tw::DownloadReferenceFile(program.Request(c.url, {}, tw::ReadProxySettings()));
+        const TUpdateOutcome outcome = tw::DownloadReferenceFile(program.Request(c.url, {}, tw::ReadProxySettings())).outcome;
         program.Expect(c.name, outcome, TUpdateOutcome::Installed, good);
         const std::vector<std::string> requests = origin.Requests();
         ASSERT_EQ(requests.size() - before, c.via.size()) << c.name;
