@@ -7,10 +7,26 @@
 #include "base/FileIo.h"
 #include "refdb/ReferenceSignature.h"
 #include "refdb/tool/Signing.h"
+#include "update/UpdateOutcome.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace tw {
+// Names the outcome where a case fails.
+inline void PrintTo(TUpdateOutcome outcome, std::ostream* out) {
+    static const char* const kNames[] = {"Installed",  "Unreachable", "CutOff",    "TooSlow",
+                                         "ProxyCredentials", "NotSigned", "NotUsable", "BadVersion",
+                                         "NotNewer",   "AlreadyInUse", "NotWritten", "NoSource", "Cancelled"};
+    const size_t i = static_cast<size_t>(outcome);
+    *out << (i < std::size(kNames) ? kNames[i] : "?");
+}
+inline void PrintTo(const TUpdateResult& result, std::ostream* out) {
+    PrintTo(result.outcome, out);
+    *out << " (offered " << result.offered.Text() << ", in use " << result.inUse.Text() << ")";
+}
+}  // namespace tw
 
 namespace twtest {
 

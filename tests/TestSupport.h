@@ -26,6 +26,11 @@ inline std::string Enciphered(const std::string& plain, const tw::TCipherKey& ke
     return out;
 }
 
+// The [Version] section a release tool writes, for a database's plain text.
+inline std::string VersionSection(unsigned long long number, const char* released = "2026-12-01") {
+    return "[Version]\r\nNumber=" + std::to_string(number) + "\r\nReleased=" + released + "\r\n";
+}
+
 // A fresh folder under the system's temporary folder, removed at the end.
 class TempDir {
 public:

@@ -110,13 +110,15 @@ TUpdateResult CheckReferencePair(std::string_view database, std::string_view sig
 
 namespace {
 
-// The pair's version, and its database's bytes as they are.
-TDatabaseVersion ReadPairVersion(const TReferencePairPaths& pair, const TCipherKey& key, std::string& database) {
+// The pair's version, its database's bytes as they are, and whether it is
+// signed by a key the program knows.
+TDatabaseVersion ReadPairVersion(const TReferencePairPaths& pair, const TCipherKey& key, std::string& database,
+                                 bool& isSigned) {
     std::string signature;
     if (!ReadBounded(pair.database, kMaxReferenceLength, database)) database.clear();
-    if (database.empty() || !ReadBounded(pair.signature, kMaxSignatureFileLength, signature) ||
-        !IsSignedByKnownKey(database, signature))
-        return {};
+    isSigned = !database.empty() && ReadBounded(pair.signature, kMaxSignatureFileLength, signature) &&
+               IsSignedByKnownKey(database, signature);
+    if (!isSigned) return {};
     std::string plain(database.size(), '\0');
     DecipherBuffer(database.data(), database.size(), plain.data(), key, plain.size());
     return ReadDatabaseVersion(plain);
@@ -126,7 +128,8 @@ TDatabaseVersion ReadPairVersion(const TReferencePairPaths& pair, const TCipherK
 
 TDatabaseVersion PairVersion(const TReferencePairPaths& pair, const TCipherKey& key) {
     std::string database;
-    return ReadPairVersion(pair, key, database);
+    bool isSigned = false;
+    return ReadPairVersion(pair, key, database, isSigned);
 }
 
 TUpdateResult InstallCheckedPair(const std::string& programDir, const std::string& database,
@@ -137,10 +140,13 @@ TUpdateResult InstallCheckedPair(const std::string& programDir, const std::strin
     const TFolderLock lock(programDir);
     RecoverReferencePair(programDir);
     std::string inUse;
-    result.inUse = ReadPairVersion(CurrentPair(programDir), key, inUse);
+    bool inUseSigned = false;
+    result.inUse = ReadPairVersion(CurrentPair(programDir), key, inUse, inUseSigned);
+    // A database in use that no known key signed (or none at all) says
+    // nothing of how new it is: any signed one is better than it.
     if (inUse == database)
         result.outcome = TUpdateOutcome::AlreadyInUse;
-    else if (way == TInstallWay::NewerOnly && offered.Rank() <= result.inUse.Rank())
+    else if (way == TInstallWay::NewerOnly && inUseSigned && offered.Rank() <= result.inUse.Rank())
         result.outcome = TUpdateOutcome::NotNewer;
     else if (!InstallReferencePair(programDir, database, signature))
         result.outcome = TUpdateOutcome::NotWritten;

@@ -53,8 +53,9 @@ enum class TInstallWay { NewerOnly, Back };
 
 // Puts a checked pair (offered: the version CheckReferencePair read) in
 // place of programDir's pair: NewerOnly, only when its number is greater
-// than the pair in force's (NotNewer otherwise); either way not when it is
-// the very database in force (AlreadyInUse). Compared and moved under the
+// than the pair in force's (NotNewer otherwise), unless that pair is not
+// signed by a known key or missing; either way not when it is the very
+// database in force (AlreadyInUse). Compared and moved under the
 // folder's lock, so no other install comes between the two. A refusal
 // leaves the pair in force byte for byte.
 TUpdateResult InstallCheckedPair(const std::string& programDir, const std::string& database,

@@ -2,8 +2,10 @@
 // hover, resizing, the database texts and the order of start-up.
 #include "UiTestSupport.h"
 
+#include "SigningSupport.h"
 #include "app/SplashForm.h"
 #include "base/Failure.h"
+#include "base/Locale.h"
 #include "update/UpdateForm.h"
 #include "win/ProgramDir.h"
 
@@ -167,11 +169,13 @@ TEST_F(MainFormTest, SampleDatabase) {
     EXPECT_EQ(f.StatusPage->lblFileStatus->Caption(), "Remember to update regularly.");
     EXPECT_EQ(f.StatusPage->lblFileStatus->Color(), tw::clGreen);
     const std::vector<std::string> lines = f.DetailsPage->DetailsMemo->Lines();
-    ASSERT_EQ(lines.size(), 12u);
+    ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[3], "File location: " + program.Dir() + "Reference.dat");
     EXPECT_EQ(lines[4], "Signature: signed by a known key");
-    EXPECT_EQ(lines[6], "Total spyware signatures: 1");
-    EXPECT_EQ(lines[9], "Total signatures: 4");
+    EXPECT_EQ(lines[5].rfind("Version: ", 0), 0u) << "the build's sample carries a version";
+    EXPECT_EQ(lines[6].rfind("Released: ", 0), 0u);
+    EXPECT_EQ(lines[8], "Total spyware signatures: 1");
+    EXPECT_EQ(lines[11], "Total signatures: 4");
     ASSERT_EQ(f.Database().FileTable.Count(), 1u);
     EXPECT_EQ(f.Database().FileTable.Keys[0], "TESTPEST.EXE");
 }
@@ -189,6 +193,43 @@ TEST_F(MainFormTest, AnUnsignedDatabaseLoadsAndSaysSo) {
     const std::vector<std::string> lines = f.DetailsPage->DetailsMemo->Lines();
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[4], "Signature: not signed by a known key");
+}
+
+// The Status page shows what the database says of its version; past 14
+// days its reminder says how old it is, in the warning colour. The release
+// dates are reckoned back from today.
+TEST_F(MainFormTest, TheStatusPageShowsTheDatabasesVersionAndAge) {
+    const tw::CivilTime now = tw::DecodeDateTime(tw::NowDateTime());
+    const auto daysAgo = [&](int days) {
+        return tw::DecodeDateTime(tw::EncodeDateTime({now.year, now.month, now.day, 0, 0, 0, 0}) - days);
+    };
+    struct Case {
+        const char* name;
+        int daysOld;  // < 0: no [Version]
+        std::string fileStatus;
+        COLORREF color;
+    } cases[] = {
+        {"released today", 0, "Remember to update regularly.", tw::clGreen},
+        {"14 days old", 14, "Remember to update regularly.", tw::clGreen},
+        {"15 days old", 15, "The reference data file is 15 days old. Please update it.", tw::clWarning},
+        {"no version", -1, "Remember to update regularly.", tw::clGreen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tw::CivilTime day = daysAgo(c.daysOld < 0 ? 0 : c.daysOld);
+        const tw::TReleaseDate released{day.year, day.month, day.day};
+        const std::string database =
+            Enciphered((c.daysOld < 0 ? std::string() : VersionSection(77, tw::FormatReleaseDate(released).c_str())) +
+                           "[Files]\r\na.exe=A\r\n",
+                       tw::DatabaseKey());
+        WriteFile(program.Path("Reference.dat"), database);
+        WriteFile(program.Path("Reference.dat.sig"), SignatureOf(database));
+        TMainForm& f = Make();
+        EXPECT_EQ(f.StatusPage->lblFileStatus->Caption(), c.fileStatus);
+        EXPECT_EQ(f.StatusPage->lblFileStatus->Color(), c.color);
+        EXPECT_EQ(f.StatusPage->lblDatabaseVersion->Caption(),
+                  c.daysOld < 0 ? std::string("None") : "77, released " + tw::ReleaseDateText(released));
+    }
 }
 
 TEST_F(MainFormTest, StartupOrder) {

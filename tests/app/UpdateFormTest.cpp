@@ -158,41 +158,59 @@ TEST_F(UpdateFormTest, ClosingDuringASlowDownloadCancelsIt) {
 }
 
 // For a machine without a network: a file the user picks, with its
-// signature beside it, checked as a download is.
-TEST_F(UpdateFormTest, FromAFileOnlyWithASignatureThatVerifies) {
-    const std::string data = Enciphered("[Files]\r\nfile.exe=From a file\r\n", tw::DatabaseKey());
+// signature beside it, checked as a download is, and taken only when it is
+// newer than the database in use.
+TEST_F(UpdateFormTest, FromAFileOnlyWhenSignedAndNewer) {
+    const std::string inUse = Enciphered(VersionSection(10) + "[Files]\r\nold.exe=In use\r\n", tw::DatabaseKey());
+    const std::string data = Enciphered(VersionSection(11) + "[Files]\r\nfile.exe=From a file\r\n", tw::DatabaseKey());
+    const std::string older = Enciphered(VersionSection(9) + "[Files]\r\nolder.exe=Older\r\n", tw::DatabaseKey());
     TempDir source;
-    WriteFile(source.Path("genuine.dat"), data);
-    WriteFile(source.Path("genuine.dat.sig"), SignatureOf(data));
-    WriteFile(source.Path("unsigned.dat"), data);
-    WriteFile(source.Path("stranger.dat"), data);
-    WriteFile(source.Path("stranger.dat.sig"), SignatureOf(data, kUnknownKey));
+    const auto place = [&](const char* name, const std::string& database, const std::string& signature) {
+        WriteFile(source.Path(name), database);
+        if (!signature.empty()) WriteFile(source.Path(std::string(name) + ".sig"), signature);
+    };
+    place("genuine.dat", data, SignatureOf(data));
+    place("unsigned.dat", data, "");
+    place("stranger.dat", data, SignatureOf(data, kUnknownKey));
+    place("older.dat", older, SignatureOf(older));
+    place("in-use.dat", inUse, SignatureOf(inUse));
+    const std::string dec1 = tw::ReleaseDateText({2026, 12, 1});
+    const std::string notUpdated = "The reference data file has NOT been updated.\n\n";
     struct Case {
         const char* name;
         tw::TUpdateOutcome outcome;
+        std::string says;
     } cases[] = {
-        {"unsigned.dat", tw::TUpdateOutcome::NoSource},
-        {"stranger.dat", tw::TUpdateOutcome::NotSigned},
-        {"genuine.dat", tw::TUpdateOutcome::Installed},
+        {"unsigned.dat", tw::TUpdateOutcome::NoSource, notUpdated + tw::OutcomeText(tw::TUpdateOutcome::NoSource)},
+        {"stranger.dat", tw::TUpdateOutcome::NotSigned, notUpdated + tw::OutcomeText(tw::TUpdateOutcome::NotSigned)},
+        {"older.dat", tw::TUpdateOutcome::NotNewer,
+         notUpdated + "The new database (version 9, released " + dec1 + ") is older than the one in use (version 10, "
+                      "released " + dec1 + "), and it was not installed."},
+        {"in-use.dat", tw::TUpdateOutcome::AlreadyInUse,
+         "The database offered is already the one in use (version 10, released " + dec1 + "). Nothing was changed."},
+        {"genuine.dat", tw::TUpdateOutcome::Installed, kDone},
     };
-    WriteFile(program.Path("Reference.dat"), "old");
+    ASSERT_TRUE(tw::InstallReferencePair(program.Dir(), inUse, SignatureOf(inUse)));
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         dialogs.boxes.clear();
         auto f = Open("127.0.0.1:1");
         dialogs.openFile = [&] { return std::optional<std::string>(source.Path(c.name)); };
         f->btnFromFile->Click();
-        ASSERT_EQ(dialogs.boxes.size(), 1u) << c.name;
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, c.says);
         if (c.outcome == tw::TUpdateOutcome::Installed) {
-            EXPECT_EQ(dialogs.boxes[0].text, kDone);
             EXPECT_EQ(f->btnUpdate->Caption(), "Finish");
             EXPECT_EQ(ReadFile(program.Path("Reference.dat")), data);
             EXPECT_EQ(ReadFile(program.Path("Reference.dat.sig")), SignatureOf(data));
         } else {
-            EXPECT_EQ(dialogs.boxes[0].text,
-                      "The reference data file has NOT been updated.\n\n" + std::string(tw::OutcomeText(c.outcome)))
-                << c.name;
+            // The database in use is no failure: said, not warned of.
+            EXPECT_EQ(dialogs.boxes[0].caption, c.outcome == tw::TUpdateOutcome::AlreadyInUse ? "Update" : "Warning");
+            EXPECT_TRUE(dialogs.boxes[0].flags &
+                        (c.outcome == tw::TUpdateOutcome::AlreadyInUse ? MB_ICONINFORMATION : MB_ICONWARNING));
             ExpectReady(*f);
-            EXPECT_EQ(ReadFile(program.Path("Reference.dat")), "old") << c.name;
+            EXPECT_EQ(ReadFile(program.Path("Reference.dat")), inUse);
+            EXPECT_EQ(ReadFile(program.Path("Reference.dat.sig")), SignatureOf(inUse));
         }
     }
     // Cancelled: nothing happens.
@@ -202,11 +220,14 @@ TEST_F(UpdateFormTest, FromAFileOnlyWithASignatureThatVerifies) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-// The way back: the pair an update replaced, put back after a question,
-// checked again; the pair in force is kept in its turn.
+// The way back: the pair an update replaced, put back after a question
+// that names both, checked again; the pair in force is kept in its turn.
+// It is the one way to an older database.
 TEST_F(UpdateFormTest, UndoUpdatePutsBackTheReplacedPair) {
-    const std::string first = Enciphered("[Files]\r\nfirst.exe=First\r\n", tw::DatabaseKey());
-    const std::string second = Enciphered("[Files]\r\nsecond.exe=Second\r\n", tw::DatabaseKey());
+    const std::string first =
+        Enciphered(VersionSection(1, "2026-11-01") + "[Files]\r\nfirst.exe=First\r\n", tw::DatabaseKey());
+    const std::string second =
+        Enciphered(VersionSection(2, "2026-12-01") + "[Files]\r\nsecond.exe=Second\r\n", tw::DatabaseKey());
     ASSERT_TRUE(tw::InstallReferencePair(program.Dir(), first, SignatureOf(first)));
     EXPECT_FALSE(Open("127.0.0.1:1")->btnUndo->Enabled()) << "nothing kept yet";
     ASSERT_TRUE(tw::InstallReferencePair(program.Dir(), second, SignatureOf(second)));
@@ -217,6 +238,10 @@ TEST_F(UpdateFormTest, UndoUpdatePutsBackTheReplacedPair) {
     f->btnUndo->Click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, "Update");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Go back to the reference data file in use before the last update?\n\nIn use now: version 2, released " +
+                  tw::ReleaseDateText({2026, 12, 1}) + ".\nBefore the last update: version 1, released " +
+                  tw::ReleaseDateText({2026, 11, 1}) + ".");
     EXPECT_TRUE(dialogs.boxes[0].flags & MB_ICONQUESTION);
     EXPECT_EQ(ReadFile(program.Path("Reference.dat")), second) << "No keeps the pair in force";
 

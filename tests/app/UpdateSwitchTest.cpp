@@ -5,6 +5,7 @@
 // at every start finds the old pair or the new pair, whole, with the pair
 // before it kept as the way back.
 #include "RealProgram.h"
+#include "Console.h"
 #include "SigningSupport.h"
 
 #include "base/FileIo.h"
@@ -24,9 +25,10 @@ struct Pair {
 };
 
 // A database of some megabytes, so that its install takes long enough to
-// be cut at many points, signed by the development key.
-Pair SignedDatabase(const std::string& marker) {
-    std::string plain = "[Files]\r\n";
+// be cut at many points, of the given version (0: none), signed by the
+// development key.
+Pair SignedDatabase(const std::string& marker, unsigned long long number) {
+    std::string plain = (number ? VersionSection(number) : std::string()) + "[Files]\r\n";
     for (int i = 0; plain.size() < 6u * 1024 * 1024; ++i)
         plain += marker + std::to_string(i) + ".exe=Pest " + marker + " number " + std::to_string(i) + "\r\n";
     const std::string database = Enciphered(plain, tw::DatabaseKey());
@@ -40,9 +42,9 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_TRUE(InstallProgram(program));
-        older = SignedDatabase("Older");
-        old = SignedDatabase("Old");
-        fresh = SignedDatabase("Fresh");
+        older = SignedDatabase("Older", 2026110100);
+        old = SignedDatabase("Old", 2026120100);
+        fresh = SignedDatabase("Fresh", 2026121900);
         WriteFile(source.Path("fresh.dat"), fresh.database);
         WriteFile(source.Path("fresh.dat.sig"), fresh.signature);
     }
@@ -125,27 +127,58 @@ TEST_F(UpdateKill, TheOldPairOrTheNewPairWhole) {
 
 TEST_F(UpdateKill, SwitchesTellHowItWentInTheirExitCode) {
     Reset();
-    WriteFile(source.Path("forged.dat"), fresh.database + "x");
-    WriteFile(source.Path("forged.dat.sig"), fresh.signature);
+    const auto place = [&](const char* name, const Pair& pair) {
+        WriteFile(source.Path(name), pair.database);
+        WriteFile(source.Path(std::string(name) + ".sig"), pair.signature);
+        return "/update \"" + source.Path(name) + "\"";
+    };
+    const std::string forged = place("forged.dat", {fresh.database + "x", fresh.signature});
+    const std::string olderFile = place("older.dat", older);
+    const std::string inUse = place("in-use.dat", old);
+    const Pair plain = SignedDatabase("Plain", 0);
+    const std::string unversioned = place("plain.dat", plain);
+    const std::string unreadable =
+        place("unreadable.dat", [] {
+            const std::string database =
+                Enciphered("[Version]\r\nNumber=2026122000\r\n[Files]\r\na.exe=A\r\n", tw::DatabaseKey());
+            return Pair{database, SignatureOf(database)};
+        }());
+    const std::string dec1 = tw::ReleaseDateText({2026, 12, 1}), nov1 = tw::ReleaseDateText({2026, 11, 1});
+    const std::string notUpdated = "Tarnwick: the reference data file has NOT been updated. ";
     struct Case {
         const char* name;
         std::string arguments;
         DWORD exitCode;
         const Pair* current;  // the pair in force after it
+        std::string says;     // the console line starts so
     } cases[] = {
-        {"an unknown switch", "/scan-everything", 2, &old},
-        {"two files", "/update a.dat b.dat", 2, &old},
-        {"a file that is not there", "/update \"" + source.Path("missing.dat") + "\"", 1, &old},
-        {"a forged file", "/update \"" + source.Path("forged.dat") + "\"", 1, &old},
-        {"a genuine file", Arguments(), 0, &fresh},
-        {"the way back", "/previous", 0, &old},
-        {"and back again", "/PREVIOUS", 0, &fresh},
+        {"an unknown switch", "/scan-everything", 2, &old, "Tarnwick: unknown switch"},
+        {"two files", "/update a.dat b.dat", 2, &old, "Tarnwick: /update takes at most one file"},
+        {"a file that is not there", "/update \"" + source.Path("missing.dat") + "\"", 1, &old,
+         notUpdated + "The database or its signature file (.sig) could not be read."},
+        {"a forged file", forged, 1, &old, notUpdated + "The new database is not signed by a known key"},
+        {"an older genuine file", olderFile, 1, &old,
+         notUpdated + "The new database (version 2026110100, released " + nov1 +
+             ") is older than the one in use (version 2026120100, released " + dec1 + "), and it was not installed."},
+        {"the file in use", inUse, 3, &old,
+         "Tarnwick: The database offered is already the one in use (version 2026120100, released " + dec1 +
+             "). Nothing was changed."},
+        {"an unversioned file", unversioned, 1, &old, notUpdated + "The new database carries no version"},
+        {"a version that cannot be read", unreadable, 1, &old,
+         notUpdated + "The new database's version cannot be read ([Version] has no Released=)"},
+        {"a newer genuine file", Arguments(), 0, &fresh,
+         "The reference data file has been updated successfully. In use now: version 2026121900"},
+        {"the way back", "/previous", 0, &old,
+         "The reference data file kept from before is in force again. In use now: version 2026120100"},
+        {"and back again", "/PREVIOUS", 0, &fresh, "The reference data file kept from before is in force again."},
     };
     for (const Case& c : cases) {
-        Program run(program, c.arguments);
-        ASSERT_TRUE(run.started) << c.name;
-        EXPECT_EQ(run.ExitCode(), c.exitCode) << c.name;
-        EXPECT_EQ(Read(tw::CurrentPair(program.Dir())), *c.current) << c.name;
+        SCOPED_TRACE(c.name);
+        const TSaid run = RunSaying("\"" + program.Path("Tarnwick.exe") + "\" " + c.arguments, program.Dir(),
+                                    source.Path("said.txt"), 120000);
+        EXPECT_EQ(run.code, c.exitCode);
+        EXPECT_EQ(run.said.rfind(c.says, 0), 0u) << run.said;
+        EXPECT_EQ(Read(tw::CurrentPair(program.Dir())), *c.current);
     }
 }
 
@@ -154,11 +187,9 @@ TEST_F(UpdateKill, SwitchesTellHowItWentInTheirExitCode) {
 // pair, the old or the new, never the moment between them, and the update
 // is never kept from moving the pair by a scan reading it.
 TEST_F(UpdateKill, ScansBesideAnUpdateReadAWholePair) {
-    const Pair a = SignedDatabase("Alpha"), b = SignedDatabase("Beta");
+    const Pair a = SignedDatabase("Alpha", 2026121901), b = SignedDatabase("Beta", 2026121900);
     WriteFile(source.Path("a.dat"), a.database);
     WriteFile(source.Path("a.dat.sig"), a.signature);
-    WriteFile(source.Path("b.dat"), b.database);
-    WriteFile(source.Path("b.dat.sig"), b.signature);
     WriteFile(tw::CurrentPair(program.Dir()).database, b.database);
     WriteFile(tw::CurrentPair(program.Dir()).signature, b.signature);
     long long whole = 0;
@@ -173,7 +204,9 @@ TEST_F(UpdateKill, ScansBesideAnUpdateReadAWholePair) {
     std::mt19937 rng(seed);
     int failed = 0;
     for (int round = 0; round < kRounds; ++round) {
-        Program update(program, std::string("/update \"") + source.Path(round % 2 ? "a.dat" : "b.dat") + "\"");
+        // Back and forth between the two: the way back takes the same way
+        // into place as every update, and an update only goes forward.
+        Program update(program, "/previous");
         Sleep(std::uniform_int_distribution<DWORD>(0, static_cast<DWORD>(whole))(rng));
         Program scans[] = {Program(program, "/scan"), Program(program, "/scan")};
         const DWORD updated = update.ExitCode();

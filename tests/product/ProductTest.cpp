@@ -167,7 +167,7 @@ protected:
         // builds' pests by their checksums.
         pest = builds[1].bin + "TestPest.exe";
         otherPest = builds[0].bin + "TestPest.exe";
-        database = DatabaseOf("");
+        database = DatabaseOf("", 2026120100);
         windows = tw::WindowsFolder();
         const auto cookies = tw::SpecialFolderPath(CSIDL_COOKIES);
         ASSERT_TRUE(cookies) << "no cookie folder";
@@ -181,10 +181,10 @@ protected:
         PrintTable();
     }
 
-    // An enciphered, signed database of the sample's signatures, the
-    // checksums of both builds' pests and extra [Files] lines.
-    std::string DatabaseOf(const std::string& moreFiles) const {
-        const std::string plain = "[Files]\r\nTestPest.exe=" + std::string(kPestDescription) + "\r\n" + moreFiles +
+    // An enciphered, signed database of the given version: the sample's
+    // signatures, the checksums of both builds' pests and extra [Files] lines.
+    std::string DatabaseOf(const std::string& moreFiles, unsigned long long number) const {
+        const std::string plain = VersionSection(number) + "[Files]\r\nTestPest.exe=" + std::string(kPestDescription) + "\r\n" + moreFiles +
                                   "\r\n[Checksums]\r\nTestPest.exe=" + tw::FileMd5(pest) + " " +
                                   tw::FileMd5(otherPest) +
                                   "\r\n\r\n[OtherKill]\r\nTestPest.exe=Tarnwick Test Pest process\r\n\r\n"
@@ -381,7 +381,7 @@ TEST_F(ProductTest, BothBuildsDoTheSameOnTheSameSystem) {
                                {"/update, no server reachable", {}},
                                {"/scan /bogus", {}},
                                {"/scan, no database", {}}};
-    const std::string newer = DatabaseOf("Newer.exe=A signature added since\r\n");
+    const std::string newer = DatabaseOf("Newer.exe=A signature added since\r\n", 2026121900);
     for (const Build& build : builds) {
         SCOPED_TRACE(build.name);
         const std::unique_ptr<TempDir> folder = Install(build);

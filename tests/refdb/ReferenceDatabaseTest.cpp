@@ -244,18 +244,70 @@ TEST_F(LoadFromFile, LoadsAndRemovesTheDecipheredCopy) {
         EXPECT_EQ(report.fileStatus, c.signedByKnownKey ? "Remember to update regularly."
                                                         : "The reference data file is not signed by a known key.");
         EXPECT_EQ(report.statusOk, c.signedByKnownKey);
-        ASSERT_EQ(report.details.size(), 12u);
+        ASSERT_EQ(report.details.size(), 13u);
         EXPECT_EQ(report.details[0].rfind("Database loaded at: ", 0), 0u);
         EXPECT_EQ(report.details[1], std::string(47, '-'));
         const Lines rest(report.details.begin() + 2, report.details.end());
         EXPECT_EQ(rest, (Lines{"", "File location: " + program.Dir() + "Reference.dat",
                                c.signedByKnownKey ? "Signature: signed by a known key"
                                                   : "Signature: not signed by a known key",
-                               "", "Total spyware signatures: 2", "Total process signatures: 2",
+                               "Version: none", "", "Total spyware signatures: 2", "Total process signatures: 2",
                                "Total registry signatures: 1", "Total signatures: 5", "",
                                "Total size: " + std::to_string(plain.size()) + " bytes"}));
         EXPECT_EQ(Strings(db.FileTable.Keys), (Lines{"A.EXE", "B.EXE"}));
         EXPECT_EQ(TempFiles(), 0u);
+    }
+}
+
+// The version and the release date come from the database's own bytes;
+// the reminder turns into the age once it is past 14 days, but never hides
+// that the file is not signed.
+TEST_F(LoadFromFile, TheVersionAndItsAgeAreShown) {
+    const double dec20 = tw::EncodeDateTime({2026, 12, 20, 10, 0, 0, 0});
+    const std::string remember = "Remember to update regularly.";
+    const std::string released = "Released: " + tw::ReleaseDateText({2026, 12, 20});
+    struct Case {
+        const char* name;
+        std::string version;  // the [Version] section
+        bool isSigned;
+        int daysLater;        // today, after 2026-12-20
+        std::string fileStatus;
+        bool statusOk, statusWarning;
+        Lines versionLines;   // in Details, after the signature's line
+    } cases[] = {
+        {"released today", "[Version]\r\nNumber=12\r\nReleased=2026-12-20\r\n", true, 0, remember, true, false,
+         {"Version: 12", released + " (0 days ago)"}},
+        {"14 days old", "[Version]\r\nNumber=12\r\nReleased=2026-12-20\r\n", true, 14, remember, true, false,
+         {"Version: 12", released + " (14 days ago)"}},
+        {"15 days old", "[Version]\r\nNumber=12\r\nReleased=2026-12-20\r\n", true, 15,
+         "The reference data file is 15 days old. Please update it.", true, true,
+         {"Version: 12", released + " (15 days ago)"}},
+        {"old and not signed", "[Version]\r\nNumber=12\r\nReleased=2026-12-20\r\n", false, 30,
+         "The reference data file is not signed by a known key.", false, false,
+         {"Version: 12", released + " (30 days ago)"}},
+        {"no version", "", true, 400, remember, true, false, {"Version: none"}},
+        {"a version that cannot be read", "[Version]\r\nNumber=12\r\n", true, 400, remember, true, false,
+         {"Version: cannot be read: [Version] has no Released="}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteDatabase(c.version + "[Files]\r\na.exe=A\r\n", kKey);
+        if (c.isSigned)
+            twtest::WriteFile(program.Path("Reference.dat.sig"),
+                              twtest::SignatureOf(twtest::ReadFile(program.Path("Reference.dat"))));
+        else
+            std::remove(program.Path("Reference.dat.sig").c_str());
+        db = tw::ReferenceDatabase();
+        report = tw::LoadReport();
+        tw::LoadReferenceDatabase(program.Dir(), kKey, db, report, {}, dec20 + c.daysLater);
+        EXPECT_EQ(report.fileStatus, c.fileStatus);
+        EXPECT_EQ(report.statusOk, c.statusOk);
+        EXPECT_EQ(report.statusWarning, c.statusWarning);
+        EXPECT_EQ(report.version.Rank(), c.versionLines.size() == 2 ? 12u : 0u);
+        ASSERT_GE(report.details.size(), 6u + c.versionLines.size());
+        EXPECT_EQ(Lines(report.details.begin() + 5, report.details.begin() + 5 + c.versionLines.size()),
+                  c.versionLines);
+        EXPECT_EQ(report.details[5 + c.versionLines.size()], "");
     }
 }
 
@@ -277,7 +329,7 @@ TEST_F(LoadFromFile, OtherKeyLoadsNothingWithoutComplaint) {
     WriteDatabase("[Files]\r\na.exe=A\r\n", {1, 2, 3});
     tw::LoadReferenceDatabase(program.Dir(), kKey, db, report);
     EXPECT_EQ(report.refStatus, "Startup complete.");
-    EXPECT_EQ(report.details[6], "Total spyware signatures: 0");
+    EXPECT_EQ(report.details[7], "Total spyware signatures: 0");
     EXPECT_EQ(TempFiles(), 0u);
 }
 

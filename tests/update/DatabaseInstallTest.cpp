@@ -19,9 +19,12 @@ struct Pair {
     bool operator==(const Pair& o) const { return database == o.database && signature == o.signature; }
 };
 
-// A loadable database, signed by the given key.
-Pair Signed(const std::string& marker, const char* keyName = twtest::kDevelopmentKey) {
-    const std::string database = twtest::Enciphered("[Files]\r\n" + marker + ".exe=" + marker + "\r\n", kKey);
+// A loadable database of the given version (0: none), signed by the given key.
+Pair Signed(const std::string& marker, uint64_t number = 0, const char* keyName = twtest::kDevelopmentKey) {
+    const std::string version =
+        number ? "[Version]\r\nNumber=" + std::to_string(number) + "\r\nReleased=2026-12-01\r\n" : "";
+    const std::string database =
+        twtest::Enciphered(version + "[Files]\r\n" + marker + ".exe=" + marker + "\r\n", kKey);
     return {database, twtest::SignatureOf(database, keyName)};
 }
 
@@ -58,38 +61,109 @@ TEST_F(DatabaseInstall, AnInstallKeepsThePairItReplacesAndTheWayBackSwapsThem) {
     EXPECT_EQ(Previous(), second) << "a second way back returns to the newer pair";
 }
 
-TEST_F(DatabaseInstall, AFileIsInstalledOnlyWithASignatureThatVerifies) {
-    const Pair old = Signed("Old"), good = Signed("Good"), stranger = Signed("Stranger", twtest::kUnknownKey);
-    const std::string empty = twtest::Enciphered("[Files]\r\n", kKey);
+// What comes by the network or from a file goes in only when it is
+// signed, loads, and is newer than the database in use: a genuine but
+// older database (served by whoever answers for the server) cannot take
+// back the signatures added since.
+TEST_F(DatabaseInstall, AFileIsInstalledOnlyWhenSignedAndNewer) {
+    const Pair old = Signed("Old", 10), good = Signed("Good", 11), stranger = Signed("Stranger", 12, twtest::kUnknownKey);
+    const Pair unversioned = Signed("Plain"), unversionedToo = Signed("PlainToo");
+    const std::string empty = twtest::Enciphered("[Version]\r\nNumber=12\r\nReleased=2026-12-01\r\n[Files]\r\n", kKey);
     const Pair unloadable{empty, twtest::SignatureOf(empty)};
+    const std::string badText =
+        twtest::Enciphered("[Version]\r\nNumber=12\r\nReleased=2026-12-32\r\n[Files]\r\nBad.exe=Bad\r\n", kKey);
+    const Pair badVersion{badText, twtest::SignatureOf(badText)};
+    const Pair handCopied{Signed("Copied", 99).database, "(none)"};  // its number proves nothing unsigned
+    const std::string dec1 = tw::ReleaseDateText({2026, 12, 1});
     struct Case {
         const char* name;
+        Pair inUse;
         std::string database;
         std::string signature;  // "(none)": no .sig beside the file
         tw::TUpdateOutcome outcome;
+        std::string says;       // what the user reads of it
     } cases[] = {
-        {"genuine", good.database, good.signature, tw::TUpdateOutcome::Installed},
-        {"no signature file", good.database, "(none)", tw::TUpdateOutcome::NoSource},
-        {"signed by a key the program does not know", stranger.database, stranger.signature,
-         tw::TUpdateOutcome::NotSigned},
-        {"another database's signature", stranger.database, good.signature, tw::TUpdateOutcome::NotSigned},
-        {"garbage signature", good.database, "garbage", tw::TUpdateOutcome::NotSigned},
-        {"signed but loads nothing", unloadable.database, unloadable.signature, tw::TUpdateOutcome::NotUsable},
+        {"newer", old, good.database, good.signature, tw::TUpdateOutcome::Installed, ""},
+        {"no signature file", old, good.database, "(none)", tw::TUpdateOutcome::NoSource, ""},
+        {"signed by a key the program does not know", old, stranger.database, stranger.signature,
+         tw::TUpdateOutcome::NotSigned, ""},
+        {"another database's signature", old, stranger.database, good.signature, tw::TUpdateOutcome::NotSigned, ""},
+        {"garbage signature", old, good.database, "garbage", tw::TUpdateOutcome::NotSigned, ""},
+        {"signed but loads nothing", old, unloadable.database, unloadable.signature, tw::TUpdateOutcome::NotUsable,
+         ""},
+        {"older", good, old.database, old.signature, tw::TUpdateOutcome::NotNewer,
+         "The new database (version 10, released " + dec1 + ") is older than the one in use (version 11, released " +
+             dec1 + "), and it was not installed."},
+        {"the very one in use", old, old.database, old.signature, tw::TUpdateOutcome::AlreadyInUse,
+         "The database offered is already the one in use (version 10, released " + dec1 + "). Nothing was changed."},
+        {"the number in use, other content", old, Signed("Twin", 10).database, Signed("Twin", 10).signature,
+         tw::TUpdateOutcome::NotNewer, "has the number of the one in use but not its content"},
+        {"unversioned over versioned", old, unversioned.database, unversioned.signature,
+         tw::TUpdateOutcome::NotNewer,
+         "The new database carries no version, so it is older than the one in use (version 10, released " + dec1 +
+             "), and it was not installed."},
+        {"unversioned over unversioned", unversioned, unversionedToo.database, unversionedToo.signature,
+         tw::TUpdateOutcome::NotNewer, "cannot be told newer"},
+        {"the first versioned over an unversioned", unversioned, old.database, old.signature,
+         tw::TUpdateOutcome::Installed, ""},
+        {"over a higher number not signed", handCopied, old.database, old.signature, tw::TUpdateOutcome::Installed,
+         ""},
+        {"unversioned over a database not signed", handCopied, unversioned.database, unversioned.signature,
+         tw::TUpdateOutcome::Installed, ""},
+        {"unversioned where there is none", Pair{"(none)", "(none)"}, unversioned.database, unversioned.signature,
+         tw::TUpdateOutcome::Installed, ""},
+        {"a version that cannot be read", unversioned, badVersion.database, badVersion.signature,
+         tw::TUpdateOutcome::BadVersion,
+         "The new database's version cannot be read (Released=2026-12-32 is not a date written YYYY-MM-DD), and it "
+         "was not installed."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         twtest::TempDir program, source;
-        Write(tw::CurrentPair(program.Dir()), old);
+        if (c.inUse.database != "(none)") twtest::WriteFile(tw::CurrentPair(program.Dir()).database, c.inUse.database);
+        if (c.inUse.signature != "(none)") twtest::WriteFile(tw::CurrentPair(program.Dir()).signature, c.inUse.signature);
         twtest::WriteFile(source.Path("picked.dat"), c.database);
         if (c.signature != "(none)") twtest::WriteFile(source.Path("picked.dat.sig"), c.signature);
-        EXPECT_EQ(tw::InstallReferenceFile(program.Dir(), source.Path("picked.dat"), kKey), c.outcome) << c.name;
+        const tw::TUpdateResult result = tw::InstallReferenceFile(program.Dir(), source.Path("picked.dat"), kKey);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_NE(tw::OutcomeText(result).find(c.says), std::string::npos) << tw::OutcomeText(result);
         const Pair now = Read(tw::CurrentPair(program.Dir()));
         if (c.outcome == tw::TUpdateOutcome::Installed) {
-            EXPECT_EQ(now, good) << c.name;
-            EXPECT_EQ(Read(tw::PreviousPair(program.Dir())), old) << c.name;
+            EXPECT_EQ(now, (Pair{c.database, c.signature}));
+            EXPECT_EQ(Read(tw::PreviousPair(program.Dir())), c.inUse);
         } else {
-            EXPECT_EQ(now, old) << c.name << ": a refusal leaves the pair byte for byte";
-            EXPECT_EQ(twtest::Entries(program), 2u) << c.name << ": and nothing beside it";
+            EXPECT_EQ(now, c.inUse) << "a refusal leaves the pair byte for byte";
+            EXPECT_EQ(twtest::Entries(program), c.inUse.signature == "(none)" ? 1u : 2u) << "and nothing beside it";
         }
+    }
+}
+
+// Only the user's own way back goes to an older database; it still checks
+// the kept pair as every way does.
+TEST_F(DatabaseInstall, TheWayBackGoesToAnOlderDatabase) {
+    const Pair newer = Signed("Newer", 11), older = Signed("Older", 10), unversioned = Signed("Plain");
+    const std::string badText =
+        twtest::Enciphered("[Version]\r\nNumber=x\r\nReleased=2026-12-01\r\n[Files]\r\nBad.exe=Bad\r\n", kKey);
+    const Pair badVersion{badText, twtest::SignatureOf(badText)};
+    struct Case {
+        const char* name;
+        Pair kept;
+        tw::TUpdateOutcome outcome;
+    } cases[] = {
+        {"older", older, tw::TUpdateOutcome::Installed},
+        {"unversioned", unversioned, tw::TUpdateOutcome::Installed},
+        {"the very one in use", newer, tw::TUpdateOutcome::AlreadyInUse},
+        {"a version that cannot be read", badVersion, tw::TUpdateOutcome::BadVersion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        twtest::TempDir program;
+        Write(tw::CurrentPair(program.Dir()), newer);
+        Write(tw::PreviousPair(program.Dir()), c.kept);
+        EXPECT_EQ(tw::RestorePreviousReference(program.Dir(), kKey).outcome, c.outcome);
+        const bool back = c.outcome == tw::TUpdateOutcome::Installed;
+        EXPECT_EQ(Read(tw::CurrentPair(program.Dir())), back ? c.kept : newer);
+        EXPECT_EQ(Read(tw::PreviousPair(program.Dir())), back ? newer : c.kept);
     }
 }
 
@@ -160,7 +234,7 @@ TEST_F(DatabaseInstall, AnInstallCutShortAtAnyStepLeavesTheOldPairOrTheNewOne) {
 // pair in force before it stays (or comes back, where it stepped aside).
 // Such a journal was once rolled forward unchecked.
 TEST_F(DatabaseInstall, AJournalRollsForwardOnlyASignedPair) {
-    const Pair old = Signed("Old"), older = Signed("Older"), forged = Signed("Forged", twtest::kUnknownKey);
+    const Pair old = Signed("Old"), older = Signed("Older"), forged = Signed("Forged", 0, twtest::kUnknownKey);
     const Pair unsignedPair{twtest::Enciphered("[Files]\r\nForged.exe=Forged\r\n", kKey), "not a signature"};
     struct Case {
         const char* name;

@@ -15,15 +15,6 @@
 #include <string>
 #include <vector>
 
-namespace tw {
-// Names the outcome where a case fails.
-void PrintTo(TUpdateOutcome outcome, std::ostream* out) {
-    static const char* const kNames[] = {"Installed", "Unreachable", "CutOff",   "TooSlow",  "ProxyCredentials",
-                                         "NotSigned", "NotUsable",   "NotWritten", "NoSource", "Cancelled"};
-    const size_t i = static_cast<size_t>(outcome);
-    *out << (i < std::size(kNames) ? kNames[i] : "?");
-}
-}  // namespace tw
 
 namespace {
 
@@ -36,9 +27,10 @@ const char kPath[] = "/updates/spyware/reference.dat";
 const char kSigPath[] = "/updates/spyware/reference.dat.sig";
 std::string Encipher(const std::string& plain) { return twtest::Enciphered(plain, kKey); }
 
-// Long enough that its first half still holds a section.
-std::string GoodDatabase() {
-    std::string plain = "[Files]\r\nTestPest.exe=Test pest\r\n";
+// Versioned, as a release is; long enough that its first half still holds a section.
+std::string GoodDatabase(uint64_t number = 100, const std::string& marker = "") {
+    std::string plain = (number ? "[Version]\r\nNumber=" + std::to_string(number) + "\r\nReleased=2026-12-01\r\n" : "") +
+                        "[Files]\r\nTestPest" + marker + ".exe=Test pest\r\n";
     for (int i = 0; i < 20; ++i) plain += "Pest" + std::to_string(i) + ".exe=Pest " + std::to_string(i) + "\r\n";
     plain += "[Registry]\r\n{7D3F2A61-5C8B-4E09-A1F6-3B9C0D4E8A27}=Test pest\r\n";
     return Encipher(plain);
@@ -315,6 +307,44 @@ TEST(Download, InstallsOnlyAProvenWholeUsablePair) {
 
 // Both files moved to a mirror under another host name: the pair comes
 // from the mirror, each file after its own redirect.
+// Whoever answers for the server (or a stale mirror) can serve a genuine
+// database from last year: it never takes the place of a newer one.
+TEST(Download, NeverTurnsTheDatabaseBack) {
+    const std::string inUse = GoodDatabase(100), inUseSignature = twtest::SignatureOf(inUse);
+    const std::string badVersion = Encipher("[Version]\r\nNumber=101\r\n[Files]\r\nBad.exe=Bad\r\n");
+    struct Case {
+        const char* name;
+        std::string database;
+        TUpdateOutcome outcome;
+        std::string signature;
+    } cases[] = {
+        {"older", GoodDatabase(99), TUpdateOutcome::NotNewer},
+        {"the very one in use", inUse, TUpdateOutcome::AlreadyInUse},
+        {"unversioned", GoodDatabase(0), TUpdateOutcome::NotNewer},
+        {"a version that cannot be read", badVersion, TUpdateOutcome::BadVersion},
+        {"newer", GoodDatabase(101), TUpdateOutcome::Installed},
+    };
+    LocalHttpServer server;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        cases[i].signature = twtest::SignatureOf(cases[i].database);
+        server.Serve(CasePath(i, kPath), Whole(cases[i].database));
+        server.Serve(CasePath(i, kSigPath), Whole(cases[i].signature));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const ProgramDir program;
+        twtest::WriteFile(program.Database(), inUse);
+        twtest::WriteFile(program.Signature(), inUseSignature);
+        const tw::TUpdateResult result = tw::DownloadReferenceFile(program.Request(server.Url(CasePath(i, kPath))));
+        EXPECT_EQ(result.outcome, c.outcome);
+        const bool installed = c.outcome == TUpdateOutcome::Installed;
+        EXPECT_TRUE(twtest::ReadFile(program.Database()) == (installed ? c.database : inUse));
+        EXPECT_EQ(twtest::ReadFile(program.Signature()), installed ? c.signature : inUseSignature);
+        EXPECT_EQ(Entries(program.dir), installed ? 4u : 2u) << "nothing beside the pair but the kept one";
+    }
+}
+
 TEST(Download, FollowsBothFilesToAMirror) {
     const std::string good = GoodDatabase();
     LocalHttpServer mirror({{"/mirror/reference.dat", Whole(good)},

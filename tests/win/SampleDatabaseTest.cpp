@@ -17,8 +17,9 @@ TEST(SampleDatabase, FindsTheTestPest) {
     tw::LoadReferenceDatabase(bin, tw::DatabaseKey(), db, report);
     ASSERT_EQ(report.outcome, tw::LoadReport::Outcome::Loaded);
     EXPECT_TRUE(report.signedByKnownKey) << "the build signs its sample";
-    EXPECT_EQ(report.details[6], "Total spyware signatures: 1");
-    EXPECT_EQ(report.details[7], "Total process signatures: 2");
+    EXPECT_TRUE(report.version.Valid()) << "the build's sample carries a version: " << report.version.Text();
+    EXPECT_EQ(report.details[8], "Total spyware signatures: 1");
+    EXPECT_EQ(report.details[9], "Total process signatures: 2");
 
     const tw::SignatureLookup lookup(db, tw::PlatformFileProbe());
     const std::string pest = bin + "TestPest.exe";
