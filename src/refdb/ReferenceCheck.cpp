@@ -22,6 +22,11 @@ int KnownSection(std::string_view name) {
     return -1;
 }
 
+// The five table sections and [Version]: every section the program reads.
+bool ReadByProgram(std::string_view name) {
+    return KnownSection(name) >= 0 || SameName(name, kVersionSection);
+}
+
 bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 // A run of exactly 32 hex digits: a longer run is a typo, not a digest.
@@ -45,6 +50,7 @@ struct SectionState {
     size_t firstLine = 0;
     int known = -1;          // index into kSections, or -1
     bool duplicate = false;
+    bool version = false;    // the [Version] section the program reads
     size_t entries = 0;
     std::map<std::string, size_t> keys;  // normalised key -> first line
 };
@@ -75,6 +81,11 @@ CheckReport CheckReferenceText(std::string_view text) {
     SectionState* current = nullptr;
     std::map<std::string, size_t> checksumNames;  // upper-cased -> line
     std::set<std::string> fileAndProcessNames;
+    // Where the [Version] read lies, and where its first Number= and
+    // Released= lines are: a version that cannot be read is reported at
+    // the line that makes it so.
+    size_t versionLine = 0, numberLine = 0, releasedLine = 0;
+    std::string numberValue;
     size_t lineNo = 0;
     std::string_view whole;
     while (reader.Next(whole)) {
@@ -88,7 +99,7 @@ CheckReport CheckReferenceText(std::string_view text) {
 
         if (IsIniSectionHeader(line)) {
             const std::string name(IniSectionName(line));
-            SectionState state{name, lineNo, KnownSection(name), false, 0, {}};
+            SectionState state{name, lineNo, KnownSection(name), false, false, 0, {}};
             const auto [first, fresh] = firstOfName.emplace(UpperCaseAscii(name), sections.size());
             if (!fresh) {
                 state.duplicate = true;
@@ -97,8 +108,11 @@ CheckReport CheckReferenceText(std::string_view text) {
                                       "); its entries are ignored",
                     true);
             }
-            if (!state.duplicate && state.known < 0) {
-                if (KnownSection(Trim(name)) >= 0)
+            if (!state.duplicate && SameName(name, kVersionSection)) {
+                state.version = true;
+                versionLine = lineNo;
+            } else if (!state.duplicate && state.known < 0) {
+                if (ReadByProgram(Trim(name)))
                     add(lineNo, name, "blanks inside the brackets: this is not section [" +
                                           Trim(name) + "]", true);
                 else
@@ -114,7 +128,27 @@ CheckReport CheckReferenceText(std::string_view text) {
             add(lineNo, "", "before the first section; ignored", true);
             continue;
         }
-        if (current->duplicate || current->known < 0) continue;
+        if (current->duplicate) continue;
+        if (current->version) {
+            // The program reads the first of each key and no other line.
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string_view key = line.substr(0, eq);
+            size_t* first = SameName(key, kVersionNumberKey)     ? &numberLine
+                            : SameName(key, kVersionReleasedKey) ? &releasedLine
+                                                                 : nullptr;
+            if (!first) continue;
+            if (*first) {
+                add(lineNo, current->name, "duplicate key " + Quote(key) + " (first at line " +
+                                               std::to_string(*first) + "); only the first counts",
+                    true);
+                continue;
+            }
+            *first = lineNo;
+            if (first == &numberLine) numberValue = std::string(line.substr(eq + 1));
+            continue;
+        }
+        if (current->known < 0) continue;
 
         const size_t eq = line.find('=');
         if (eq == std::string::npos) {
@@ -162,6 +196,28 @@ CheckReport CheckReferenceText(std::string_view text) {
 
     ReferenceDatabase db;
     report.totals = FillTables(text, db);
+    report.version = db.Version;
+    switch (db.Version.state) {
+    case TDatabaseVersion::State::None:
+        add(0, "", std::string("no [") + kVersionSection +
+                       "] section: a release without one counts as 0 and is refused by every "
+                       "program that holds a versioned database",
+            true);
+        break;
+    case TDatabaseVersion::State::Malformed: {
+        // Reported at the line of the first thing the reader finds wrong.
+        uint64_t number = 0;
+        size_t at = versionLine;
+        if (numberLine && !ParseVersionNumber(numberValue, number))
+            at = numberLine;
+        else if (numberLine && releasedLine)
+            at = releasedLine;
+        add(at, "", "the version cannot be read: " + db.Version.problem, true);
+        break;
+    }
+    case TDatabaseVersion::State::Valid:
+        break;
+    }
     for (int i = 0; i < 5; ++i) {
         SectionSummary summary{kSections[i], false, 0};
         for (const SectionState& s : sections)
@@ -187,6 +243,19 @@ std::string FormatCheckReport(const CheckReport& report, const std::string& file
         if (!f.section.empty()) out += "[" + f.section + "] ";
         out += f.message + "\n";
     }
+    out += std::string("[") + kVersionSection + "] ";
+    switch (report.version.state) {
+    case TDatabaseVersion::State::Valid:
+        out += std::to_string(report.version.number) + ", released " + FormatReleaseDate(report.version.released);
+        break;
+    case TDatabaseVersion::State::None:
+        out += "missing";
+        break;
+    case TDatabaseVersion::State::Malformed:
+        out += "cannot be read";
+        break;
+    }
+    out += "\n";
     for (const SectionSummary& s : report.sections)
         out += "[" + s.name + "] " +
                (s.present ? FormatCount(static_cast<long long>(s.entries)) + " entries"

@@ -2,6 +2,7 @@
 // What a signature author wants to know about a deciphered database before
 // shipping it: which lines will not load as written, and what loads.
 
+#include "refdb/DatabaseVersion.h"
 #include "refdb/ReferenceDatabase.h"
 
 #include <string>
@@ -26,6 +27,7 @@ struct SectionSummary {
 struct CheckReport {
     std::vector<CheckFinding> findings;
     std::vector<SectionSummary> sections;
+    TDatabaseVersion version;  // as the program reads it
     SignatureTotals totals;
     size_t Problems() const;
 };

@@ -1,5 +1,7 @@
 #include "refdb/ReferenceCheck.h"
 
+#include "refdb/DatabaseVersion.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,6 +47,7 @@ TEST(ReferenceCheck, FindsWhatWillNotLoadAsWritten) {
         {18, "empty key", true},
         {0, "0x1A", true},
         {0, "B.EXE\" has no checksum", false},  // the key keeps its blank
+        {0, "no [Version] section", true},
     };
     for (const Want& w : wants) {
         bool seen = false;
@@ -55,18 +58,20 @@ TEST(ReferenceCheck, FindsWhatWillNotLoadAsWritten) {
     }
     for (const tw::CheckFinding& f : report.findings)
         EXPECT_NE(f.line, 20u) << "cookie texts differing in case are not duplicates";
-    EXPECT_EQ(report.Problems(), 11u);
+    EXPECT_EQ(report.Problems(), 12u);
     EXPECT_EQ(report.totals.spyware, 4u);  // a, " b", A again, c
 }
 
 TEST(ReferenceCheck, CleanDatabaseHasNoProblems) {
     const std::string text =
+        "[Version]\r\nNumber=2026121901\r\nReleased=2026-12-19\r\n"
         "[Files]\r\nTestPest.exe=Test\r\n[Checksums]\r\nTestPest.exe=0123456789abcdef0123456789abcdef\r\n"
         "[OtherKill]\r\nTestPest.exe=Test\r\n[Cookies]\r\ncookie=C\r\n[Registry]\r\n{k}=K\r\n\x1A";
     const tw::CheckReport report = tw::CheckReferenceText(text);
     EXPECT_EQ(report.Problems(), 0u) << tw::FormatCheckReport(report, "db");
     const std::string printed = tw::FormatCheckReport(report, "db");
-    EXPECT_NE(printed.find("[Files] 1 entries\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("[Version] 2026121901, released 2026-12-19\n[Files] 1 entries\n"), std::string::npos)
+        << printed;
     EXPECT_NE(printed.find("Total signatures: 4\nno problems\n"), std::string::npos) << printed;
 }
 
@@ -89,11 +94,69 @@ TEST(ReferenceCheck, NothingLoadsIsAProblem) {
 
 // Each header is checked against the earlier ones by name, not one by one.
 TEST(ReferenceCheck, ManySections) {
-    std::string text = "[Files]\na.exe=A\n";
+    std::string text = "[Version]\nNumber=1\nReleased=2026-01-01\n[Files]\na.exe=A\n";
     for (int i = 0; i < 50000; ++i) text += "[s" + std::to_string(i % 25000) + "]\nk=v\n";
     const tw::CheckReport report = tw::CheckReferenceText(text);
     EXPECT_EQ(report.Problems(), 25000u) << "the second 25,000 are duplicates";
     EXPECT_EQ(report.totals.spyware, 1u);
+}
+
+// What the check says of [Version], ahead of tables that are clean: the
+// one finding expected (none for line 0 and an empty piece), how many
+// problems in all, and the summary line.
+TEST(ReferenceCheck, VersionFindings) {
+    const std::string tables =
+        "[Files]\r\na.exe=A\r\n[Checksums]\r\na.exe=0123456789abcdef0123456789abcdef\r\n";
+    struct Case {
+        const char* name;
+        std::string version;
+        size_t line;
+        const char* piece;
+        size_t problems;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"valid", "[Version]\r\nNumber=2026121901\r\nReleased=2026-12-19\r\n", 0, "", 0,
+         "[Version] 2026121901, released 2026-12-19"},
+        {"names in any case, other keys passed over",
+         "[version]\r\nnumber=5\r\nComment=x\r\nRELEASED=2026-01-31\r\n", 0, "", 0, "[Version] 5, released 2026-01-31"},
+        {"missing", "", 0, "no [Version] section: a release without one counts as 0", 1, "[Version] missing"},
+        {"no Number: at the header", "\r\n[Version]\r\nReleased=2026-12-19\r\n", 2,
+         "the version cannot be read: [Version] has no Number=", 1, "[Version] cannot be read"},
+        {"bad Number: at its line", "[Version]\r\nReleased=2026-12-19\r\nNumber=12x\r\n", 3,
+         "Number=12x is not a whole number", 1, "[Version] cannot be read"},
+        {"Number 0", "[Version]\r\nNumber=0\r\nReleased=2026-12-19\r\n", 2, "Number=0 is not", 1,
+         "[Version] cannot be read"},
+        {"no Released: at the header", "[Version]\r\nNumber=3\r\n", 1, "[Version] has no Released=", 1,
+         "[Version] cannot be read"},
+        {"no such day: at its line", "[Version]\r\nReleased=2026-02-29\r\nNumber=3\r\n", 2,
+         "Released=2026-02-29 is not a date", 1, "[Version] cannot be read"},
+        {"a bad Number is named before a bad date", "[Version]\r\nReleased=x\r\nNumber=y\r\n", 3, "Number=y", 1,
+         "[Version] cannot be read"},
+        {"duplicate Number: the first counts", "[Version]\r\nNumber=4\r\nReleased=2026-12-19\r\nNUMBER=9\r\n", 4,
+         "duplicate key \"NUMBER\" (first at line 2); only the first counts", 1, "[Version] 4, released 2026-12-19"},
+        {"duplicate Released", "[Version]\r\nReleased=2026-12-19\r\nNumber=4\r\nReleased=junk\r\n", 4,
+         "duplicate key \"Released\" (first at line 2)", 1, "[Version] 4, released 2026-12-19"},
+        {"a second section is not read",
+         "[Version]\r\nNumber=4\r\nReleased=2026-12-19\r\n[VERSION]\r\nNumber=9\r\nNumber=10\r\n", 4,
+         "duplicate section (first at line 1)", 1, "[Version] 4, released 2026-12-19"},
+        {"blanks inside the brackets", "[ Version ]\r\nNumber=4\r\nReleased=2026-12-19\r\n", 1,
+         "not section [Version]", 2, "[Version] missing"},
+    };
+    for (const Case& c : cases) {
+        const tw::CheckReport report = tw::CheckReferenceText(c.version + tables);
+        const std::string printed = tw::FormatCheckReport(report, "db");
+        EXPECT_EQ(report.Problems(), c.problems) << c.name << "\n" << printed;
+        EXPECT_NE(printed.find(std::string(c.summary) + "\n[Files] 1 entries\n"), std::string::npos)
+            << c.name << "\n" << printed;
+        if (*c.piece) {
+            bool seen = false;
+            for (const tw::CheckFinding& f : report.findings)
+                seen |= f.problem && f.line == c.line && f.message.find(c.piece) != std::string::npos;
+            EXPECT_TRUE(seen) << c.name << "\n" << printed;
+        }
+        EXPECT_EQ(printed.find("not read by the program"), std::string::npos) << c.name << "\n" << printed;
+    }
 }
 
 }  // namespace

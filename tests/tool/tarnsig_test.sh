@@ -22,7 +22,8 @@ check() {  # check NAME COMMAND...: the command must succeed
 }
 run() { "${tool[@]}" "$@"; }
 
-printf '[Files]\r\nb.exe=Bee\r\na.exe=Ay\r\n[OtherKill]\r\nk.exe=Kay\r\n[Checksums]\r\na.exe=0123456789abcdef0123456789abcdef\r\nk.exe=fedcba9876543210fedcba9876543210\r\n[Cookies]\r\nz=Zed\r\n[Registry]\r\n{R}=Reg\r\n' > plain.ini
+# Versioned, as a release must be: check counts a missing [Version] as a problem.
+printf '[Version]\r\nNumber=2026121901\r\nReleased=2026-12-19\r\n[Files]\r\nb.exe=Bee\r\na.exe=Ay\r\n[OtherKill]\r\nk.exe=Kay\r\n[Checksums]\r\na.exe=0123456789abcdef0123456789abcdef\r\nk.exe=fedcba9876543210fedcba9876543210\r\n[Cookies]\r\nz=Zed\r\n[Registry]\r\n{R}=Reg\r\n' > plain.ini
 
 check "encipher" run encipher plain.ini data.dat
 check "enciphered differs" bash -c '! cmp -s plain.ini data.dat'
