@@ -249,6 +249,12 @@ void FuzzCheck(const uint8_t* data, size_t size) {
     Require(report.sections[1].entries == model.checksums.keys.size());
     Require(report.sections[3].entries == model.cookies.keys.size());
     Require(report.sections[4].entries == model.registry.keys.size());
+    // The version tarnsig sets reads back as set, and touches no table.
+    const tw::CheckReport set = tw::CheckReferenceText(tw::SetDatabaseVersion(text, 7, {2026, 12, 19}).text);
+    Require(set.version.Valid() && set.version.number == 7 &&
+            tw::FormatReleaseDate(set.version.released) == "2026-12-19");
+    Require(set.totals.spyware == report.totals.spyware && set.totals.process == report.totals.process &&
+            set.totals.registry == report.totals.registry);
 }
 
 // A signature file that parses writes back to one that parses to the same

@@ -5,6 +5,7 @@
 #include "ini/BigIniFile.h"
 #include "refdb/Lookup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
@@ -268,6 +269,18 @@ std::string FormatCheckReport(const CheckReport& report, const std::string& file
     return out;
 }
 
+std::string DumpVersion(const TDatabaseVersion& version) {
+    switch (version.state) {
+    case TDatabaseVersion::State::Valid:
+        return "Version\t" + std::to_string(version.number) + "\t" + FormatReleaseDate(version.released) + "\n";
+    case TDatabaseVersion::State::Malformed:
+        return "Version\tmalformed\t" + version.problem + "\n";
+    case TDatabaseVersion::State::None:
+        break;
+    }
+    return "Version\tnone\n";
+}
+
 std::string DumpTables(const ReferenceDatabase& db) {
     const std::pair<const char*, const SignatureTable*> tables[] = {
         {"FileTable", &db.FileTable},       {"ChecksumTable", &db.ChecksumTable},
@@ -279,6 +292,118 @@ std::string DumpTables(const ReferenceDatabase& db) {
             out.append(name).append("\t").append(std::to_string(i)).append("\t")
                .append(table->Keys[i]).append("\t").append(table->Values[i]).append("\n");
     return out;
+}
+
+namespace {
+
+// A line of the text as it lies in the bytes: [start, end) without the
+// LF, next where the following line starts.
+struct RawLine {
+    size_t start = 0, end = 0, next = 0;
+    bool ended = false;  // by an LF; the last line may have none
+};
+
+}  // namespace
+
+VersionEdit SetDatabaseVersion(std::string_view text, uint64_t number, const TReleaseDate& released) {
+    // What the program reads ends at the first 0x1A.
+    const size_t textEnd = std::min(text.find('\x1A'), text.size());
+    const size_t firstLf = text.find('\n');
+    const std::string eol = firstLf != std::string_view::npos && firstLf < textEnd &&
+                                    (firstLf == 0 || text[firstLf - 1] != '\r')
+                                ? "\n"
+                                : "\r\n";
+    const std::string numberLine = std::string(kVersionNumberKey) + "=" + std::to_string(number);
+    const std::string releasedLine = std::string(kVersionReleasedKey) + "=" + FormatReleaseDate(released);
+
+    VersionEdit edit;
+    bool inVersion = false, seen = false;
+    RawLine header, numberAt, releasedAt;
+    bool haveNumber = false, haveReleased = false;
+    size_t lineNo = 0;
+    for (size_t pos = 0; pos < textEnd;) {
+        RawLine raw;
+        raw.start = pos;
+        const size_t lf = text.find('\n', pos);
+        raw.ended = lf < textEnd;
+        raw.end = raw.ended ? lf : textEnd;
+        raw.next = raw.ended ? lf + 1 : textEnd;
+        pos = raw.next;
+        ++lineNo;
+        // The line as the program reads it: every CR dropped, then cut.
+        std::string read(text.substr(raw.start, raw.end - raw.start));
+        read.erase(std::remove(read.begin(), read.end(), '\r'), read.end());
+        const std::string_view cut = CutIniLine(read);
+        if (IsIniSectionHeader(cut)) {
+            if (seen) {
+                if (inVersion) break;
+                continue;
+            }
+            inVersion = SameName(IniSectionName(cut), kVersionSection);
+            if (inVersion) {
+                seen = true;
+                header = raw;
+            }
+            continue;
+        }
+        if (!inVersion) continue;
+        const size_t eq = cut.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view key = cut.substr(0, eq);
+        const bool isNumber = SameName(key, kVersionNumberKey);
+        if (!isNumber && !SameName(key, kVersionReleasedKey)) continue;
+        bool& have = isNumber ? haveNumber : haveReleased;
+        if (have) {
+            edit.ignoredLines.push_back(lineNo);
+            continue;
+        }
+        have = true;
+        (isNumber ? numberAt : releasedAt) = raw;
+    }
+
+    if (!seen) {
+        edit.text = "[" + std::string(kVersionSection) + "]" + eol + numberLine + eol + releasedLine + eol;
+        if (textEnd > 0) edit.text += eol;  // a blank line before what was first
+        edit.text.append(text);
+        return edit;
+    }
+
+    struct Change {
+        size_t at, erase;
+        std::string insert;
+    };
+    std::vector<Change> changes;
+    // A line replaced keeps its own end, the CR of CR LF included.
+    const auto replace = [&](const RawLine& line, const std::string& with) {
+        size_t end = line.end;
+        if (end > line.start && text[end - 1] == '\r') --end;
+        changes.push_back({line.start, end - line.start, with});
+    };
+    const auto addAfter = [&](const RawLine& line, const std::string& lines) {
+        if (line.ended)
+            changes.push_back({line.next, 0, lines});
+        else
+            changes.push_back({line.end, 0, eol + lines});
+    };
+    if (haveNumber)
+        replace(numberAt, numberLine);
+    else
+        addAfter(header, numberLine + eol + (haveReleased ? "" : releasedLine + eol));
+    if (haveReleased)
+        replace(releasedAt, releasedLine);
+    else if (haveNumber)
+        addAfter(numberAt, releasedLine + eol);
+    // An addition and a replacement may meet at one offset: the addition,
+    // made first, goes first.
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const Change& a, const Change& b) { return a.at < b.at; });
+    size_t from = 0;
+    for (const Change& c : changes) {
+        edit.text.append(text.substr(from, c.at - from)).append(c.insert);
+        from = c.at + c.erase;
+    }
+    edit.text.append(text.substr(from));
+    return edit;
 }
 
 }  // namespace tw

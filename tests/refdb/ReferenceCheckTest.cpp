@@ -159,4 +159,58 @@ TEST(ReferenceCheck, VersionFindings) {
     }
 }
 
+// The [Version] set in a plain text: each result read back as the program
+// reads it says the version set.
+TEST(ReferenceCheck, SetDatabaseVersion) {
+    struct Case {
+        const char* name;
+        std::string before, after;
+        std::vector<size_t> ignored;
+    };
+    const std::string v = "[Version]\r\nNumber=7\r\nReleased=2026-12-19\r\n";
+    const Case cases[] = {
+        {"empty file", "", v, {}},
+        {"none: added at the top, CR LF", "[Files]\r\na=A\r\n", v + "\r\n[Files]\r\na=A\r\n", {}},
+        {"none: LF kept", "[Files]\na=A\n", "[Version]\nNumber=7\nReleased=2026-12-19\n\n[Files]\na=A\n", {}},
+        {"no line end at all: CR LF", "[Files]", v + "\r\n[Files]", {}},
+        {"replaced; other lines and names of any case kept",
+         "[Files]\r\na=A\r\n[version]\r\nnumber=1\r\nNote=n\r\nReleased=2000-01-01\r\n[Registry]\r\n",
+         "[Files]\r\na=A\r\n[version]\r\nNumber=7\r\nNote=n\r\nReleased=2026-12-19\r\n[Registry]\r\n", {}},
+        {"a line's own end kept", "[Version]\nNumber=1\r\nReleased=x\n", "[Version]\nNumber=7\r\nReleased=2026-12-19\n",
+         {}},
+        {"Number added after the header, before a Released right there", "[Version]\r\nReleased=x\r\n", v, {}},
+        {"Released added after Number", "[Version]\r\nNumber=1\r\n[Files]\r\n", v + "[Files]\r\n", {}},
+        {"both added under a last header without a line end", "a\r\n[Version]", "a\r\n" + v, {}},
+        {"Released added after a last line without a line end", "[Version]\nNumber=1",
+         "[Version]\nNumber=7\nReleased=2026-12-19\n", {}},
+        {"later keys left as written",
+         "[Version]\r\nNumber=1\r\nNUMBER=2\r\nReleased=x\r\nreleased=y\r\n",
+         "[Version]\r\nNumber=7\r\nNUMBER=2\r\nReleased=2026-12-19\r\nreleased=y\r\n", {3, 5}},
+        {"a second section untouched", "[Version]\r\nNumber=1\r\nReleased=x\r\n[Version]\r\nNumber=2\r\n",
+         v + "[Version]\r\nNumber=2\r\n", {}},
+        {"one after 0x1A is not read: added at the top, the bytes after kept",
+         "[Files]\r\n\x1A[Version]\r\nNumber=1\r\n", v + "\r\n[Files]\r\n\x1A[Version]\r\nNumber=1\r\n", {}},
+        {"blanks in the brackets: not the section", "[ Version ]\r\nNumber=1\r\n",
+         v + "\r\n[ Version ]\r\nNumber=1\r\n", {}},
+    };
+    for (const Case& c : cases) {
+        const tw::VersionEdit edit = tw::SetDatabaseVersion(c.before, 7, {2026, 12, 19});
+        EXPECT_EQ(edit.text, c.after) << c.name;
+        EXPECT_EQ(edit.ignoredLines, c.ignored) << c.name;
+        const tw::TDatabaseVersion read = tw::ReadDatabaseVersion(edit.text);
+        EXPECT_TRUE(read.Valid() && read.number == 7u && tw::FormatReleaseDate(read.released) == "2026-12-19")
+            << c.name << ": " << read.Text();
+    }
+}
+
+TEST(ReferenceCheck, DumpVersion) {
+    tw::TDatabaseVersion malformed;
+    malformed.state = tw::TDatabaseVersion::State::Malformed;
+    malformed.problem = "[Version] has no Number=";
+    EXPECT_EQ(tw::DumpVersion(malformed), "Version\tmalformed\t[Version] has no Number=\n");
+    EXPECT_EQ(tw::DumpVersion({}), "Version\tnone\n");
+    EXPECT_EQ(tw::DumpVersion(tw::ReadDatabaseVersion("[Version]\nNumber=12\nReleased=1900-01-01\n")),
+              "Version\t12\t1900-01-01\n");
+}
+
 }  // namespace
