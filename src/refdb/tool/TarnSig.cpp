@@ -5,6 +5,7 @@
 #include "base/Failure.h"
 #include "base/FileIo.h"
 #include "refdb/Crypt.h"
+#include "refdb/DatabaseVersion.h"
 #include "refdb/ReferenceCheck.h"
 #include "refdb/ReferenceDatabase.h"
 #include "refdb/ReferenceSignature.h"
@@ -25,15 +26,25 @@ namespace {
 const char kUsage[] =
     "usage: tarnsig [--key MULTIPLIER:ADDEND:STARTKEY] VERB ARGS\n"
     "\n"
-    "  encipher IN OUT   encipher a plain signature file into a database; OUT is\n"
-    "                    replaced whole or, on any failure, left as it was\n"
+    "  version NUMBER DATE PLAIN\n"
+    "                    set the [Version] section of a plain signature file in\n"
+    "                    place: NUMBER, 1 to 18 digits above 0, must be greater\n"
+    "                    than the last release's, or the program refuses the\n"
+    "                    update; DATE, YYYY-MM-DD, is the day of release\n"
+    "  encipher [--version NUMBER --released DATE] IN OUT\n"
+    "                    encipher a plain signature file into a database, its\n"
+    "                    [Version] set first as by \"version\" when the two are\n"
+    "                    given (IN stays as it is); OUT is replaced whole or, on\n"
+    "                    any failure, left as it was\n"
     "  decipher IN OUT   decipher a database into its plain text\n"
     "  check FILE        report what in a database will not load as written;\n"
     "                    exit status 1 when there is any such problem, among\n"
     "                    them a database from which nothing loads and one\n"
     "                    without a [Version] that reads\n"
-    "  dump FILE         the five tables as the program holds them after loading:\n"
-    "                    table, index, key and value, tab-separated\n"
+    "  dump FILE         the version (\"Version\", number and date, \"none\" or\n"
+    "                    \"malformed\" and why), then the five tables as the\n"
+    "                    program holds them after loading: table, index, key\n"
+    "                    and value, tab-separated\n"
     "\n"
     "  keygen [--bits N] PRIVATE PUBLIC\n"
     "                    make an RSA key pair (default 3072 bits): PRIVATE as a\n"
@@ -48,7 +59,8 @@ const char kUsage[] =
     "                    with the keys the program was built with, or the PUBLIC\n"
     "                    keys given; as a system whose strongest digest is sha1\n"
     "                    with --system sha1. Tells which line verified with which\n"
-    "                    key, or why none did; exit status 1 when none did\n"
+    "                    key, or why none did, and the database's version;\n"
+    "                    exit status 1 when none did\n"
     "\n"
     "Without --key the program's own database key is used. Exit status 2 on\n"
     "errors; written files are replaced whole or, on failure, left as they were.\n";
@@ -160,7 +172,32 @@ int Sign(std::vector<std::string> args) {
     return 0;
 }
 
-int Verify(std::vector<std::string> args) {
+std::string DecipherBytes(const std::string& data, const tw::TCipherKey& key) {
+    std::string plain(data.size(), '\0');
+    tw::DecipherBuffer(data.data(), data.size(), plain.data(), key, plain.size());
+    return plain;
+}
+
+std::string Decipher(const std::string& path, const tw::TCipherKey& key) {
+    return DecipherBytes(tw::ReadFileBytes(path), key);
+}
+
+// "DATABASE: version ...", by the rules an update is let in by.
+std::string VersionLine(const std::string& path, const std::string& data, const tw::TCipherKey& key) {
+    const tw::TDatabaseVersion version = tw::ReadDatabaseVersion(DecipherBytes(data, key));
+    switch (version.state) {
+    case tw::TDatabaseVersion::State::Valid:
+        return path + ": version " + std::to_string(version.number) + ", released " +
+               tw::FormatReleaseDate(version.released) + "\n";
+    case tw::TDatabaseVersion::State::Malformed:
+        return path + ": version cannot be read: " + version.problem + "\n";
+    case tw::TDatabaseVersion::State::None:
+        break;
+    }
+    return path + ": no version (counts as 0; refused over any versioned database)\n";
+}
+
+int Verify(std::vector<std::string> args, const tw::TCipherKey& cipherKey) {
     std::vector<tw::TPublicKey> keys;
     tw::TSignatureAlgorithm strongest = tw::StrongestAlgorithm();
     std::string value, error;
@@ -184,26 +221,110 @@ int Verify(std::vector<std::string> args) {
     const std::string sigPath = args[1] + tw::kSignatureSuffix;
     if (tw::FileSizeOf(sigPath) < 0) {
         WriteOut(args[1] + ": NOT signed: no signature file " + sigPath + "\n");
+        // The version where the database reads; the verdict stands either way.
+        try {
+            if (tw::FileSizeOf(args[1]) >= 0) WriteOut(VersionLine(args[1], tw::ReadFileBytes(args[1]), cipherKey));
+        } catch (const std::exception&) {
+        }
         return 1;
     }
+    const std::string data = tw::ReadFileBytes(args[1]);
     const tw::TSignatureVerdict verdict =
-        tw::VerifySignatureFile(tw::ReadFileBytes(args[1]), tw::ReadFileBytes(sigPath), keys, strongest);
+        tw::VerifySignatureFile(data, tw::ReadFileBytes(sigPath), keys, strongest);
     WriteOut(verdict.Summary());
-    if (verdict.accepted) {
-        WriteOut(args[1] + ": signed by a known key\n");
+    WriteOut(args[1] + (verdict.accepted ? ": signed by a known key\n" : ": NOT signed by a known key\n"));
+    WriteOut(VersionLine(args[1], data, cipherKey));
+    return verdict.accepted ? 0 : 1;
+}
+
+// NUMBER and DATE as "version" and "encipher --version" take them.
+bool ParseVersionArguments(const std::string& numberText, const std::string& dateText, uint64_t& number,
+                           tw::TReleaseDate& date) {
+    if (!tw::ParseVersionNumber(numberText, number)) {
+        std::fprintf(stderr, "tarnsig: version number \"%s\" is not a whole number of 1 to 18 digits above 0\n",
+                     numberText.c_str());
+        return false;
+    }
+    if (!tw::ParseReleaseDate(dateText, date)) {
+        std::fprintf(stderr, "tarnsig: release date \"%s\" is not a day written YYYY-MM-DD, in 1900 or later\n",
+                     dateText.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Control bytes no signature file holds and an enciphered one soon does:
+// a database given by mistake is refused, not edited into garbage.
+bool LooksPlain(const std::string& text) {
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != 0x1A) || c == 0x7F) return false;
+    }
+    return true;
+}
+
+// The plain text of path with its [Version] set; false, having said why,
+// when it is not plain text.
+bool WithVersion(const std::string& path, const std::string& plain, uint64_t number,
+                 const tw::TReleaseDate& date, std::string& out) {
+    if (!LooksPlain(plain)) {
+        std::fprintf(stderr, "tarnsig: \"%s\" is not a plain signature file (enciphered? decipher it first)\n",
+                     path.c_str());
+        return false;
+    }
+    tw::VersionEdit edit = tw::SetDatabaseVersion(plain, number, date);
+    for (const size_t line : edit.ignoredLines)
+        WriteOut(path + ":" + std::to_string(line) + ": note: [" + tw::kVersionSection +
+                 "] a later Number= or Released=, which the program passes over; left as written\n");
+    out = std::move(edit.text);
+    return true;
+}
+
+int SetVersion(const std::vector<std::string>& args) {
+    if (args.size() != 4) return Usage();
+    uint64_t number = 0;
+    tw::TReleaseDate date;
+    if (!ParseVersionArguments(args[1], args[2], number, date)) return 2;
+    std::string text;
+    if (!WithVersion(args[3], tw::ReadFileBytes(args[3]), number, date, text)) return 2;
+    tw::ReplaceFileBytes(args[3], text);
+    WriteOut(args[3] + ": version " + std::to_string(number) + ", released " + tw::FormatReleaseDate(date) + "\n");
+    return 0;
+}
+
+int Encipher(std::vector<std::string> args, const tw::TCipherKey& key) {
+    std::string numberText, dateText, value;
+    bool haveNumber = false, haveDate = false;
+    for (;;) {
+        if (TakeOption(args, 1, "--version", value)) {
+            numberText = value;
+            haveNumber = true;
+        } else if (TakeOption(args, 1, "--released", value)) {
+            dateText = value;
+            haveDate = true;
+        } else {
+            break;
+        }
+    }
+    if (args.size() != 3) return Usage();
+    if (haveNumber != haveDate) {
+        std::fprintf(stderr, "tarnsig: --version and --released go together\n");
+        return 2;
+    }
+    if (!haveNumber) {
+        tw::CipherFile(args[1], args[2], key, true);
         return 0;
     }
-    WriteOut(args[1] + ": NOT signed by a known key\n");
-    return 1;
+    uint64_t number = 0;
+    tw::TReleaseDate date;
+    if (!ParseVersionArguments(numberText, dateText, number, date)) return 2;
+    std::string plain;
+    if (!WithVersion(args[1], tw::ReadFileBytes(args[1]), number, date, plain)) return 2;
+    std::string enciphered(plain.size(), '\0');
+    tw::EncipherBuffer(plain.data(), plain.size(), enciphered.data(), key, enciphered.size());
+    tw::ReplaceFileBytes(args[2], enciphered);
+    return 0;
 }
-
-std::string Decipher(const std::string& path, const tw::TCipherKey& key) {
-    const std::string data = tw::ReadFileBytes(path);
-    std::string plain(data.size(), '\0');
-    tw::DecipherBuffer(data.data(), data.size(), plain.data(), key, plain.size());
-    return plain;
-}
-
 
 }  // namespace
 
@@ -226,10 +347,12 @@ int main(int argc, char** argv) {
     const std::string& verb = args[0];
 
     try {
-        if ((verb == "encipher" || verb == "decipher") && args.size() == 3) {
-            tw::CipherFile(args[1], args[2], key, verb == "encipher");
+        if (verb == "decipher" && args.size() == 3) {
+            tw::CipherFile(args[1], args[2], key, false);
             return 0;
         }
+        if (verb == "encipher") return Encipher(args, key);
+        if (verb == "version") return SetVersion(args);
         if (verb == "check" && args.size() == 2) {
             const tw::CheckReport report = tw::CheckReferenceText(Decipher(args[1], key));
             WriteOut(tw::FormatCheckReport(report, args[1]));
@@ -237,11 +360,11 @@ int main(int argc, char** argv) {
         }
         if (verb == "keygen") return Keygen(args);
         if (verb == "sign") return Sign(args);
-        if (verb == "verify") return Verify(args);
+        if (verb == "verify") return Verify(args, key);
         if (verb == "dump" && args.size() == 2) {
             tw::ReferenceDatabase db;
             tw::LoadReferenceData(tw::ReadFileBytes(args[1]), key, db);
-            WriteOut(tw::DumpTables(db));
+            WriteOut(tw::DumpVersion(db.Version) + tw::DumpTables(db));
             return 0;
         }
     } catch (const std::exception& e) {
