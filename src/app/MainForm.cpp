@@ -389,6 +389,7 @@ void TMainForm::LoadDatabase() {
         StatusPage->lblRefStatus->SetCaption(report.refStatus);
         StatusPage->lblFileStatus->SetCaption(report.fileStatus);
         StatusPage->lblFileStatus->SetColor(!report.statusOk ? clRed : report.statusWarning ? clWarning : clGreen);
+        databaseStatusOk_ = report.statusOk && report.outcome == LoadReport::Outcome::Loaded;
         DetailsPage->DetailsMemo->SetLines(report.details);
         const TDatabaseVersion& version = report.version;
         StatusPage->lblDatabaseVersion->SetCaption(
@@ -557,7 +558,21 @@ void TMainForm::ShowPage(int index, const std::string& status) {
     Notebook.SetPageIndex(index);
 }
 
-void TMainForm::StatusBtnClick() { ShowPage(pgStatus, "Welcome to Tarnwick"); }
+void TMainForm::StatusBtnClick() {
+    ShowDatabaseAge();
+    ShowPage(pgStatus, "Welcome to Tarnwick");
+}
+
+// The program may stay open for weeks, in the tray: the reminder turns into
+// the age on the day it falls due, not only at the next start. A status the
+// load set for a worse reason (not loaded, not signed) stays.
+void TMainForm::ShowDatabaseAge() {
+    if (!databaseStatusOk_) return;
+    const std::string age = AgeWarning(database_.Version, NowDateTime());
+    if (age.empty()) return;
+    StatusPage->lblFileStatus->SetCaption(age);
+    StatusPage->lblFileStatus->SetColor(clWarning);
+}
 void TMainForm::ScanBtnClick() { ShowPage(pgScanNow, "Scan Computer"); }
 void TMainForm::ActiveBtnClick() { ShowPage(pgActiveMonitoring, "Memory Monitor"); }
 void TMainForm::btnQuarantineClick() { ShowPage(pgQuarantine, "Quarantined Items"); }

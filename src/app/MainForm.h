@@ -150,6 +150,7 @@ private:
     void FormShow();
     void FormDestroy();
     void LoadDatabase();
+    void ShowDatabaseAge();
     TLabel* LinkOfPage(int index) const;
 
     // What the subsystems report, shown on the Status page.
@@ -186,6 +187,7 @@ private:
 
     MainFormOptions options_;
     ReferenceDatabase database_;
+    bool databaseStatusOk_ = false;  // loaded and signed: the age may be shown
     TOptions settings_;
     TExclusions exclusions_;
     // The one place the scan and the monitor ask the database.

@@ -789,19 +789,20 @@ TEST_F(CommandLineScan, ExitCodesSayWhatWasFound) {
     // Nothing planted: 0, and a report that says so.
     EXPECT_EQ(Run("/scan /report \"" + report + "\""), 0u);
     std::vector<std::string> lines = Lines(SavedReportText(report));
-    ASSERT_GE(lines.size(), 7u);
+    ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[0], "Tarnwick scan report");
     EXPECT_EQ(lines[2], "Program version: 4.0");
-    EXPECT_EQ(lines[4], "Scan: smart system check, registry (deep)");
-    EXPECT_EQ(lines[6], "Found: 0 (processes 0, files 0, cookies 0, registry keys 0)");
+    EXPECT_EQ(lines[4], "Database version: none");
+    EXPECT_EQ(lines[5], "Scan: smart system check, registry (deep)");
+    EXPECT_EQ(lines[7], "Found: 0 (processes 0, files 0, cookies 0, registry keys 0)");
 
     // The registry option as the window reads it back: a key written with
     // blanks around its "=" is the same key to the window.
     WriteFile(program.Path(tw::kSettingsFileName), "[Settings]\r\nFormVersion=0\r\nchkDeepScanReg_Checked = False\r\n");
     EXPECT_EQ(Run("/scan /report \"" + report + "\""), 0u);
     lines = Lines(SavedReportText(report));
-    ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[4], "Scan: smart system check, registry");
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[5], "Scan: smart system check, registry");
     DeleteFileA(program.Path(tw::kSettingsFileName).c_str());
 
     // Bad arguments: 2, and nothing scanned.
@@ -839,8 +840,8 @@ TEST_F(CommandLineScan, ExitCodesSayWhatWasFound) {
     ASSERT_TRUE(MoveFileA(program.Path("Reference.dat").c_str(), program.Path("Reference.old").c_str()));
     EXPECT_EQ(Run("/scan /report \"" + report + "\""), 2u);
     lines = Lines(SavedReportText(report));
-    ASSERT_GE(lines.size(), 8u);
-    EXPECT_EQ(lines[7], "Could not scan: the reference data file could not be used: Database NOT loaded. Unable to find file.");
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(lines[8], "Could not scan: the reference data file could not be used: Database NOT loaded. Unable to find file.");
 }
 
 // A report asked for that cannot be written: the run says so in one line,

@@ -27,8 +27,8 @@ struct Pair {
 // A database of some megabytes, so that its install takes long enough to
 // be cut at many points, of the given version (0: none), signed by the
 // development key.
-Pair SignedDatabase(const std::string& marker, unsigned long long number) {
-    std::string plain = (number ? VersionSection(number) : std::string()) + "[Files]\r\n";
+Pair SignedDatabase(const std::string& marker, unsigned long long number, const char* released = "2026-12-01") {
+    std::string plain = (number ? VersionSection(number, released) : std::string()) + "[Files]\r\n";
     for (int i = 0; plain.size() < 6u * 1024 * 1024; ++i)
         plain += marker + std::to_string(i) + ".exe=Pest " + marker + " number " + std::to_string(i) + "\r\n";
     const std::string database = Enciphered(plain, tw::DatabaseKey());
@@ -42,9 +42,9 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_TRUE(InstallProgram(program));
-        older = SignedDatabase("Older", 2026110100);
+        older = SignedDatabase("Older", 2026110100, "2026-11-01");
         old = SignedDatabase("Old", 2026120100);
-        fresh = SignedDatabase("Fresh", 2026121900);
+        fresh = SignedDatabase("Fresh", 2026121900, "2026-12-19");
         WriteFile(source.Path("fresh.dat"), fresh.database);
         WriteFile(source.Path("fresh.dat.sig"), fresh.signature);
     }

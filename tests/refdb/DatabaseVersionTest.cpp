@@ -59,8 +59,12 @@ TEST(DatabaseVersion, IsReadByTheRulesOfEverySection) {
         const tw::TDatabaseVersion read = tw::ReadDatabaseVersion(c.text);
         EXPECT_EQ(read.state, c.state);
         EXPECT_EQ(read.number, c.number);
-        if (c.state == State::Valid) EXPECT_EQ(tw::FormatReleaseDate(read.released), c.released);
-        if (c.state == State::Malformed) EXPECT_NE(read.problem.find(c.released), std::string::npos) << read.problem;
+        if (c.state == State::Valid) {
+            EXPECT_EQ(tw::FormatReleaseDate(read.released), c.released);
+        }
+        if (c.state == State::Malformed) {
+            EXPECT_NE(read.problem.find(c.released), std::string::npos) << read.problem;
+        }
         // The table loader meets the section on its own pass and must read
         // the same.
         tw::ReferenceDatabase db;

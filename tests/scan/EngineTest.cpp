@@ -1,6 +1,7 @@
 // The scan engine with no window, on real files, cookie files and registry
 // keys under Wine: planted systems and the typed findings they give, with
 // and without the user's exclusions, and the saved report's text.
+#include "base/Locale.h"
 #include "engine/Exclusions.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanReport.h"
@@ -203,6 +204,8 @@ TEST(ScanReportText, HeadingThenOneLinePerFinding) {
     heading.programVersion = "4.0";
     heading.databaseDate = "12/1/2026";
     heading.signatureCount = 1234;
+    heading.databaseVersion = tw::ReadDatabaseVersion("[Version]\nNumber=2026110100\nReleased=2026-11-01\n");
+    heading.ageWarning = tw::AgeWarning(heading.databaseVersion, tw::EncodeDateTime({2026, 12, 15, 22, 0, 0, 0}));
     heading.request.kind = tw::ScanKind::Complete;
     heading.objectsScanned = 99;
     tw::TFinding file;
@@ -219,6 +222,8 @@ TEST(ScanReportText, HeadingThenOneLinePerFinding) {
               "Date: 12/15/2026 10:00:00 PM\r\n"
               "Program version: 4.0\r\n"
               "Database: 12/1/2026, 1,234 signatures\r\n"
+              "Database version: 2026110100, released " + tw::ReleaseDateText({2026, 11, 1}) + "\r\n"
+              "The reference data file is 44 days old. Please update it.\r\n"
               "Scan: complete system check, registry\r\n"
               "Objects scanned: 99\r\n"
               "Found: 2 (processes 0, files 1, cookies 0, registry keys 1)\r\n"

@@ -316,13 +316,13 @@ TEST(Download, NeverTurnsTheDatabaseBack) {
         const char* name;
         std::string database;
         TUpdateOutcome outcome;
-        std::string signature;
+        std::string signature;  // made below
     } cases[] = {
-        {"older", GoodDatabase(99), TUpdateOutcome::NotNewer},
-        {"the very one in use", inUse, TUpdateOutcome::AlreadyInUse},
-        {"unversioned", GoodDatabase(0), TUpdateOutcome::NotNewer},
-        {"a version that cannot be read", badVersion, TUpdateOutcome::BadVersion},
-        {"newer", GoodDatabase(101), TUpdateOutcome::Installed},
+        {"older", GoodDatabase(99), TUpdateOutcome::NotNewer, ""},
+        {"the very one in use", inUse, TUpdateOutcome::AlreadyInUse, ""},
+        {"unversioned", GoodDatabase(0), TUpdateOutcome::NotNewer, ""},
+        {"a version that cannot be read", badVersion, TUpdateOutcome::BadVersion, ""},
+        {"newer", GoodDatabase(101), TUpdateOutcome::Installed, ""},
     };
     LocalHttpServer server;
     for (size_t i = 0; i < std::size(cases); ++i) {
