@@ -24,10 +24,11 @@ void TStatusPage::Build() {
     AddHint(*lblEnableDisable, "Click here to enable or disable\nactive monitoring");
     lblOpenQuarantine = &AddLink("Open quarantine", 16, 230, 200);
 
-    lblFileStatus = &AddLabel("Remember to update regularly.", 16, PageHeight() - 30, w - 240, 16, 11,
+    // As wide as the link beside it leaves: the longest reasons are a line.
+    lblFileStatus = &AddLabel("Remember to update regularly.", 16, PageHeight() - 30, w - 175, 16, 11,
                               fsBold, clGreen);
     lblFileStatus->Anchors = akLeft | akBottom;
-    lblCheckUpdates = &AddLink("Check for updates now", w - 210, PageHeight() - 30, 200, DT_RIGHT,
+    lblCheckUpdates = &AddLink("Check for updates now", w - 155, PageHeight() - 30, 145, DT_RIGHT,
                                akRight | akBottom);
 
     lblRefStatus->Name = "lblRefStatus";

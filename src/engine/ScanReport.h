@@ -9,7 +9,7 @@
 //   Program version: 4.0
 //   Database: <its date>, <n> signatures
 //   Database version: <number>, released <date> | none
-//   [The reference data file is <n> days old. Please update it.]
+//   [The database is <n> days old. Please update.]
 //   Scan: <kind>[, registry]
 //   Objects scanned: <n>
 //   Found: <n> (processes <n>, files <n>, cookies <n>, registry keys <n>)

@@ -138,7 +138,7 @@ std::string AgeWarning(const TDatabaseVersion& version, double today) {
     if (!version.Valid()) return {};
     const long long days = DaysSinceRelease(version.released, today);
     if (days <= kFreshDatabaseDays) return {};
-    return "The reference data file is " + FormatCount(days) + " days old. Please update it.";
+    return "The database is " + FormatCount(days) + " days old. Please update.";
 }
 
 }  // namespace tw

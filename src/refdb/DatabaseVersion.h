@@ -74,7 +74,7 @@ std::string ReleaseDateText(const TReleaseDate& date);    // the locale's short 
 long long DaysSinceRelease(const TReleaseDate& released, double today);
 
 // The reminder for a database released more than kFreshDatabaseDays before
-// today: "The reference data file is 15 days old. Please update it."
+// today: "The database is 15 days old. Please update."
 // Empty for a fresher one, or one that says no date.
 std::string AgeWarning(const TDatabaseVersion& version, double today);
 

@@ -255,7 +255,7 @@ void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
     out.push_back(report.signedByKnownKey ? "Signature: signed by a known key" : "Signature: not signed by a known key");
     out.push_back("");
     if (!report.signedByKnownKey) {
-        report.fileStatus = "The reference data file is not signed by a known key.";
+        report.fileStatus = "The database is not signed by a known key.";
         report.statusOk = false;
     }
 

@@ -188,7 +188,7 @@ TEST_F(MainFormTest, AnUnsignedDatabaseLoadsAndSaysSo) {
     TMainForm& f = Make();
     EXPECT_EQ(f.Database().FileTable.Count(), 1u);
     EXPECT_EQ(f.StatusPage->lblRefStatus->Caption(), "Startup complete.");
-    EXPECT_EQ(f.StatusPage->lblFileStatus->Caption(), "The reference data file is not signed by a known key.");
+    EXPECT_EQ(f.StatusPage->lblFileStatus->Caption(), "The database is not signed by a known key.");
     EXPECT_EQ(f.StatusPage->lblFileStatus->Color(), tw::clRed);
     const std::vector<std::string> lines = f.DetailsPage->DetailsMemo->Lines();
     ASSERT_GE(lines.size(), 5u);
@@ -211,7 +211,7 @@ TEST_F(MainFormTest, TheStatusPageShowsTheDatabasesVersionAndAge) {
     } cases[] = {
         {"released today", 0, "Remember to update regularly.", tw::clGreen},
         {"14 days old", 14, "Remember to update regularly.", tw::clGreen},
-        {"15 days old", 15, "The reference data file is 15 days old. Please update it.", tw::clWarning},
+        {"15 days old", 15, "The database is 15 days old. Please update.", tw::clWarning},
         {"no version", -1, "Remember to update regularly.", tw::clGreen},
     };
     for (const Case& c : cases) {

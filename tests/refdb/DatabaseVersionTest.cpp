@@ -89,9 +89,9 @@ TEST(DatabaseVersion, IsOldAfterFourteenDays) {
         {"the day of its release", at(12, 1, 9), 0, ""},
         {"a release dated tomorrow", at(11, 30, 23), -1, ""},
         {"14 days, late in the evening", at(12, 15, 23), 14, ""},
-        {"15 days, just after midnight", at(12, 16, 0), 15, "The reference data file is 15 days old. Please update it."},
+        {"15 days, just after midnight", at(12, 16, 0), 15, "The database is 15 days old. Please update."},
         {"a year and more", tw::EncodeDateTime({2028, 1, 1, 0, 0, 0, 0}), 396,
-         "The reference data file is 396 days old. Please update it."},
+         "The database is 396 days old. Please update."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -242,7 +242,7 @@ TEST_F(LoadFromFile, LoadsAndRemovesTheDecipheredCopy) {
         EXPECT_EQ(report.signedByKnownKey, c.signedByKnownKey);
         EXPECT_EQ(report.refStatus, "Startup complete.");
         EXPECT_EQ(report.fileStatus, c.signedByKnownKey ? "Remember to update regularly."
-                                                        : "The reference data file is not signed by a known key.");
+                                                        : "The database is not signed by a known key.");
         EXPECT_EQ(report.statusOk, c.signedByKnownKey);
         ASSERT_EQ(report.details.size(), 13u);
         EXPECT_EQ(report.details[0].rfind("Database loaded at: ", 0), 0u);
@@ -280,10 +280,10 @@ TEST_F(LoadFromFile, TheVersionAndItsAgeAreShown) {
         {"14 days old", "[Version]\r\nNumber=12\r\nReleased=2026-12-20\r\n", true, 14, remember, true, false,
          {"Version: 12", released + " (14 days ago)"}},
         {"15 days old", "[Version]\r\nNumber=12\r\nReleased=2026-12-20\r\n", true, 15,
-         "The reference data file is 15 days old. Please update it.", true, true,
+         "The database is 15 days old. Please update.", true, true,
          {"Version: 12", released + " (15 days ago)"}},
         {"old and not signed", "[Version]\r\nNumber=12\r\nReleased=2026-12-20\r\n", false, 30,
-         "The reference data file is not signed by a known key.", false, false,
+         "The database is not signed by a known key.", false, false,
          {"Version: 12", released + " (30 days ago)"}},
         {"no version", "", true, 400, remember, true, false, {"Version: none"}},
         {"a version that cannot be read", "[Version]\r\nNumber=12\r\n", true, 400, remember, true, false,

@@ -223,7 +223,7 @@ TEST(ScanReportText, HeadingThenOneLinePerFinding) {
               "Program version: 4.0\r\n"
               "Database: 12/1/2026, 1,234 signatures\r\n"
               "Database version: 2026110100, released " + tw::ReleaseDateText({2026, 11, 1}) + "\r\n"
-              "The reference data file is 44 days old. Please update it.\r\n"
+              "The database is 44 days old. Please update.\r\n"
               "Scan: complete system check, registry\r\n"
               "Objects scanned: 99\r\n"
               "Found: 2 (processes 0, files 1, cookies 0, registry keys 1)\r\n"

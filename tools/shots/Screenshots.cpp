@@ -4,6 +4,8 @@
 #include "app/AboutForm.h"
 #include "app/MainForm.h"
 #include "app/SplashForm.h"
+#include "base/Locale.h"
+#include "refdb/DatabaseVersion.h"
 #include "scan/ScanDriver.h"
 #include "ui/Application.h"
 #include "ui/HintWindow.h"
@@ -213,6 +215,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     SetWindowPos(form.Handle(), nullptr, 10, 10, 1000, 700, SWP_NOZORDER);
     SaveWindow(form.Handle(), "9-status-large");
     SetWindowPos(form.Handle(), nullptr, 0, 0, 642, 460, SWP_NOMOVE | SWP_NOZORDER);
+    // The reminder as a database a month old turns it.
+    const tw::TDatabaseVersion month = tw::ReadDatabaseVersion("[Version]\nNumber=1\nReleased=2026-11-20\n");
+    form.StatusPage->lblFileStatus->SetCaption(tw::AgeWarning(month, tw::EncodeDateTime({2026, 12, 20, 9, 0, 0, 0})));
+    form.StatusPage->lblFileStatus->SetColor(tw::clWarning);
+    SaveWindow(form.Handle(), "0-status-old-database");
 
     app.OnModalShow = [](tw::TForm& f) { SaveWindow(f.Handle(), "about"); f.Close(); };
     form.btnInfoClick();
