@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "BuildSettings.h"
+#include "app/Startup.h"
 #include "base/Failure.h"
 #include "base/Locale.h"
 #include "base/Text.h"
@@ -12,12 +12,12 @@
 #include "quarantine/Repair.h"
 #include "refdb/Crypt.h"
 #include "refdb/ReferenceDatabase.h"
-#include "settings/Options.h"
+#include "settings/FormStorage.h"
+#include "settings/Settings.h"
 #include "settings/StoredValues.h"
 #include "update/DatabaseInstall.h"
 #include "update/Download.h"
 #include "update/ProxySettings.h"
-#include "update/UpdateForm.h"
 #include "win/OptionalEntry.h"
 
 #include <windows.h>
@@ -60,9 +60,8 @@ void ReadScanOptions(const std::string& programDir, bool& quarantineFirst, bool&
 }
 
 int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
-    TReportHeading heading;
-    heading.when = FormatDateTime(NowDateTime());
-    heading.programVersion = TARNWICK_VERSION;
+    const TStartup startup(programDir);
+    TReportHeading heading = startup.Heading(NowDateTime());
     heading.request.kind = command.complete ? ScanKind::Complete : ScanKind::Smart;
     bool quarantineFirst = true;
     ReadScanOptions(programDir, quarantineFirst, heading.request.deepRegistry);
@@ -80,13 +79,13 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
         }
     };
 
-    // A database install a kill cut short is settled first, as the window
-    // does, so the pair read is one pair.
-    RecoverReferencePair(programDir);
+    // The window is the one writer of the kept files: only the install a
+    // kill cut short is settled here.
+    startup.SettleFiles(false);
     ReferenceDatabase database;
     try {
         LoadReport loaded;
-        LoadReferenceDatabase(programDir, DatabaseKey(), database, loaded);
+        startup.LoadDatabase(database, loaded);
         if (loaded.outcome != LoadReport::Outcome::Loaded) throw Failure(loaded.refStatus);
         if (database.SignatureCount() == 0) throw Failure("It holds no signatures.");
     } catch (const std::exception& e) {
@@ -95,13 +94,10 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
         Say("Tarnwick: " + heading.failure + (notWritten ? " The report was NOT written either. " + *notWritten : ""));
         return 2;
     }
-    heading.databaseDate = FileDateText(programDir + kReferenceFileName);
-    heading.signatureCount = database.SignatureCount();
-    heading.databaseVersion = database.Version;
-    heading.ageWarning = AgeWarning(database.Version, NowDateTime());
+    startup.DescribeDatabase(heading, database);
 
     TExclusions exclusions(programDir + kExclusionsFileName);
-    exclusions.Load();
+    startup.ReadExclusions(exclusions);
     const TRecognizer recognizer(database, &exclusions);
     TQuietHost host;
     TScanEngine engine(recognizer, programDir, host);

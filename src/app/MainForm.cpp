@@ -28,17 +28,14 @@
 //     messages. It shares one state word, which decides between a cancel
 //     and putting the new database in place, and an event at its end.
 #include "app/MainForm.h"
-#include "BuildSettings.h"
 
 #include "app/AboutForm.h"
 #include "app/SplashForm.h"
 #include "base/FileIo.h"
 #include "base/Locale.h"
 #include "engine/ProcessImages.h"
-#include "refdb/Crypt.h"
 #include "ui/Application.h"
 #include "ui/Drawing.h"
-#include "update/DatabaseInstall.h"
 #include "update/UpdateForm.h"
 #include "win/Messages.h"
 #include "win/Resources.h"
@@ -60,6 +57,7 @@ constexpr int kToolbarOffsets[] = {302, 241, 181, 125, 67};
 
 TMainForm::TMainForm(MainFormOptions options)
     : options_(std::move(options)),
+      startup_(options_.programDir),
       exclusions_(options_.programDir + kExclusionsFileName),
       recognizer_(database_, &exclusions_, Application().Pump()),
       monitor_(recognizer_, *this),
@@ -227,7 +225,7 @@ void TMainForm::WireSubsystems() {
 
     quarantine_.Setup(*QuarantinePage, Handle());
     ReportPage->btnRepair->OnClick = [this] {
-        repair_.btnRepairClick(Handle(), scan_.Findings(), settings_.Current().QuarantineBeforeRemoval);
+        repair_.btnRepairClick(Handle(), scan_.Findings());
     };
     ReportPage->btnCancel->OnClick = [this] { repair_.btnCancelClick(Handle()); };
 
@@ -275,13 +273,8 @@ void TMainForm::btnRemoveIgnoredClick() {
 }
 
 TReportHeading TMainForm::ReportHeading() {
-    TReportHeading heading;
-    heading.when = FormatDateTime(settings_.Stats.LastScan);
-    heading.programVersion = TARNWICK_VERSION;
-    heading.databaseDate = FileDateText(options_.programDir + kReferenceFileName);
-    heading.signatureCount = database_.SignatureCount();
-    heading.databaseVersion = database_.Version;
-    heading.ageWarning = AgeWarning(database_.Version, NowDateTime());
+    TReportHeading heading = startup_.Heading(settings_.Stats.LastScan);
+    startup_.DescribeDatabase(heading, database_);
     return heading;
 }
 
@@ -320,18 +313,9 @@ void TMainForm::SetNavigationEnabled(bool enabled) {
 // ---- start-up and shutdown
 
 void TMainForm::FormCreate() {
-    // A write of a kept file that a kill cut short leaves its half-written
-    // staging file beside it, and where the system has no MoveFileEx
-    // perhaps the old file under another name; the file itself is whole.
-    // Both are settled before anything reads the files.
-    for (const char* kept : {kSettingsFileName, kQuarantineIndexName, kExclusionsFileName}) {
-        RemoveStaleStaging(options_.programDir + kept);
-        RecoverReplacedFile(options_.programDir + kept);
-    }
-    // The database and its signature: an install a kill cut short is
-    // finished or undone, so the pair read is one pair.
-    RecoverReferencePair(options_.programDir);
-    exclusions_.Load();
+    // Before anything reads the files.
+    startup_.SettleFiles(true);
+    startup_.ReadExclusions(exclusions_);
     ShowExclusions();
 
     const std::string dataPath = options_.programDir + kReferenceFileName;
@@ -398,8 +382,7 @@ void TMainForm::LoadDatabase() {
                                                               : "Cannot be read");
     };
     try {
-        LoadReferenceDatabase(options_.programDir, DatabaseKey(), database_, report,
-                              Application().Pump());
+        startup_.LoadDatabase(database_, report, Application().Pump());
     } catch (...) {
         // The Details text keeps the lines written before the failure.
         DetailsPage->DetailsMemo->SetLines(report.details);

@@ -9,6 +9,7 @@
 // lives with its page's subsystem.
 
 #include "app/DetailsPage.h"
+#include "app/Startup.h"
 #include "app/StatusPage.h"
 #include "browser/HijackGuard.h"
 #include "browser/HijackPage.h"
@@ -17,7 +18,7 @@
 #include "monitor/MonitorPage.h"
 #include "quarantine/Quarantine.h"
 #include "quarantine/QuarantinePage.h"
-#include "quarantine/Repair.h"
+#include "quarantine/RepairButtons.h"
 #include "refdb/ReferenceDatabase.h"
 #include "scan/ScanDriver.h"
 #include "scan/ScanPages.h"
@@ -166,6 +167,7 @@ private:
     void ExclusionsChanged() override { ShowExclusions(); }
     TReportHeading ReportHeading() override;
     void ReviewEnded() override { scan_.EndReview(); }
+    bool QuarantineFirst() override { return settings_.Current().QuarantineBeforeRemoval; }
     bool AutoTerminate() override { return settings_.Current().AutoTerminate; }
     void MonitorStateChanged(bool on) override;
     void HomepageGuardChanged(bool on) override { lblHP->SetCaption(on ? "Enabled" : "Disabled"); }
@@ -186,6 +188,7 @@ private:
     static const MessageRoute kMessageRoutes[];
 
     MainFormOptions options_;
+    TStartup startup_;  // the steps the command line takes too
     ReferenceDatabase database_;
     bool databaseStatusOk_ = false;  // loaded and signed: the age may be shown
     TOptions settings_;

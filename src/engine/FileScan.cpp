@@ -3,8 +3,8 @@
 // walker calls for every file, by name and checksum.
 #include "engine/ScanEngine.h"
 
+#include "base/Counter.h"
 #include "base/Text.h"
-#include "settings/Statistics.h"
 #include "win/Path.h"
 #include "win/ShellFolders.h"
 

@@ -2,8 +2,8 @@
 // subkey name looked up in the registry signatures.
 #include "engine/ScanEngine.h"
 
+#include "base/Counter.h"
 #include "engine/KeyPlaces.h"
-#include "settings/Statistics.h"
 #include "win/RegistryRoots.h"
 
 namespace tw {

@@ -3,8 +3,8 @@
 // phase in RegistryScan.cpp, the database's answers in Recognizer.cpp.
 #include "engine/ScanEngine.h"
 
+#include "base/Counter.h"
 #include "base/Text.h"
-#include "settings/Statistics.h"
 #include "win/Path.h"
 #include "win/RegistryRoots.h"
 #include "win/Wow64.h"

@@ -60,20 +60,13 @@ void TMemoryMonitor::Pass() {
         view.Clear();
         rows_.clear();
 
-        std::vector<Row> rows;
-        for (TRunningImage& image : RunningImages()) rows.push_back({std::move(image), std::nullopt});
-        for (Row& row : rows) {
-            row.finding = recognizer_.Process(row.image);
-            if (switchedOffDuringPass_) return;
-        }
+        std::optional<std::vector<TMonitorRow>> rows =
+            RecognizeRunning(recognizer_, [this] { return switchedOffDuringPass_; });
+        if (!rows) return;
 
-        rows_ = std::move(rows);
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            const Row& row = rows_[i];
-            view.AddRowSorted(row.image.Path,
-                              {row.finding ? row.finding->description : "No"},
-                              static_cast<LPARAM>(i));
-        }
+        rows_ = std::move(*rows);
+        for (size_t i = 0; i < rows_.size(); ++i)
+            view.AddRowSorted(rows_[i].image.Path, {RowVerdict(rows_[i])}, static_cast<LPARAM>(i));
         view.SetColumnWidth(1, 116);
         view.SetColumnWidth(0, 300);
     }
@@ -82,10 +75,8 @@ void TMemoryMonitor::Pass() {
     if (host_.AutoTerminate()) {
         // In the order the user sees the rows.
         for (int r = 0; r < view.Count(); ++r) {
-            const Row& row = rows_[static_cast<size_t>(view.ItemData(r))];
-            if (!row.finding) continue;
-            const bool ended = TerminateImage(row.image);
-            view.SetItemText(r, 1, row.finding->description + (ended ? " - Terminated" : " - Unable to terminate"));
+            const TMonitorRow& row = rows_[static_cast<size_t>(view.ItemData(r))];
+            if (row.finding) view.SetItemText(r, 1, EndKnown(row));
         }
     }
     if (!ProcessTimer.Enabled()) ProcessTimer.Start();

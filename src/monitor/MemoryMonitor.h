@@ -10,13 +10,13 @@
 // during which the monitor was switched off ends without switching it on
 // again: the user's "Disable" wins.
 //
-// A pass looks every image up once, renders the rows from that result and
-// ends the known programs from it: the view is a picture of the result,
-// never read back for paths.
+// A pass looks every image up once (MonitorPass.h), renders the rows from
+// that result and ends the known programs from it: the view is a picture of
+// the result, never read back for paths.
 
-#include "engine/ProcessImages.h"
 #include "engine/ScanEngine.h"
 #include "monitor/MonitorPage.h"
+#include "monitor/MonitorPass.h"
 #include "ui/Timer.h"
 
 #include <optional>
@@ -64,16 +64,12 @@ public:
     int PassesRefused = 0;  // asked for while a pass ran
 
 private:
-    struct Row {
-        TRunningImage image;
-        std::optional<TFinding> finding;  // known to the database, not excluded
-    };
     void Pass();
     void ShowOn();
     const TRecognizer& recognizer_;
     TMonitorHost& host_;
     TMonitorPage* page_ = nullptr;
-    std::vector<Row> rows_;  // the last pass's result, the rows' data
+    std::vector<TMonitorRow> rows_;  // the last pass's result, the rows' data
     bool on_ = false;
     bool passRunning_ = false;
     bool switchedOffDuringPass_ = false;

@@ -18,13 +18,9 @@
 
 namespace tw {
 
-// What the quarantine tells the main window.
-class TQuarantineHost {
-public:
-    virtual ~TQuarantineHost() = default;
-    // A restore or an empty changed the counts the Status page shows.
-    virtual void StatisticsChanged() = 0;
-};
+// What the quarantine tells the main window: a restore or an empty changed
+// the counts the Status page shows.
+class TQuarantineHost : public TStatisticsHost {};
 
 class TQuarantine {
 public:

@@ -4,7 +4,6 @@
 #include "base/Locale.h"
 #include "engine/KeyPlaces.h"
 #include "ini/BigIniFile.h"
-#include "ui/Application.h"
 #include "win/RegKey.h"
 #include "win/RegistryRoots.h"
 
@@ -24,8 +23,37 @@ std::string PathList(const std::vector<std::string>& paths) {
     return text;
 }
 
-// The notice after a repair, from what became of each file and key; empty
-// when everything was handled.
+TFate FateOf(PutResult r) {
+    switch (r) {
+        case PutResult::Moved: return TFate::Quarantined;
+        case PutResult::Deleted: return TFate::Deleted;
+        case PutResult::Missing: return TFate::AlreadyGone;
+        case PutResult::Changed:
+        case PutResult::Link: return TFate::Changed;
+        case PutResult::HeldDeletedAtRestart:
+        case PutResult::DeletedAtRestart: return TFate::RemovedAtRestart;
+        case PutResult::IndexFailed:
+        case PutResult::InUse:
+        case PutResult::NotRecordable:
+        case PutResult::NotMoved: break;
+    }
+    return TFate::LeftInPlace;
+}
+
+TFate FateOf(KeyResult r) {
+    switch (r) {
+        case KeyResult::Held: return TFate::Quarantined;
+        case KeyResult::Deleted: return TFate::Deleted;
+        case KeyResult::Missing: return TFate::AlreadyGone;
+        case KeyResult::NotSaved:
+        case KeyResult::NotDeleted:
+        case KeyResult::IndexFailed: break;
+    }
+    return TFate::LeftInPlace;
+}
+
+}  // namespace
+
 std::string RepairNotice(const std::vector<TQuarantineStore::TFilePut>& files,
                          const std::vector<TQuarantineStore::TKeyPut>& keys, int unchecked,
                          const std::string& indexPath) {
@@ -73,37 +101,6 @@ std::string RepairNotice(const std::vector<TQuarantineStore::TFilePut>& files,
     if (indexFailed) paragraph(IniWriteWarningText(indexPath));
     return text;
 }
-
-TFate FateOf(PutResult r) {
-    switch (r) {
-        case PutResult::Moved: return TFate::Quarantined;
-        case PutResult::Deleted: return TFate::Deleted;
-        case PutResult::Missing: return TFate::AlreadyGone;
-        case PutResult::Changed:
-        case PutResult::Link: return TFate::Changed;
-        case PutResult::HeldDeletedAtRestart:
-        case PutResult::DeletedAtRestart: return TFate::RemovedAtRestart;
-        case PutResult::IndexFailed:
-        case PutResult::InUse:
-        case PutResult::NotRecordable:
-        case PutResult::NotMoved: break;
-    }
-    return TFate::LeftInPlace;
-}
-
-TFate FateOf(KeyResult r) {
-    switch (r) {
-        case KeyResult::Held: return TFate::Quarantined;
-        case KeyResult::Deleted: return TFate::Deleted;
-        case KeyResult::Missing: return TFate::AlreadyGone;
-        case KeyResult::NotSaved:
-        case KeyResult::NotDeleted:
-        case KeyResult::IndexFailed: break;
-    }
-    return TFate::LeftInPlace;
-}
-
-}  // namespace
 
 TRepairResult RepairFindings(TQuarantineStore& store, TStatistics& stats, const std::vector<TFinding>& findings,
                              bool quarantineFirst, const std::function<bool(const std::string&)>& terminateByPath) {
@@ -168,26 +165,6 @@ TRepairResult RepairFindings(TQuarantineStore& store, TStatistics& stats, const 
     }
     for (size_t j = 0; j < result.keys.size(); ++j) result.fates[keyAt[j]] = FateOf(result.keys[j].result);
     return result;
-}
-
-void TRepair::btnRepairClick(HWND owner, const std::vector<TFinding>& findings, bool quarantineFirst) {
-    const TRepairResult result =
-        RepairFindings(quarantine_.Store(), stats_, findings, quarantineFirst, terminateByPath_);
-    quarantine_.ShowHeld(result.files, result.fileDescriptions, result.keys, result.keyDescriptions);
-    quarantine_.ShowCountAfterRepair();
-    host_.ReviewEnded();
-    host_.StatisticsChanged();
-
-    const std::string notice =
-        RepairNotice(result.files, result.keys, result.unchecked, quarantine_.Store().IndexPath());
-    if (!notice.empty()) Application().MessageBox(owner, notice, "Warning", MB_OK | MB_ICONWARNING);
-}
-
-void TRepair::btnCancelClick(HWND owner) {
-    if (Application().MessageBox(owner, "Are you sure you want to cancel and not repair?", "Warning",
-                                 MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
-    host_.ReviewEnded();
 }
 
 }  // namespace tw

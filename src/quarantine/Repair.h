@@ -1,6 +1,7 @@
 #pragma once
-// Repair and Cancel on the Report page: acting on every finding of the scan
-// once. Processes come first in the report, so they are ended before any
+// Repair: acting on every finding of the scan once, with no window (the
+// Report page's buttons are in RepairButtons.h, the command line calls it
+// too). Processes come first in the report, so they are ended before any
 // file of theirs is moved or deleted; then the files, together (one write
 // of the index for all of them); then the registry keys.
 //
@@ -15,11 +16,8 @@
 // Report page stays.
 
 #include "engine/Finding.h"
-#include "quarantine/Quarantine.h"
 #include "quarantine/QuarantineStore.h"
 #include "settings/Statistics.h"
-
-#include <windows.h>
 
 #include <functional>
 #include <string>
@@ -45,32 +43,10 @@ struct TRepairResult {
 TRepairResult RepairFindings(TQuarantineStore& store, TStatistics& stats, const std::vector<TFinding>& findings,
                              bool quarantineFirst, const std::function<bool(const std::string&)>& terminateByPath);
 
-// What Repair and Cancel ask of the main window.
-class TRepairHost {
-public:
-    virtual ~TRepairHost() = default;
-    // The review is over: navigation back, the scan's button reads "Stop"
-    // again, the Status page shows.
-    virtual void ReviewEnded() = 0;
-    virtual void StatisticsChanged() = 0;
-};
-
-class TRepair {
-public:
-    TRepair(TQuarantine& quarantine, TStatistics& stats, std::function<bool(const std::string&)> terminateByPath,
-            TRepairHost& host)
-        : quarantine_(quarantine), stats_(stats), terminateByPath_(std::move(terminateByPath)), host_(host) {}
-
-    // owner: the window message boxes belong to. quarantineFirst: files and
-    // keys are held in the quarantine; otherwise they are deleted.
-    void btnRepairClick(HWND owner, const std::vector<TFinding>& findings, bool quarantineFirst);
-    void btnCancelClick(HWND owner);
-
-private:
-    TQuarantine& quarantine_;
-    TStatistics& stats_;
-    std::function<bool(const std::string&)> terminateByPath_;
-    TRepairHost& host_;
-};
+// The notice after a repair, from what became of each file and key; empty
+// when everything was handled.
+std::string RepairNotice(const std::vector<TQuarantineStore::TFilePut>& files,
+                         const std::vector<TQuarantineStore::TKeyPut>& keys, int unchecked,
+                         const std::string& indexPath);
 
 }  // namespace tw

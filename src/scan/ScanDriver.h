@@ -34,15 +34,13 @@
 namespace tw {
 
 // What the scan asks of the main window.
-class TScanHost {
+class TScanHost : public TStatisticsHost {
 public:
     enum class Page { Scanning, Report, Status };
     virtual ~TScanHost() = default;
     // The eight page links of the side panel and the five toolbar buttons.
     virtual void DisableNavigation() = 0;
     virtual void EnableNavigation() = 0;
-    // TotalScans or LastScan changed: show them on the Status page.
-    virtual void StatisticsChanged() = 0;
     // Scanning: page 6, status line "Scanning..."; Report: page 7,
     // "Report"; Status: as the Status link shows it.
     virtual void ShowPage(Page page) = 0;

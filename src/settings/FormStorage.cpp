@@ -4,7 +4,6 @@
 #include "base/FileIo.h"
 #include "base/Text.h"
 #include "settings/StoredValues.h"
-#include "ui/Application.h"
 #include "win/OptionalEntry.h"
 #include "win/Path.h"
 
@@ -114,7 +113,8 @@ std::optional<std::string> TFormStorage::StoredText(const std::string& key) cons
     return Trim(text);
 }
 
-bool TFormStorage::Save() {
+bool TFormStorage::Save(std::string& failure) {
+    failure.clear();
     if (!loaded_) return false;
     staged_ = false;
     const std::string staged = StagingPathOf(FileName);
@@ -148,7 +148,7 @@ bool TFormStorage::Save() {
         staged_ = true;
     } catch (const Failure& e) {
         RemoveFile(staged);
-        Application().ShowFailure(e.what());
+        failure = e.what();
         return false;
     }
     return true;

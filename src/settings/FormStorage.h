@@ -41,10 +41,11 @@ public:
     // else it writes at shutdown, so that a kill leaves the old file or the
     // new one. Nothing is written before Load ran. A copy that cannot be
     // made, a read-only file or a key that cannot be written stops the
-    // save, removes the copy and shows "Unable to write to <file>"; the
-    // result tells whether the copy holds every key. When the file holds
-    // every value already, nothing is copied or written (Staged() false).
-    bool Save();
+    // save, removes the copy and gives "Unable to write to <file>" in
+    // failure, for the caller to show (empty otherwise); the result tells
+    // whether the copy holds every key. When the file holds every value
+    // already, nothing is copied or written (Staged() false).
+    bool Save(std::string& failure);
     bool Staged() const { return staged_; }
 
 private:

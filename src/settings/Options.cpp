@@ -86,7 +86,9 @@ TSettings TOptions::Current() const {
 void TOptions::LoadSettings() { storage_.Load(); }
 
 bool TOptions::SaveSettings() {
-    settingsSaved_ = storage_.Save();
+    std::string failure;
+    settingsSaved_ = storage_.Save(failure);
+    if (!failure.empty()) Application().ShowFailure(failure);
     settingsStaged_ = settingsSaved_ && storage_.Staged();
     return settingsSaved_;
 }

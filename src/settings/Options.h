@@ -84,7 +84,4 @@ private:
 extern const char kRunKey[];
 extern const char kRunValue[];
 
-// The settings and statistics file, beside the executable.
-constexpr char kSettingsFileName[] = "Tarnwick.ini";
-
 }  // namespace tw

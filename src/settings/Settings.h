@@ -8,6 +8,9 @@
 
 namespace tw {
 
+// The settings and statistics file, beside the executable.
+constexpr char kSettingsFileName[] = "Tarnwick.ini";
+
 // The settings file's names of the options a scan from the command line
 // reads as the window stored them.
 constexpr char kQuarantineOptionKey[] = "chkQuarantine_Checked";

@@ -1,6 +1,8 @@
 #pragma once
 // The four usage statistics and their section General of Tarnwick.ini.
 
+#include "base/Counter.h"
+
 #include <cstdint>
 
 namespace tw {
@@ -15,11 +17,16 @@ struct TStatistics {
     bool HasLastScan() const { return LastScan != -1; }
 };
 
-// One more, stopping at the largest value a 32-bit counter holds: a count
-// that wrapped would read as a negative number of objects.
-inline void CountOne(int32_t& counter) {
-    if (counter < INT32_MAX) ++counter;
-}
+// What the statistics' counters change tells whoever shows them: the
+// scan, Repair and the quarantine each tell the main window through their
+// host, which is one of these.
+class TStatisticsHost {
+public:
+    virtual ~TStatisticsHost() = default;
+    // A scan, a repair, a restore or an empty changed the counts the
+    // Status page shows.
+    virtual void StatisticsChanged() = 0;
+};
 
 // Missing keys read as 0 and never; a LastScan that is no number in the
 // locale's form leaves never (lastScanRead false), the counters stand.

@@ -50,6 +50,10 @@ struct TDownloadLimits {
     unsigned long rateGraceMs = kDownloadRateGraceMs;
 };
 
+// Where the live update finds the database; its signature is beside it.
+// host: the update server, "name" or "name:port".
+std::string UpdateSourceUrl(const std::string& host);
+
 struct TUpdateRequest {
     std::string url;         // the database, plain HTTP; its signature is at url + ".sig"
     std::string programDir;  // where Reference.dat and its .sig are replaced, with its separator

@@ -479,4 +479,8 @@ bool TReferenceDownload::Cancel() {
     return outcome_ == TUpdateOutcome::Installed;
 }
 
+std::string UpdateSourceUrl(const std::string& host) {
+    return "http://" + host + "/updates/spyware/reference.dat";
+}
+
 }  // namespace tw

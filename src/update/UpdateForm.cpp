@@ -26,10 +26,6 @@ const char kUndoneText[] =
 
 }  // namespace
 
-std::string UpdateSourceUrl(const std::string& host) {
-    return "http://" + host + "/updates/spyware/reference.dat";
-}
-
 void TUpdateForm::Create(HWND owner) {
     CreateDialogForm("Update", 437, 128, owner);
     Image1 = &Add<TImage>(12, 12, 32, 32);

@@ -16,14 +16,12 @@
 // the same install (DatabaseInstall.h).
 
 #include "ui/Container.h"
+#include "update/Download.h"
 #include "update/UpdateOutcome.h"
 
 namespace tw {
 
 class TReferenceDownload;
-
-// Where the live update finds the database; its signature is beside it.
-std::string UpdateSourceUrl(const std::string& host);
 
 class TUpdateForm : public TForm {
 public:

@@ -88,7 +88,7 @@ protected:
     std::string Index() const { return ReadFile(program.Path("Quarantine.ini")); }
     void Repair(const std::vector<TFinding>& findings) {
         dialogs.boxes.clear();
-        form->Repair().btnRepairClick(form->Handle(), findings, form->SettingsPage->chkQuarantine->Checked());
+        form->Repair().btnRepairClick(form->Handle(), findings);
     }
     tw::TListView& List() { return *form->QuarantinePage->Quarantine; }
     int RowOf(const std::string& name) {
