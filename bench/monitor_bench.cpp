@@ -9,7 +9,7 @@
 #include "engine/ProcessImages.h"
 #include "refdb/Lookup.h"
 #include "ui/Application.h"
-#include "win/OptionalEntry.h"
+#include "sys/OptionalEntry.h"
 #include "win/ProgramDir.h"
 #include "resource.h"
 

@@ -20,15 +20,16 @@
 //                   10 to 10,000 cookie signatures
 #include "app/MainForm.h"
 #include "base/FileIo.h"
+#include "base/Text.h"
 #include "refdb/CookieMatcher.h"
 #include "refdb/Lookup.h"
 #include "engine/Finding.h"
 #include "engine/ScanEngine.h"
 #include "engine/VersionInfo.h"
 #include "ui/Application.h"
-#include "win/CryptoApi.h"
-#include "win/Handle.h"
-#include "win/Path.h"
+#include "sys/CryptoApi.h"
+#include "sys/Handle.h"
+#include "sys/PathFile.h"
 #include "BareWalks.h"
 #include "LargeDatabase.h"
 #include "ProgramRun.h"
@@ -203,7 +204,7 @@ void PrintChecksumSteps(const std::vector<std::string>& matched, long long bytes
         static tw::TCryptProvider provider;
         tw::TCryptHash md5(provider.get(), CALG_MD5);
         md5.Add(content);
-        md5.Hex();
+        tw::HexOf(md5.Value());
     });
     for (const size_t kib : {64, 128, 256}) {
         const std::string what = "a " + std::to_string(kib) + " KiB buffer allocated, 18 KiB of it written";

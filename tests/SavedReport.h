@@ -3,7 +3,7 @@
 // it is UTF-16 with its byte order mark, on Windows 98 the code page.
 
 #include "TestSupport.h"
-#include "win/Path.h"
+#include "sys/TextForms.h"
 
 #include <string>
 

@@ -3,8 +3,9 @@
 # the main window's folder, the scan engine (src/engine/) includes nothing
 # of the windows (ui/), of the scan's pages (scan/) or of the front ends
 # (app/), and the portable core (base, ini, refdb) sees <windows.h> only in
-# its files for Windows (*_win.cpp). Prints every line that breaks a rule
-# and fails if there is one.
+# its files for Windows (*_win.cpp). The floors stand strictly on each
+# other: sys <- base <- ini <- refdb <- win and the rest. Prints every line
+# that breaks a rule and fails if there is one.
 set -u
 src=${1:?usage: layering.sh SRC-DIR}
 cd "$src" || exit 2
@@ -17,7 +18,7 @@ windowed=$(grep -rnE '#include +"(ui|scan|app)/' engine --include='*.h' --includ
 if [ -n "$windowed" ]; then
   echo "the scan engine includes the windows or a front end:"; echo "$windowed"; status=1
 fi
-win=$(grep -rnE '#include +<windows.h>|#include +"win/' base ini refdb --include='*.h' --include='*.cpp' |
+win=$(grep -rnE '#include +<windows.h>|#include +"(win|sys)/' base ini refdb --include='*.h' --include='*.cpp' |
       grep -vE '^[^:]*_win\.cpp:')
 if [ -n "$win" ]; then
   echo "Windows headers in the portable core:"; echo "$win"; status=1
@@ -37,4 +38,18 @@ page=$(grep -nE '#include +"(ui|scan|app)/|#include +"[a-z]+/[A-Za-z]*(Page|Form
 if [ -n "$page" ]; then
   echo "a windowless core includes the windows, a page or a front end:"; echo "$page"; status=1
 fi
+# The floors, their files for Windows included: each includes only
+# itself and the floors below it.
+floor() {  # FOLDER ALLOWED-FOLDERS-REGEX
+  local above
+  above=$(grep -rnE '#include +"[^"]*/' "$1" --include='*.h' --include='*.cpp' |
+          grep -vE "#include +\"($2)/")
+  if [ -n "$above" ]; then
+    echo "$1/ includes a floor above it:"; echo "$above"; status=1
+  fi
+}
+floor sys 'sys'
+floor base 'sys|base'
+floor ini 'sys|base|ini'
+floor refdb 'sys|base|ini|refdb'
 exit $status

@@ -18,7 +18,7 @@
 #include "update/DatabaseInstall.h"
 #include "update/Download.h"
 #include "update/ProxySettings.h"
-#include "win/OptionalEntry.h"
+#include "sys/OptionalEntry.h"
 
 #include <windows.h>
 

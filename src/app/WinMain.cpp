@@ -3,7 +3,7 @@
 #include "app/MainForm.h"
 #include "BuildSettings.h"
 #include "ui/Application.h"
-#include "win/Path.h"
+#include "win/ProgramArguments.h"
 #include "win/ProgramDir.h"
 #include "resource.h"
 

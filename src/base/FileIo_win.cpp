@@ -3,10 +3,10 @@
 
 #include "base/Failure.h"
 #include "base/ErrorText.h"
-#include "win/FileSize.h"
-#include "win/Handle.h"
-#include "win/OptionalEntry.h"
-#include "win/Path.h"
+#include "sys/FileSize.h"
+#include "sys/Handle.h"
+#include "sys/OptionalEntry.h"
+#include "sys/PathFile.h"
 
 #include <windows.h>
 

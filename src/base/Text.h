@@ -66,6 +66,26 @@ std::string_view TextAfterEquals(std::string_view line);
 
 std::string Trim(std::string_view text);  // blanks and control characters
 
+// A path split at its last backslash: the folder, up to and with that
+// backslash (empty when the path has none), and the name after it (the
+// whole path when it has none).
+struct TPathSplit {
+    std::string_view folder;
+    std::string_view name;
+};
+inline TPathSplit SplitAtLastBackslash(std::string_view path) {
+    const size_t cut = path.find_last_of('\\');
+    if (cut == std::string_view::npos) return {std::string_view(), path};
+    return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
+// The folder of a path without its closing backslash; empty when the path
+// has no backslash.
+inline std::string_view FolderOfPath(std::string_view path) {
+    const std::string_view folder = SplitAtLastBackslash(path).folder;
+    return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
+}
+
 // The last component of a path: the text after its last backslash, slash
 // or colon, or the whole path when it has none.
 inline std::string_view FileNamePart(std::string_view path) {

@@ -1,7 +1,7 @@
 #include "browser/RMT.h"
 
 #include "win/Messages.h"
-#include "win/OptionalEntry.h"
+#include "sys/OptionalEntry.h"
 
 namespace tw {
 

@@ -3,8 +3,8 @@
 #include "base/Failure.h"
 #include "base/Text.h"
 #include "base/ErrorText.h"
-#include "win/OptionalEntry.h"
-#include "win/Path.h"
+#include "sys/OptionalEntry.h"
+#include "sys/TextForms.h"
 #include "win/Wow64.h"
 
 #include <tlhelp32.h>

@@ -12,7 +12,7 @@
 // "Bad Process ID". A system that lists no processes gives an empty
 // snapshot.
 
-#include "win/Handle.h"
+#include "sys/Handle.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 
 #include "base/FileIo.h"
 #include "base/Text.h"
-#include "win/Path.h"
+#include "sys/TextForms.h"
 
 namespace tw {
 

@@ -5,7 +5,7 @@
 
 #include "base/Counter.h"
 #include "base/Text.h"
-#include "win/Path.h"
+#include "sys/PathFind.h"
 #include "win/ShellFolders.h"
 
 #include <shlobj.h>

@@ -1,6 +1,6 @@
 #include "engine/Finding.h"
 
-#include "win/Path.h"
+#include "sys/TextForms.h"
 
 namespace tw {
 

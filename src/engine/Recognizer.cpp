@@ -5,7 +5,7 @@
 #include "base/Text.h"
 #include "engine/VersionInfo.h"
 #include "refdb/Lookup.h"
-#include "win/Path.h"
+#include "sys/TextForms.h"
 #include "win/RegistryRoots.h"
 
 namespace tw {

@@ -1,7 +1,7 @@
 #include "engine/RecurseDir.h"
 
 #include "base/Text.h"
-#include "win/Path.h"
+#include "sys/PathFind.h"
 
 #include <windows.h>
 

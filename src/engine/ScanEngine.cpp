@@ -5,7 +5,7 @@
 
 #include "base/Counter.h"
 #include "base/Text.h"
-#include "win/Path.h"
+#include "sys/SystemFolders.h"
 #include "win/RegistryRoots.h"
 #include "win/Wow64.h"
 

@@ -2,7 +2,8 @@
 
 #include "base/FileIo.h"
 #include "base/Locale.h"
-#include "win/Path.h"
+#include "sys/TextForms.h"
+#include "sys/PathFile.h"
 
 #include <windows.h>
 

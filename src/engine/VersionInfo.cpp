@@ -3,8 +3,10 @@
 #include "base/Text.h"
 #include "base/VersionResource.h"
 #include "refdb/Lookup.h"
-#include "win/OptionalEntry.h"
-#include "win/Path.h"
+#include "sys/OptionalEntry.h"
+#include "sys/TextForms.h"
+#include "sys/LongPath.h"
+#include "sys/PathFile.h"
 
 #include <windows.h>
 

@@ -9,7 +9,8 @@
 #include "refdb/Lookup.h"
 #include "settings/Statistics.h"
 #include "ui/Application.h"
-#include "win/Path.h"
+#include "sys/TextForms.h"
+#include "win/PathForms.h"
 
 namespace tw {
 

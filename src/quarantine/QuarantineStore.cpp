@@ -10,7 +10,9 @@
 #include "quarantine/RegistryFile.h"
 #include "quarantine/RegistrySave.h"
 #include "win/OpenedFile.h"
-#include "win/Path.h"
+#include "sys/TextForms.h"
+#include "sys/PathFile.h"
+#include "sys/PathFind.h"
 #include "win/RegKey.h"
 #include "win/RegistryRoots.h"
 

@@ -1,7 +1,7 @@
 #include "quarantine/RegistrySave.h"
 
 #include "base/Text.h"
-#include "win/Path.h"
+#include "sys/TextForms.h"
 #include "win/RegKey.h"
 #include "win/RegistryRoots.h"
 

@@ -4,7 +4,7 @@
 #include "base/Failure.h"
 #include "base/ErrorText.h"
 
-#include "win/Path.h"
+#include "sys/SystemFolders.h"
 
 #include <windows.h>
 

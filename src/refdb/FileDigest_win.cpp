@@ -10,9 +10,10 @@
 #include "refdb/Lookup.h"
 
 #include "base/FileIo.h"
-#include "win/CryptoApi.h"
-#include "win/Handle.h"
-#include "win/Path.h"
+#include "base/Text.h"
+#include "sys/CryptoApi.h"
+#include "sys/Handle.h"
+#include "sys/PathFile.h"
 
 #include <cstring>
 #include <memory>
@@ -35,7 +36,7 @@ public:
         if (!buffer_) buffer_.reset(new char[kPiece]);
         held_ = 0;
         if (!SeekTo(0)) return {};
-        return Md5OfOpenFile(file_.get(), buffer_.get(), kPiece, held_);
+        return HexOf(Md5OfOpenFile(file_.get(), buffer_.get(), kPiece, held_));
     }
 
     size_t ReadAt(uint64_t offset, void* to, size_t length) override {

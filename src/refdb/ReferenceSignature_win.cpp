@@ -8,7 +8,7 @@
 // and the signature file write.
 #include "refdb/ReferenceSignature.h"
 
-#include "win/CryptoApi.h"
+#include "sys/CryptoApi.h"
 
 namespace tw {
 

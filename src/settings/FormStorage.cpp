@@ -4,8 +4,9 @@
 #include "base/FileIo.h"
 #include "base/Text.h"
 #include "settings/StoredValues.h"
-#include "win/OptionalEntry.h"
-#include "win/Path.h"
+#include "sys/OptionalEntry.h"
+#include "sys/PathFile.h"
+#include "win/PathForms.h"
 
 #include <windows.h>
 

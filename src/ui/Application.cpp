@@ -1,7 +1,8 @@
 #include "ui/Application.h"
 
-#include "win/OptionalEntry.h"
-#include "win/Path.h"
+#include "sys/OptionalEntry.h"
+#include "sys/TextForms.h"
+#include "win/PathForms.h"
 #include "win/ShellFolders.h"
 
 #include <commctrl.h>

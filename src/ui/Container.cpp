@@ -2,7 +2,7 @@
 
 #include "ui/Application.h"
 #include "ui/HintWindow.h"
-#include "win/OptionalEntry.h"
+#include "sys/OptionalEntry.h"
 
 #include <commctrl.h>
 #include <windowsx.h>

@@ -2,7 +2,8 @@
 
 #include "ui/Container.h"
 #include "ui/Drawing.h"
-#include "win/OptionalEntry.h"
+#include "sys/OptionalEntry.h"
+#include "win/PathForms.h"
 #include "win/WideWindow.h"
 
 #include <commctrl.h>

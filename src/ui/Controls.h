@@ -7,7 +7,7 @@
 // WM_COMMAND and WM_NOTIFY to them, and they raise onClick-style events.
 
 #include "ui/Fonts.h"
-#include "win/Handle.h"
+#include "sys/Handle.h"
 
 #include <windows.h>
 

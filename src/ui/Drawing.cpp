@@ -1,7 +1,7 @@
 #include "ui/Drawing.h"
 
-#include "win/Handle.h"
-#include "win/OptionalEntry.h"
+#include "sys/Handle.h"
+#include "sys/OptionalEntry.h"
 
 #include <cstdint>
 #include <vector>

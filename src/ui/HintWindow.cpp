@@ -1,7 +1,7 @@
 #include "ui/HintWindow.h"
 
 #include "ui/Fonts.h"
-#include "win/Handle.h"
+#include "sys/Handle.h"
 
 namespace tw {
 

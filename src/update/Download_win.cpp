@@ -40,7 +40,7 @@
 
 #include "update/DatabaseInstall.h"
 #include "update/HttpReply.h"
-#include "win/OptionalEntry.h"
+#include "sys/OptionalEntry.h"
 #include "win/Thread.h"
 
 #include <windows.h>

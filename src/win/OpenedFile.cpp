@@ -1,9 +1,13 @@
 #include "win/OpenedFile.h"
 
 #include "base/FileIo.h"
-#include "win/CryptoApi.h"
-#include "win/OptionalEntry.h"
-#include "win/Path.h"
+#include "base/Text.h"
+#include "sys/CryptoApi.h"
+#include "sys/OptionalEntry.h"
+#include "sys/TextForms.h"
+#include "sys/LongPath.h"
+#include "sys/PathFile.h"
+#include "sys/WideEntry.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -110,7 +114,7 @@ TOpenedFile::OpenResult TOpenedFile::OpenWith(const std::string& path, bool inUs
 }
 
 std::string TOpenedFile::Md5() {
-    return handle_ && Rewind(handle_.get()) ? Md5OfOpenFile(handle_.get()) : std::string();
+    return handle_ && Rewind(handle_.get()) ? HexOf(Md5OfOpenFile(handle_.get())) : std::string();
 }
 
 bool TOpenedFile::ReadAll(size_t limit, std::string& content) {

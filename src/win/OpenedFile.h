@@ -10,7 +10,7 @@
 // which Windows NT 4.0 has). Windows 98 has neither links nor these calls:
 // there the file is opened to check it and then moved by its path.
 
-#include "win/Handle.h"
+#include "sys/Handle.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "win/ProgramDir.h"
 
-#include "win/Path.h"
+#include "sys/SystemFolders.h"
 
 namespace tw {
 

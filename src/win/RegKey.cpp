@@ -1,7 +1,7 @@
 #include "win/RegKey.h"
 
-#include "win/OptionalEntry.h"
-#include "win/Path.h"
+#include "sys/OptionalEntry.h"
+#include "sys/TextForms.h"
 
 namespace tw {
 

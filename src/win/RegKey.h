@@ -5,7 +5,7 @@
 // may change the key in between; the type is checked and the terminator
 // added here, never trusted from the registry.
 
-#include "win/Handle.h"
+#include "sys/Handle.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // Pictures from the program's resources, each with an owner that gives it
 // back: every window that opens loads its own and frees it when it closes.
 
-#include "win/Handle.h"
+#include "sys/Handle.h"
 
 #include <windows.h>
 

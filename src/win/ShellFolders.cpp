@@ -1,8 +1,8 @@
 #include "win/ShellFolders.h"
 
-#include "win/Handle.h"
-#include "win/OptionalEntry.h"
-#include "win/Path.h"
+#include "sys/Handle.h"
+#include "sys/OptionalEntry.h"
+#include "sys/TextForms.h"
 #include "win/WideWindow.h"
 
 #include <shlobj.h>

@@ -26,7 +26,7 @@
 // The product runs on Windows 98 and NT 4.0 with the Win32 thread model:
 // no std::thread, std::mutex or std::condition_variable here.
 
-#include "win/Handle.h"
+#include "sys/Handle.h"
 
 #include <windows.h>
 

@@ -5,8 +5,8 @@
 // what both export, so they are reached by name and callers ask
 // PathsAreUtf8() first.
 
-#include "win/Path.h"
-#include "win/OptionalEntry.h"
+#include "sys/TextForms.h"
+#include "sys/OptionalEntry.h"
 
 #include <windows.h>
 

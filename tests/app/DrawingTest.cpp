@@ -1,8 +1,8 @@
 // Gradients and alpha pictures drawn by the system's MSIMG32 and, as on
 // Windows NT 4.0 which has none, in code: both must give the same pixels.
 #include "ui/Drawing.h"
-#include "win/Handle.h"
-#include "win/OptionalEntry.h"
+#include "sys/Handle.h"
+#include "sys/OptionalEntry.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/HintWindow.h"
-#include "win/OptionalEntry.h"
+#include "sys/OptionalEntry.h"
 
 #include <functional>
 

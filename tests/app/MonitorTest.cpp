@@ -6,7 +6,7 @@
 #include "base/Text.h"
 #include "engine/EnumProcs.h"
 #include "engine/ProcessImages.h"
-#include "win/Handle.h"
+#include "sys/Handle.h"
 
 #include <algorithm>
 #include <memory>

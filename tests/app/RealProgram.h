@@ -4,7 +4,7 @@
 
 #include "UiTestSupport.h"
 
-#include "win/Handle.h"
+#include "sys/Handle.h"
 
 #include <commctrl.h>
 

@@ -17,7 +17,7 @@
 #include "quarantine/QuarantineStore.h"
 #include "refdb/Lookup.h"
 #include "scan/ScanDriver.h"
-#include "win/Path.h"
+#include "sys/TextForms.h"
 #include "settings/Settings.h"
 #include "win/RegKey.h"
 #include "win/ShellFolders.h"

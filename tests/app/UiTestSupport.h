@@ -9,8 +9,8 @@
 #include "engine/ProcessImages.h"
 #include "refdb/Crypt.h"
 #include "ui/Application.h"
-#include "win/Handle.h"
-#include "win/Path.h"
+#include "sys/Handle.h"
+#include "sys/TextForms.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

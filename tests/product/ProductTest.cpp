@@ -24,7 +24,7 @@
 #include "engine/ProcessImages.h"
 #include "refdb/Crypt.h"
 #include "refdb/Lookup.h"
-#include "win/Path.h"
+#include "sys/SystemFolders.h"
 #include "win/ProgramDir.h"
 #include "win/ShellFolders.h"
 

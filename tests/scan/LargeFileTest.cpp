@@ -8,7 +8,7 @@
 #include "base/FileIo.h"
 #include "refdb/ReferenceDatabase.h"
 #include "engine/RecurseDir.h"
-#include "win/Handle.h"
+#include "sys/Handle.h"
 #include "win/ProgramDir.h"
 #include "TestSupport.h"
 

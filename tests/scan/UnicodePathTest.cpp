@@ -9,7 +9,8 @@
 #include "quarantine/Repair.h"
 #include "refdb/Lookup.h"
 #include "settings/Statistics.h"
-#include "win/Path.h"
+#include "sys/TextForms.h"
+#include "win/PathForms.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // MD5 through CryptoAPI on real files, and MatchFile with the real probe.
 #include "refdb/Lookup.h"
 
-#include "win/Handle.h"
+#include "sys/Handle.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "ini/BigIniFile.h"
 #include "refdb/Crypt.h"
 #include "refdb/Lookup.h"
-#include "win/Handle.h"
-#include "win/OptionalEntry.h"
+#include "sys/Handle.h"
+#include "sys/OptionalEntry.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

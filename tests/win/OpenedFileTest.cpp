@@ -5,7 +5,7 @@
 
 #include "TestSupport.h"
 #include "base/FileIo.h"
-#include "win/OptionalEntry.h"
+#include "sys/OptionalEntry.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "ui/Application.h"
 #include "ui/HintWindow.h"
 #include "update/UpdateForm.h"
-#include "win/OptionalEntry.h"
+#include "sys/OptionalEntry.h"
 #include "win/ProgramDir.h"
 #include "resource.h"
 

@@ -3,7 +3,7 @@
 // made with the native tool.
 #include "refdb/tool/Signing.h"
 
-#include "win/CryptoApi.h"
+#include "sys/CryptoApi.h"
 
 namespace tw {
 
