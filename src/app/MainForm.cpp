@@ -34,6 +34,7 @@
 #include "base/FileIo.h"
 #include "base/Locale.h"
 #include "engine/ProcessImages.h"
+#include "sys/Handle.h"
 #include "ui/Application.h"
 #include "ui/Drawing.h"
 #include "update/UpdateForm.h"
@@ -506,13 +507,9 @@ void TMainForm::PaintBackground(HDC dc, const RECT& client) {
     TContainer::PaintBackground(dc, client);
     FillVerticalGradient(dc, {0, 0, client.right, kHeaderHeight}, RGB(0x0F, 0x25, 0x47), RGB(0x1B, 0x3A, 0x6B));
     RECT side{0, kHeaderHeight, kSideWidth, client.bottom};
-    HBRUSH panel = CreateSolidBrush(clPanelBack);
-    FillRect(dc, &side, panel);
-    DeleteObject(panel);
+    FillRect(dc, &side, UniqueBrush(CreateSolidBrush(clPanelBack)).get());
     RECT edge{kSideWidth, kHeaderHeight, kSideWidth + 1, client.bottom};
-    HBRUSH line = CreateSolidBrush(RGB(196, 208, 226));
-    FillRect(dc, &edge, line);
-    DeleteObject(line);
+    FillRect(dc, &edge, UniqueBrush(CreateSolidBrush(RGB(196, 208, 226))).get());
 }
 
 void TMainForm::Resized(int width, int height) {

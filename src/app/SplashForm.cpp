@@ -1,5 +1,6 @@
 #include "app/SplashForm.h"
 
+#include "sys/Handle.h"
 #include "ui/Application.h"
 #include "ui/Drawing.h"
 #include "win/Messages.h"
@@ -35,9 +36,7 @@ void TSplashForm::PaintBackground(HDC dc, const RECT& client) {
     FillVerticalGradient(dc, client, RGB(0x0F, 0x25, 0x47), RGB(0x2F, 0x6F, 0xD0));
     // A light band behind the title, and the shield mark above it.
     RECT band{0, 330, client.right, 332};
-    HBRUSH b = CreateSolidBrush(RGB(120, 160, 225));
-    FillRect(dc, &band, b);
-    DeleteObject(b);
+    FillRect(dc, &band, UniqueBrush(CreateSolidBrush(RGB(120, 160, 225))).get());
     if (logo_.get()) DrawIconEx(dc, (client.right - 96) / 2, 70, logo_.get(), 96, 96, 0, nullptr, DI_NORMAL);
 }
 

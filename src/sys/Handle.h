@@ -82,6 +82,26 @@ template <typename T>
 using UniqueGdiObject = UniqueOwner<GdiObjectTraits<T>>;
 using UniqueBitmap = UniqueGdiObject<HBITMAP>;
 using UniqueBrush = UniqueGdiObject<HBRUSH>;
+using UniquePen = UniqueGdiObject<HPEN>;
+
+// A memory device context (CreateCompatibleDC); what was selected into it
+// is put back before its owner lets it go.
+struct MemoryDcTraits {
+    using Handle = HDC;
+    static Handle Empty() { return nullptr; }
+    static bool Valid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { DeleteDC(h); }
+};
+using UniqueMemoryDc = UniqueOwner<MemoryDcTraits>;
+
+// A library loaded with LoadLibrary.
+struct LibraryTraits {
+    using Handle = HMODULE;
+    static Handle Empty() { return nullptr; }
+    static bool Valid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { FreeLibrary(h); }
+};
+using UniqueLibrary = UniqueOwner<LibraryTraits>;
 
 // Icons loaded with a size of their own (LoadImage without LR_SHARED).
 struct IconTraits {

@@ -131,11 +131,10 @@ void TContainer::InvalidateRect(const RECT& r) const {
 
 HBRUSH TContainer::BackBrush() {
     if (!backBrush_ || backBrushColor_ != BackColor) {
-        if (backBrush_) DeleteObject(backBrush_);
-        backBrush_ = CreateSolidBrush(BackColor);
+        backBrush_.reset(CreateSolidBrush(BackColor));
         backBrushColor_ = BackColor;
     }
-    return backBrush_;
+    return backBrush_.get();
 }
 
 void TContainer::PaintBackground(HDC dc, const RECT& client) { FillRect(dc, &client, BackBrush()); }
@@ -151,21 +150,21 @@ void TContainer::Paint() {
     }
     // The buffer covers only what is to be painted (two counters while a
     // scan runs, not the page), drawn in the page's own coordinates.
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bmp = CreateCompatibleBitmap(dc, area.right - area.left, area.bottom - area.top);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    SetViewportOrgEx(mem, -area.left, -area.top, nullptr);
-    PaintBackground(mem, client);
-    for (const auto& c : controls_) {
-        auto* g = dynamic_cast<TGraphicControl*>(c.get());
-        RECT clip;
-        if (g && g->Visible() && IntersectRect(&clip, &g->Bounds(), &ps.rcPaint)) g->Paint(mem);
+    {
+        const UniqueMemoryDc mem(CreateCompatibleDC(dc));
+        const UniqueBitmap bmp(CreateCompatibleBitmap(dc, area.right - area.left, area.bottom - area.top));
+        HGDIOBJ old = SelectObject(mem.get(), bmp.get());
+        SetViewportOrgEx(mem.get(), -area.left, -area.top, nullptr);
+        PaintBackground(mem.get(), client);
+        for (const auto& c : controls_) {
+            auto* g = dynamic_cast<TGraphicControl*>(c.get());
+            RECT clip;
+            if (g && g->Visible() && IntersectRect(&clip, &g->Bounds(), &ps.rcPaint)) g->Paint(mem.get());
+        }
+        BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, mem.get(), area.left,
+               area.top, SRCCOPY);
+        SelectObject(mem.get(), old);
     }
-    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, mem, area.left, area.top,
-           SRCCOPY);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
     EndPaint(Handle(), &ps);
 }
 
@@ -312,8 +311,7 @@ LRESULT TContainer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_DESTROY:
             if (hot_ && !hot_->Hint.empty()) HintWindow().Cancel();
-            if (backBrush_) DeleteObject(backBrush_);
-            backBrush_ = nullptr;
+            backBrush_.reset();
             break;
     }
     return Default(msg, wParam, lParam);

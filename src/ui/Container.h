@@ -5,6 +5,7 @@
 // resized and shows hints. A page is a container; so is a form.
 
 #include "ui/Controls.h"
+#include "sys/Handle.h"
 #include "ui/Window.h"
 
 #include <memory>
@@ -63,7 +64,7 @@ private:
     std::vector<std::unique_ptr<TControl>> controls_;
     TGraphicControl* hot_ = nullptr;
     TGraphicControl* captured_ = nullptr;
-    HBRUSH backBrush_ = nullptr;
+    UniqueBrush backBrush_;
     COLORREF backBrushColor_ = CLR_INVALID;
     int designW_ = 0, designH_ = 0;
     bool tracking_ = false;

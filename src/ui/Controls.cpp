@@ -1,5 +1,6 @@
 #include "ui/Controls.h"
 
+#include "sys/Handle.h"
 #include "ui/Container.h"
 #include "ui/Drawing.h"
 #include "sys/OptionalEntry.h"
@@ -64,9 +65,7 @@ void TLabel::SetFont(int pixels, unsigned style) {
 void TLabel::Paint(HDC dc) {
     RECT r = bounds_;
     if (BarColor != CLR_INVALID) {
-        HBRUSH bar = CreateSolidBrush(BarColor);
-        FillRect(dc, &r, bar);
-        DeleteObject(bar);
+        FillRect(dc, &r, UniqueBrush(CreateSolidBrush(BarColor)).get());
         r.left += 6;
         r.right -= 6;
     }

@@ -59,9 +59,9 @@ void BlendInCode(HDC dc, HBITMAP bitmap, const BITMAP& bm, int x, int y, int w, 
     void* bits = nullptr;
     UniqueBitmap target(CreateDIBSection(dc, &targetFormat, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!target) return;
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, target.get());
-    BitBlt(mem, 0, 0, w, h, dc, x, y, SRCCOPY);
+    const UniqueMemoryDc mem(CreateCompatibleDC(dc));
+    HGDIOBJ old = SelectObject(mem.get(), target.get());
+    BitBlt(mem.get(), 0, 0, w, h, dc, x, y, SRCCOPY);
     GdiFlush();
     auto* out = static_cast<uint32_t*>(bits);
     for (int row = 0; row < h; ++row) {
@@ -80,9 +80,8 @@ void BlendInCode(HDC dc, HBITMAP bitmap, const BITMAP& bm, int x, int y, int w, 
             d = blended;
         }
     }
-    BitBlt(dc, x, y, w, h, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
+    BitBlt(dc, x, y, w, h, mem.get(), 0, 0, SRCCOPY);
+    SelectObject(mem.get(), old);
 }
 
 }  // namespace
@@ -106,12 +105,11 @@ void DrawAlphaBitmap(HDC dc, HBITMAP bitmap, int x, int y, int w, int h, BYTE op
     BITMAP bm{};
     if (!GetObject(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return;
     if (auto alphaBlend = OptionalEntry<AlphaBlendFn>("msimg32.dll", "AlphaBlend")) {
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, bitmap);
+        const UniqueMemoryDc mem(CreateCompatibleDC(dc));
+        HGDIOBJ old = SelectObject(mem.get(), bitmap);
         const BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
-        const BOOL drawn = alphaBlend(dc, x, y, w, h, mem, 0, 0, bm.bmWidth, bm.bmHeight, blend);
-        SelectObject(mem, old);
-        DeleteDC(mem);
+        const BOOL drawn = alphaBlend(dc, x, y, w, h, mem.get(), 0, 0, bm.bmWidth, bm.bmHeight, blend);
+        SelectObject(mem.get(), old);
         if (drawn) return;
     }
     BlendInCode(dc, bitmap, bm, x, y, w, h, opacity);

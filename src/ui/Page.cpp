@@ -1,5 +1,7 @@
 #include "ui/Page.h"
 
+#include "sys/Handle.h"
+
 namespace tw {
 
 TLabel& TPage::AddHeading(const std::string& caption, int x, int y, int w) {
@@ -27,14 +29,13 @@ TLabel& TPage::AddText(const std::string& caption, int x, int y, int w, int h, C
 
 void TPage::PaintBackground(HDC dc, const RECT& client) {
     TContainer::PaintBackground(dc, client);
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(196, 208, 226));
-    HGDIOBJ old = SelectObject(dc, pen);
+    const UniquePen pen(CreatePen(PS_SOLID, 1, RGB(196, 208, 226)));
+    HGDIOBJ old = SelectObject(dc, pen.get());
     for (const auto& [y, x] : rules_) {
         MoveToEx(dc, x, y, nullptr);
         LineTo(dc, client.right - 8, y);
     }
     SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 }  // namespace tw
