@@ -23,14 +23,13 @@
 // Who runs when. The dialog starts a TReferenceDownload, whose thread runs
 // the download and sets an event at its end; the dialog waits for that
 // event while it goes on handling its messages. Cancelling and putting the
-// new pair in place exclude each other through one state word changed only
-// by interlocked operations: the thread installs the pair only after it
+// new pair in place exclude each other through one atomic state word: the thread installs the pair only after it
 // moved the state from Running to Committing, and Cancel gives up the
 // download only if it moves the state from Running to Cancelled. Cancel
 // then returns at once: the thread looks at the state at least every
 // kCancelPollMs while it waits on the network, and leaves on its own
 // without touching the program's folder. The job is shared by the thread
-// and its starter and freed by whichever lets go last. A name lookup,
+// and its starter and freed by whichever lets go last (TSharedJob). A name lookup,
 // which nothing can cut short, runs on a thread of its own (HostLookup)
 // that the download waits for as it waits for bytes, and leaves behind
 // when a clock runs out or a cancel comes.
@@ -40,50 +39,18 @@
 
 #include "update/DatabaseInstall.h"
 #include "update/HttpReply.h"
+#include "sys/Handle.h"
 #include "sys/OptionalEntry.h"
 #include "win/Thread.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
 namespace tw {
-
-// Work run on a thread of its own and shared with whoever started it, each
-// holding one of its two owners: freed by whichever lets go last, so that
-// either may leave first (a cancelled download, a lookup given up).
-template <typename Work>
-class TSharedWork {
-public:
-    void Release() {
-        if (InterlockedDecrement(&owners_) == 0) delete static_cast<Work*>(this);
-    }
-    // Runs Run(*work) on a new thread, which lets go of work after it.
-    // False when no thread could be made; work is then freed.
-    template <void (*Run)(Work&)>
-    static bool Start(Work* work) {
-        DWORD id = 0;  // Windows 98 makes no thread without a place for its id
-        HANDLE thread = CreateThread(nullptr, 0, &Thread<Run>, work, 0, &id);
-        if (!thread) {
-            delete work;
-            return false;
-        }
-        CloseHandle(thread);
-        return true;
-    }
-
-private:
-    template <void (*Run)(Work&)>
-    static DWORD WINAPI Thread(void* parameter) {
-        Work* work = static_cast<Work*>(parameter);
-        Run(*work);
-        work->Release();
-        return 0;
-    }
-    volatile LONG owners_ = 2;
-};
 
 namespace {
 
@@ -111,17 +78,15 @@ class WinsockLibrary {
 public:
     WinsockLibrary() {
         for (const char* name : {"ws2_32.dll", "wsock32.dll"}) {
-            module_ = LoadLibraryA(name);
+            module_.reset(LoadLibraryA(name));
             if (module_ && BindAll()) break;
-            if (module_) FreeLibrary(module_);
-            module_ = nullptr;
+            module_.reset();
         }
         WSADATA data;
         started_ = module_ && WSAStartup(MAKEWORD(1, 1), &data) == 0;
     }
     ~WinsockLibrary() {
         if (started_) WSACleanup();
-        if (module_) FreeLibrary(module_);
     }
     WinsockLibrary(const WinsockLibrary&) = delete;
     WinsockLibrary& operator=(const WinsockLibrary&) = delete;
@@ -143,15 +108,15 @@ public:
 
 private:
     bool BindAll() {
-        return Bind(module_, "WSAStartup", WSAStartup) && Bind(module_, "WSACleanup", WSACleanup) &&
-               Bind(module_, "WSAGetLastError", WSAGetLastError) && Bind(module_, "socket", socket) &&
-               Bind(module_, "closesocket", closesocket) &&
-               Bind(module_, "ioctlsocket", ioctlsocket) && Bind(module_, "connect", connect) &&
-               Bind(module_, "select", select) && Bind(module_, "send", send) &&
-               Bind(module_, "recv", recv) && Bind(module_, "inet_addr", inet_addr) &&
-               Bind(module_, "gethostbyname", gethostbyname) && Bind(module_, "htons", htons);
+        return Bind(module_.get(), "WSAStartup", WSAStartup) && Bind(module_.get(), "WSACleanup", WSACleanup) &&
+               Bind(module_.get(), "WSAGetLastError", WSAGetLastError) && Bind(module_.get(), "socket", socket) &&
+               Bind(module_.get(), "closesocket", closesocket) &&
+               Bind(module_.get(), "ioctlsocket", ioctlsocket) && Bind(module_.get(), "connect", connect) &&
+               Bind(module_.get(), "select", select) && Bind(module_.get(), "send", send) &&
+               Bind(module_.get(), "recv", recv) && Bind(module_.get(), "inet_addr", inet_addr) &&
+               Bind(module_.get(), "gethostbyname", gethostbyname) && Bind(module_.get(), "htons", htons);
     }
-    HMODULE module_ = nullptr;
+    UniqueLibrary module_;
     bool started_ = false;
 };
 
@@ -195,20 +160,21 @@ private:
 // short, and a resolver that does not answer holds it for limits of its
 // own, many seconds for each server it asks. The lookup holds Winsock of
 // its own, so that one given up may outlast the download that started it.
-struct HostLookup : TSharedWork<HostLookup> {
+struct HostLookup : TSharedJob {
     explicit HostLookup(std::string name) : name(std::move(name)) {}
     const WinsockLibrary ws;
     const std::string name;
     unsigned long address = INADDR_NONE;  // written before done is set
     KernelEvent done = KernelEvent::Create(true);
-};
 
-void LookUpHost(HostLookup& lookup) {
-    const hostent* host = lookup.ws.gethostbyname(lookup.name.c_str());
-    if (host && host->h_addrtype == AF_INET && host->h_length == 4 && host->h_addr_list[0])
-        std::memcpy(&lookup.address, host->h_addr_list[0], 4);
-    lookup.done.Set();
-}
+private:
+    void Run() override {
+        const hostent* host = ws.gethostbyname(name.c_str());
+        if (host && host->h_addrtype == AF_INET && host->h_length == 4 && host->h_addr_list[0])
+            std::memcpy(&address, host->h_addr_list[0], 4);
+        done.Set();
+    }
+};
 
 fd_set SetOfOne(SOCKET socket) {
     fd_set set;
@@ -223,7 +189,7 @@ enum class Waited { Ready, TimedOut, Failed };
 // on it keeps an eye on the clock and on a cancel.
 class Connection {
 public:
-    Connection(const WinsockLibrary& ws, DownloadClock& clock, const volatile LONG& state)
+    Connection(const WinsockLibrary& ws, DownloadClock& clock, const std::atomic<LONG>& state)
         : ws_(ws), clock_(clock), state_(state) {}
     ~Connection() {
         if (socket_ != INVALID_SOCKET) ws_.closesocket(socket_);
@@ -297,7 +263,7 @@ private:
             delete lookup;
             return false;
         }
-        if (!HostLookup::Start<LookUpHost>(lookup)) return false;
+        if (!TSharedJob::Start(lookup)) return false;
         bool found = false;
         while (state_ == kRunning) {
             const DWORD left = clock_.Left();
@@ -341,7 +307,7 @@ private:
 
     const WinsockLibrary& ws_;
     DownloadClock& clock_;
-    const volatile LONG& state_;
+    const std::atomic<LONG>& state_;
     SOCKET socket_ = INVALID_SOCKET;
 };
 
@@ -350,7 +316,7 @@ private:
 struct Session {
     const WinsockLibrary& ws;
     DownloadClock& clock;
-    const volatile LONG& state;
+    const std::atomic<LONG>& state;
     const TProxySettings& proxy;
 };
 
@@ -389,7 +355,7 @@ TUpdateOutcome Fetch(const Session& session, const std::string& url, size_t maxL
     }
 }
 
-TUpdateResult RunDownload(const TUpdateRequest& request, volatile LONG& state) {
+TUpdateResult RunDownload(const TUpdateRequest& request, std::atomic<LONG>& state) {
     const WinsockLibrary winsock;
     if (!winsock.Ready()) return TUpdateOutcome::Unreachable;
     DownloadClock clock(request.limits);
@@ -401,7 +367,8 @@ TUpdateResult RunDownload(const TUpdateRequest& request, volatile LONG& state) {
     const TUpdateResult checked = CheckReferencePair(database, signature, request.key);
     if (checked != TUpdateOutcome::Installed) return checked;
     // From here on a cancel waits: the pair is put in place as one.
-    if (InterlockedCompareExchange(&state, kCommitting, kRunning) != kRunning) return TUpdateOutcome::Cancelled;
+    LONG running = kRunning;
+    if (!state.compare_exchange_strong(running, kCommitting)) return TUpdateOutcome::Cancelled;
     return InstallCheckedPair(request.programDir, database, signature, checked.offered, request.key,
                               TInstallWay::NewerOnly);
 }
@@ -412,7 +379,7 @@ constexpr TUpdateOutcome kNoMemory = TUpdateOutcome::CutOff;
 }  // namespace
 
 TUpdateResult DownloadReferenceFile(const TUpdateRequest& request) {
-    volatile LONG state = kRunning;
+    std::atomic<LONG> state{kRunning};
     try {
         return RunDownload(request, state);
     } catch (const std::exception&) {
@@ -423,26 +390,23 @@ TUpdateResult DownloadReferenceFile(const TUpdateRequest& request) {
 // ---- on a thread of its own
 
 // Shared by the thread and the TReferenceDownload.
-struct TDownloadJob : TSharedWork<TDownloadJob> {
+struct TDownloadJob : TSharedJob {
     TUpdateRequest request;
-    volatile LONG state = kRunning;
+    std::atomic<LONG> state{kRunning};
     TUpdateResult outcome = TUpdateOutcome::Cancelled;  // written before finished is set
     KernelEvent finished = KernelEvent::Create(true);
-};
 
-namespace {
-
-void Download(TDownloadJob& job) {
-    try {
-        job.outcome = RunDownload(job.request, job.state);
-    } catch (const std::exception&) {
-        job.outcome = kNoMemory;
+private:
+    void Run() override {
+        try {
+            outcome = RunDownload(request, state);
+        } catch (const std::exception&) {
+            outcome = kNoMemory;
+        }
+        state.store(kEnded);
+        finished.Set();
     }
-    InterlockedExchange(&job.state, kEnded);
-    job.finished.Set();
-}
-
-}  // namespace
+};
 
 TReferenceDownload::~TReferenceDownload() { Cancel(); }
 
@@ -454,7 +418,7 @@ bool TReferenceDownload::Start(const TUpdateRequest& request) {
         delete job;
         return false;
     }
-    if (!TDownloadJob::Start<Download>(job)) return false;
+    if (!TSharedJob::Start(job)) return false;
     job_ = job;
     return true;
 }
@@ -469,7 +433,8 @@ TUpdateResult TReferenceDownload::Outcome() const {
 bool TReferenceDownload::Cancel() {
     TDownloadJob* job = std::exchange(job_, nullptr);
     if (!job) return false;
-    const LONG was = InterlockedCompareExchange(&job->state, kCancelled, kRunning);
+    LONG was = kRunning;  // what the state was: kRunning when the cancel came first
+    job->state.compare_exchange_strong(was, kCancelled);
     // A cancelled thread is not waited for: the dialog goes at once, and
     // the thread leaves its connection on its own. A new pair on its way
     // into place is let through, which takes no longer than writing it.

@@ -11,6 +11,13 @@ struct Launch {
     TWorker* worker;
     std::function<void()> body;
 };
+
+// The thread's handle, or null. Windows 98 makes no thread without a
+// place for its id.
+HANDLE NewThread(unsigned(__stdcall* proc)(void*), void* param, unsigned flags) {
+    unsigned id = 0;
+    return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, proc, param, flags, &id));
+}
 }  // namespace
 
 bool TWorker::Start(std::function<void()> body) {
@@ -18,11 +25,10 @@ bool TWorker::Start(std::function<void()> body) {
     auto launch = std::make_unique<Launch>(Launch{this, std::move(body)});
     // Suspended until the handle is ours, so Started() is true before the
     // body can run.
-    unsigned id = 0;
-    const uintptr_t h = _beginthreadex(nullptr, 0, &TWorker::ThreadProc, launch.get(), CREATE_SUSPENDED, &id);
+    const HANDLE h = NewThread(&TWorker::ThreadProc, launch.get(), CREATE_SUSPENDED);
     if (!h) return false;
     launch.release();
-    thread_.reset(reinterpret_cast<HANDLE>(h));
+    thread_.reset(h);
     ResumeThread(thread_.get());
     return true;
 }
@@ -69,6 +75,28 @@ bool TWorker::WaitForEnd(DWORD timeoutMs) const {
             default: return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
         }
     }
+}
+
+bool TSharedJob::Start(TSharedJob* job) {
+    // Nobody waits for the thread: its handle is let go at once.
+    const UniqueHandle thread(NewThread(&TSharedJob::ThreadProc, job, 0));
+    if (!thread) delete job;
+    return thread.valid();
+}
+
+void TSharedJob::Release() {
+    if (owners_.fetch_sub(1) == 1) delete this;
+}
+
+unsigned __stdcall TSharedJob::ThreadProc(void* param) {
+    TSharedJob* job = static_cast<TSharedJob*>(param);
+    try {
+        job->Run();
+    } catch (...) {
+        // No exception crosses the thread procedure; the body simply ends.
+    }
+    job->Release();
+    return 0;
 }
 
 }  // namespace tw

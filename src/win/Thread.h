@@ -5,7 +5,10 @@
 // app/MainForm.cpp. The workers here are the two registry monitors. A
 // worker's body waits on its work (a change notification) together with
 // its wake event; the UI thread never waits for a worker except, at the
-// very end, for a bounded time.
+// very end, for a bounded time. A shared job (the live update's download
+// and its name lookups) runs on a thread of its own that nobody waits for
+// unless it chooses to; it and its starter each hold a reference, and the
+// last to let go frees it.
 //
 // What crosses threads:
 //   - a worker's stop request, and whatever flags its owner keeps beside
@@ -99,6 +102,33 @@ private:
     UniqueHandle thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
+};
+
+// Work run on a thread of its own and shared with whoever started it: the
+// thread and the starter each hold one of its two references, and
+// whichever lets go last frees it, so either may leave first (a cancelled
+// download, a name lookup given up). What the two sides share besides is
+// the job's own fields, std::atomic or written before an event is set.
+class TSharedJob {
+public:
+    TSharedJob(const TSharedJob&) = delete;
+    TSharedJob& operator=(const TSharedJob&) = delete;
+
+    // Runs job->Run() on a new thread, which lets go of its reference
+    // after it. False when no thread could be made; the job is then freed.
+    static bool Start(TSharedJob* job);
+    // The starter lets go of its reference.
+    void Release();
+
+protected:
+    TSharedJob() = default;
+    virtual ~TSharedJob() = default;
+
+private:
+    // No exception leaves it: one that does ends the body there.
+    virtual void Run() = 0;
+    static unsigned __stdcall ThreadProc(void* param);
+    std::atomic<long> owners_{2};
 };
 
 }  // namespace tw
