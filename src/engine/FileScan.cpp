@@ -41,8 +41,7 @@ void TScanEngine::ScanCookieFolder(const std::string& folder) {
 
 void TScanEngine::FileFound(const std::string& path) {
     LetOthersRun();
-    const size_t cut = path.find_last_of('\\');
-    const std::string_view folder = std::string_view(path).substr(0, cut == std::string::npos ? 0 : cut + 1);
+    const std::string_view folder = SplitAtLastBackslash(path).folder;
     // Files lying directly in the quarantine folder are neither shown,
     // counted nor checked; those in its subfolders are.
     if (SameName(folder, quarantineDir_)) return;

@@ -1,20 +1,15 @@
 #include "engine/Finding.h"
 
+#include "base/Text.h"
 #include "sys/TextForms.h"
 
 namespace tw {
 
 namespace {
 
-std::string_view LastPart(std::string_view path) {
-    const size_t cut = path.find_last_of('\\');
-    return cut == std::string_view::npos ? path : path.substr(cut + 1);
-}
+std::string_view LastPart(std::string_view path) { return SplitAtLastBackslash(path).name; }
 
-std::string_view AllButLastPart(std::string_view path) {
-    const size_t cut = path.find_last_of('\\');
-    return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
-}
+std::string_view AllButLastPart(std::string_view path) { return FolderOfPath(path); }
 
 }  // namespace
 

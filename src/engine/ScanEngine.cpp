@@ -49,9 +49,7 @@ std::vector<std::string> TScanEngine::FoldersOf(ScanKind kind, const std::string
     // The Program Files folder beside the Windows directory (for
     // C:\WINDOWS, C:\Program Files\), then every fixed drive.
     const std::string windows = GetWindowsDir();
-    const size_t cut = windows.find_last_of('\\');
-    std::vector<std::string> folders{(cut == std::string::npos ? std::string() : windows.substr(0, cut + 1)) +
-                                     "Program Files\\"};
+    std::vector<std::string> folders{std::string(SplitAtLastBackslash(windows).folder) + "Program Files\\"};
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         if (IsFixedDrive(letter)) folders.push_back(std::string(1, letter) + ":\\");
     return folders;

@@ -47,10 +47,7 @@ bool IsFolder(const std::string& path) {
 
 bool Exists(const std::string& path) { return PathAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
-std::string FolderOf(const std::string& path) {
-    const size_t cut = path.find_last_of('\\');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut);
-}
+std::string FolderOf(const std::string& path) { return std::string(FolderOfPath(path)); }
 
 bool IsAsciiText(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -120,9 +117,8 @@ std::vector<TQuarantineEntry> TQuarantineStore::Entries() const {
         TQuarantineEntry e;
         e.kind = TQuarantineEntry::Kind::Key;
         e.KeyPath = keyPath;
-        const size_t cut = keyPath.find_last_of('\\');
-        e.Original = cut == std::string::npos ? keyPath : keyPath.substr(cut + 1);
-        e.Folder = cut == std::string::npos ? std::string() : keyPath.substr(0, cut);
+        e.Original = std::string(SplitAtLastBackslash(keyPath).name);
+        e.Folder = FolderOf(keyPath);
         e.Usable = IsPlainFileName(name) && !keyPath.empty();
         e.Name = name;
         entries.push_back(std::move(e));
@@ -325,16 +321,15 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
         std::vector<TRegKeyNode> tree;
         if (!ReadKeyTree(root, p.rootName, p.keyPath, tree)) continue;
         texts[i] = FormatRegistryFile(tree);
-        const size_t cut = p.keyPath.find_last_of('\\');
         // The finding's path is the program's text already, as the held
         // file's name and the record are.
-        const std::string keyName = cut == std::string::npos ? p.keyPath : p.keyPath.substr(cut + 1);
+        const std::string keyName(SplitAtLastBackslash(p.keyPath).name);
         const std::string full = p.rootName + "\\" + p.keyPath;
         const std::string held = FreeName(keyName + ".reg", taken, *this);
         if (held.empty() || texts[i].empty() || !CanRecord(held, full)) continue;
         taken.Add(held);
         ini.WriteString(kKeys, held, full);
-        p.entry = {TQuarantineEntry::Kind::Key, held, keyName, full.substr(0, full.find_last_of('\\')), full, true};
+        p.entry = {TQuarantineEntry::Kind::Key, held, keyName, FolderOf(full), full, true};
         p.result = KeyResult::Held;
         any = true;
     }

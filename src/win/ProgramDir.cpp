@@ -1,5 +1,6 @@
 #include "win/ProgramDir.h"
 
+#include "base/Text.h"
 #include "sys/SystemFolders.h"
 
 namespace tw {
@@ -10,7 +11,7 @@ std::string ExecutablePath() { return ModulePath(nullptr); }
 
 std::string ProgramDirectoryOfExe() {
     const std::string path = ExecutablePath();
-    return path.substr(0, path.find_last_of('\\') + 1);
+    return std::string(SplitAtLastBackslash(path).folder);
 }
 
 }  // namespace tw

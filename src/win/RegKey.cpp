@@ -1,5 +1,6 @@
 #include "win/RegKey.h"
 
+#include "base/Text.h"
 #include "sys/OptionalEntry.h"
 #include "sys/TextForms.h"
 
@@ -212,12 +213,13 @@ LONG DeleteSubkeys(const RegKey& key) {
 
 LONG DeleteKeyTree(HKEY root, const std::string& path) {
     if (path.empty()) return ERROR_INVALID_PARAMETER;
-    const size_t cut = path.find_last_of('\\');
-    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    const TPathSplit split = SplitAtLastBackslash(path);
+    const std::string name(split.name);
     RegKey parent;
-    if (cut != std::string::npos && !parent.OpenSteps(root, path.substr(0, cut), KEY_ENUMERATE_SUB_KEYS))
+    if (!split.folder.empty() &&
+        !parent.OpenSteps(root, std::string(FolderOfPath(path)), KEY_ENUMERATE_SUB_KEYS))
         return parent.LastError();
-    const HKEY above = cut == std::string::npos ? root : parent.get();
+    const HKEY above = split.folder.empty() ? root : parent.get();
     {
         RegKey key;
         if (!key.OpenChild(above, name, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE)) return key.LastError();
