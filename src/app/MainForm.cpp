@@ -231,7 +231,7 @@ void TMainForm::WireSubsystems() {
     ReportPage->btnCancel->OnClick = [this] { repair_.btnCancelClick(Handle()); };
 
     hijack_.Setup(*HijackPage);
-    popups_.Setup([this] { return settings_.Current().PopupBlocker; }, options_.watchBrowserWindows);
+    popups_.Setup(*this, options_.watchBrowserWindows);
 }
 
 void TMainForm::ApplyMonitorSpeed() {

@@ -171,6 +171,7 @@ private:
     bool AutoTerminate() override { return settings_.Current().AutoTerminate; }
     void MonitorStateChanged(bool on) override;
     void HomepageGuardChanged(bool on) override { lblHP->SetCaption(on ? "Enabled" : "Disabled"); }
+    bool BlockPopups() override { return settings_.Current().PopupBlocker; }
     void SetNavigationEnabled(bool enabled);
 
     // The window's messages, one handler each; a handler that returns

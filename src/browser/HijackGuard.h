@@ -29,6 +29,9 @@ public:
     // The homepage guard was switched on or off: the side panel's
     // "Hijack protection:" value follows it.
     virtual void HomepageGuardChanged(bool on) = 0;
+    // Whether "Block popups in Internet Explorer" is checked, asked at each
+    // browser event.
+    virtual bool BlockPopups() = 0;
 };
 
 class THijackGuard {

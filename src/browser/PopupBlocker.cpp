@@ -4,8 +4,8 @@
 
 namespace tw {
 
-void TPopupBlocker::Setup(std::function<bool()> optionOn, bool watch) {
-    optionOn_ = std::move(optionOn);
+void TPopupBlocker::Setup(THijackHost& host, bool watch) {
+    host_ = &host;
     IESniffer.MonitorInterval = 2000;
     IESniffer.OnWBNewWindow2 = [this](const std::string&, IWebBrowser2*, bool& cancel) {
         IESnifferWBNewWindow2(cancel);
@@ -17,11 +17,11 @@ void TPopupBlocker::Setup(std::function<bool()> optionOn, bool watch) {
 }
 
 void TPopupBlocker::IESnifferWBNewWindow2(bool& cancel) {
-    if (optionOn_ && optionOn_()) cancel = true;
+    if (host_ && host_->BlockPopups()) cancel = true;
 }
 
 void TPopupBlocker::IESnifferWBDocumentComplete(IWebBrowser2* browser) {
-    if (!optionOn_ || !optionOn_() || !browser) return;
+    if (!host_ || !host_->BlockPopups() || !browser) return;
     // The window's top-level page, whichever of its documents completed.
     const std::unique_ptr<PageDocument> page = HtmlDocumentOf(browser);
     if (!page) return;

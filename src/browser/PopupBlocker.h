@@ -5,18 +5,17 @@
 // watches the windows for the program's whole life; the check box, read at
 // each event, decides whether the reactions do anything.
 
+#include "browser/HijackGuard.h"
 #include "browser/IESniffer.h"
-
-#include <functional>
 
 namespace tw {
 
 class TPopupBlocker {
 public:
     // Starts the component (unless watch is false): every shell browser
-    // window, polled every 2000 ms. optionOn tells, at each event, whether
-    // "Block popups in Internet Explorer" is checked.
-    void Setup(std::function<bool()> optionOn, bool watch = true);
+    // window, polled every 2000 ms. The host tells, at each event, whether
+    // the option is on.
+    void Setup(THijackHost& host, bool watch = true);
 
     void IESnifferWBNewWindow2(bool& cancel);
     void IESnifferWBDocumentComplete(IWebBrowser2* browser);
@@ -24,7 +23,7 @@ public:
     TIESniffer IESniffer;
 
 private:
-    std::function<bool()> optionOn_;
+    THijackHost* host_ = nullptr;
 };
 
 }  // namespace tw
