@@ -57,10 +57,14 @@ std::vector<std::string> TScanEngine::FoldersOf(ScanKind kind, const std::string
 
 void TScanEngine::Run(const TScanRequest& request) {
     Begin();
+    request_ = request;
     ScanProcesses();
     ScanCookies();
-    ScanFolders(FoldersOf(request.kind, request.folder));
-    if (request.registry) ScanRegistry(request.deepRegistry);
+    ScanFolders(FoldersOf(request_.kind, request_.folder));
+    if (request_.registry) {
+        request_.deepRegistry = host_.ScanRegistryDeeply(request_.deepRegistry);
+        ScanRegistry(request_.deepRegistry);
+    }
     End();
 }
 
@@ -108,6 +112,10 @@ void TScanEngine::Stop() {
 
 void TScanEngine::End() { SetPhase(ScanPhase::End); }
 
+void TScanEngine::SetAside(size_t index) {
+    if (index < findings_.size()) findings_.erase(findings_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 void TScanEngine::Found(TFinding finding) {
     if (finding.kind == TFindingKind::File || finding.kind == TFindingKind::Cookie) {
         if (!reportedPaths_.insert(UpperCaseAscii(finding.path)).second) return;
@@ -116,7 +124,6 @@ void TScanEngine::Found(TFinding finding) {
     // to be the pest: no counter claims it.
     if (!finding.unchecked) {
         CountOne(counters_.ObjectsRecognized);
-        CountOne(counters_.NewObjects);
         switch (finding.kind) {
             case TFindingKind::Process: CountOne(counters_.ProcessesIdentified); break;
             case TFindingKind::Cookie:

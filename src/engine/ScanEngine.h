@@ -10,10 +10,12 @@
 //   TRecognizer::File/Process/CookieFile/Key  one question to the database,
 //                                             answered with the finding
 //                                             (exclusions already applied)
-//   TScanEngine::Found                        counted, kept, told to the host
-//   TScanDriver::ScanFound (window)           a row of the Report page
-//   TRepair::Repair                           ended, held or deleted; a TFate
-//   WriteScanReport                           a line of the saved report
+//   TScanEngine::Found                        counted, kept in Findings (the
+//                                             one list), told to the host
+//   TScanDriver (window)                      a row of the Report page, added
+//                                             from Findings at the next tick
+//   RepairFindings                            ended, held or deleted; a TFate
+//   RenderScanReport                          a line of the saved report
 //
 // Who runs when: everything runs on the caller's thread. At fixed points
 // (inside the lookups, before and after each file check, around each cookie
@@ -90,7 +92,8 @@ struct TScanCounters {
     int32_t RunningProcesses = 0;
     int32_t ObjectsScanned = 0;
     int32_t ObjectsRecognized = 0;
-    int32_t NewObjects = 0;
+    // The Scanning page's "new" count: every object this scan recognized.
+    int32_t NewObjects() const { return ObjectsRecognized; }
     int32_t FilesIdentified = 0;
     int32_t ProcessesIdentified = 0;
     int32_t RegistryKeysIdentified = 0;
@@ -108,6 +111,9 @@ public:
     virtual void ScanPhaseBegins(ScanPhase) {}
     // A finding, already counted and kept.
     virtual void ScanFound(const TFinding&) {}
+    // Asked as the registry phase begins: whether to walk the registry
+    // deeply. The window answers from its options as they stand then.
+    virtual bool ScanRegistryDeeply(bool requested) { return requested; }
 };
 
 struct TScanRequest {
@@ -125,11 +131,14 @@ public:
 
     // A whole scan, its four phases in order, then the end.
     void Run(const TScanRequest& request);
+    // The request of the scan Run last ran, deepRegistry as the host
+    // answered it.
+    const TScanRequest& Request() const { return request_; }
 
-    // The steps Run takes, for the window's driver and the benchmarks.
+    // Steps of Run, for the tests and benchmarks that run a phase on a
+    // folder or key of their own.
     void Begin();
     void ScanProcesses();
-    void ScanCookies();
     void ScanCookieFolder(const std::string& folder);
     // Walks each folder in turn until stopped.
     void ScanFolders(const std::vector<std::string>& folders);
@@ -147,6 +156,9 @@ public:
     const std::vector<std::string>& FirstNotWalked() const { return firstNotWalked_; }
     static constexpr size_t kNotWalkedNamed = 5;
     const std::vector<TFinding>& Findings() const { return findings_; }
+    // The user set this finding aside ("Always ignore"): it leaves the
+    // findings, and the counters stay as they were.
+    void SetAside(size_t index);
     // The item being looked at, as the Scanning page shows it.
     const std::string& CurrentItem() const { return currentItem_; }
     // CurrentItem as the program's paths are shown (a key's path is the
@@ -162,6 +174,7 @@ public:
     static std::vector<std::string> FoldersOf(ScanKind kind, const std::string& chosen);
 
 private:
+    void ScanCookies();
     void SetPhase(ScanPhase phase);
     void FileFound(const std::string& path);
     void CheckRegistryKey(HKEY root, const std::string& path, const std::string& name);
@@ -176,6 +189,7 @@ private:
     TScanEngineHost& host_;
     ScanPhase phase_ = ScanPhase::Ready;
     bool stopped_ = false;
+    TScanRequest request_;
     TScanCounters counters_;
     std::vector<TFinding> findings_;
     std::vector<std::string> firstNotWalked_;

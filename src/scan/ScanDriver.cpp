@@ -67,7 +67,7 @@ void TScanDriver::ShowProgress() {
     const TScanCounters& counters = engine_.Counters();
     const std::pair<TLabel*, int32_t> shown[] = {
         {page.lblRP, counters.RunningProcesses},     {page.lblOS, counters.ObjectsScanned},
-        {page.lblOR, counters.ObjectsRecognized},    {page.lblNO, counters.NewObjects},
+        {page.lblOR, counters.ObjectsRecognized},    {page.lblNO, counters.NewObjects()},
         {page.lblFI, counters.FilesIdentified},      {page.lblPI, counters.ProcessesIdentified},
         {page.lblRI, counters.RegistryKeysIdentified}};
     for (const auto& [label, value] : shown) label->SetCaption(FormatCount(value));
@@ -84,7 +84,7 @@ void TScanDriver::ResetScanCounters() {
     TScanningPage& page = *scanningPage_;
     for (TLabel* label : {page.lblRP, page.lblOS, page.lblOR, page.lblNO, page.lblFI, page.lblPI, page.lblRI})
         label->SetCaption("0");
-    foundSomething_ = redShown_ = captionRedShown_ = false;
+    redShown_ = captionRedShown_ = false;
     page.lblNO->SetColor(clNavy);
     page.Label25->SetColor(clNavy);
     page.imgOK->SetVisible(false);
@@ -93,13 +93,16 @@ void TScanDriver::ResetScanCounters() {
 void TScanDriver::ScanPhaseBegins(ScanPhase phase) {
     switch (phase) {
         case ScanPhase::Processes:
-            findings_.clear();
+            scanningPage_->lblCurrentFile->SetCaption(engine_.ShownItem());
             rowsShown_ = 0;
             reportPage_->Report->Clear();
             reportPage_->btnIgnore->SetEnabled(false);
             break;
         case ScanPhase::Cookies:
             ShowProgress();
+            break;
+        case ScanPhase::End:
+            Settle();
             break;
         default: break;
     }
@@ -122,27 +125,26 @@ void TScanDriver::ScanFound(const TFinding& finding) {
         scanningPage_->Label25->SetColor(clRed);
         captionRedShown_ = true;
     }
-    foundSomething_ = true;
-    findings_.push_back(finding);
 }
 
 void TScanDriver::ShowNewRows() {
-    if (rowsShown_ == findings_.size()) return;
+    const std::vector<TFinding>& findings = engine_.Findings();
+    if (rowsShown_ == findings.size()) return;
     TListView& list = *reportPage_->Report;
     list.BeginUpdate();
-    for (; rowsShown_ < findings_.size(); ++rowsShown_) AddReportRow(rowsShown_);
+    for (; rowsShown_ < findings.size(); ++rowsShown_) AddReportRow(rowsShown_);
     list.EndUpdate();
 }
 
 void TScanDriver::AddReportRow(size_t index) {
-    const TReportRow row = RowOf(findings_[index]);
+    const TReportRow row = RowOf(engine_.Findings()[index]);
     reportPage_->Report->AddRow(row.Filename, {row.Location, row.Description}, static_cast<LPARAM>(index));
 }
 
 std::vector<TReportRow> TScanDriver::Rows() const {
     std::vector<TReportRow> rows;
-    rows.reserve(findings_.size());
-    for (const TFinding& f : findings_) rows.push_back(RowOf(f));
+    rows.reserve(engine_.Findings().size());
+    for (const TFinding& f : engine_.Findings()) rows.push_back(RowOf(f));
     return rows;
 }
 
@@ -172,44 +174,40 @@ void TScanDriver::btnNextClick() {
     host_.ShowPage(TScanHost::Page::Scanning);
     state_ = ScanState::Scanning;
     ResetScanCounters();
-    request_ = TScanRequest{};
-    request_.kind = page.chkComplete->Checked() ? ScanKind::Complete
-                    : page.chkQuick->Checked()  ? ScanKind::Smart
-                                                : ScanKind::Folder;
-    request_.folder = ScanFolder;
-    request_.registry = page.chkRegScan->Checked();
-    engine_.Begin();
-    ShowItem(engine_.CurrentItem());
+    TScanRequest request;
+    request.kind = page.chkComplete->Checked() ? ScanKind::Complete
+                   : page.chkQuick->Checked()  ? ScanKind::Smart
+                                               : ScanKind::Folder;
+    request.folder = ScanFolder;
+    request.registry = page.chkRegScan->Checked();
+    // The scan takes the folder; the next scan asks again (the smart check
+    // sets it anew).
+    if (request.kind != ScanKind::Complete) ScanFolder.clear();
     try {
-        engine_.ScanProcesses();
-        engine_.ScanCookies();
-        // The walk takes the folder; the next scan asks again (the smart
-        // check sets it anew).
-        std::vector<std::string> folders = TScanEngine::FoldersOf(request_.kind, ScanFolder);
-        if (request_.kind != ScanKind::Complete) ScanFolder.clear();
-        engine_.ScanFolders(folders);
-        // Deep scanning as it stands when the registry phase begins.
-        request_.deepRegistry = settings_ && settings_().DeepScanRegistry;
-        if (request_.registry) engine_.ScanRegistry(request_.deepRegistry);
+        engine_.Run(request);
     } catch (...) {
         // Whatever failed is shown by the click's dispatcher; the scan must
         // not stay half-run with the navigation off and Stop dead.
-        if (state_ == ScanState::Scanning || state_ == ScanState::Stopping) Settle();
+        if ((state_ == ScanState::Scanning || state_ == ScanState::Stopping) && engine_.Phase() != ScanPhase::End)
+            engine_.End();
         throw;
     }
-    Settle();
+}
+
+bool TScanDriver::ScanRegistryDeeply(bool) {
+    // Deep scanning as it stands when the registry phase begins.
+    return settings_ && settings_().DeepScanRegistry;
 }
 
 void TScanDriver::Settle() {
     ShowProgress();
     ShowItem("Scan Complete.");
     if (stopButton_ == StopButtonAction::Stop)
-        SetStopButton(foundSomething_ ? StopButtonAction::Report : StopButtonAction::Finish);
+        SetStopButton(FoundSomething() ? StopButtonAction::Report : StopButtonAction::Finish);
     scanningPage_->btnStop->SetEnabled(true);
     scanningPage_->imgOK->SetVisible(true);
     host_.SettleMonitorTimer();
     state_ = ScanState::Ended;
-    engine_.End();
 }
 
 void TScanDriver::btnStopClick() {
@@ -231,7 +229,7 @@ void TScanDriver::btnStopClick() {
             // then sets the caption.
             if (engine_.Phase() == ScanPhase::Registry) return;
             scanningPage_->btnStop->SetEnabled(false);
-            SetStopButton(foundSomething_ ? StopButtonAction::Report : StopButtonAction::Finish);
+            SetStopButton(FoundSomething() ? StopButtonAction::Report : StopButtonAction::Finish);
             state_ = ScanState::Stopping;
             break;
     }
@@ -264,11 +262,11 @@ void TScanDriver::lblSelectClick() {
 
 std::string TScanDriver::ReportText() {
     TReportHeading heading = host_.ReportHeading();
-    heading.request = request_;
+    heading.request = engine_.Request();
     heading.objectsScanned = engine_.Counters().ObjectsScanned;
     heading.notWalked = engine_.Counters().NotWalked;
     heading.firstNotWalked = engine_.FirstNotWalked();
-    return RenderScanReport(heading, findings_, {});
+    return RenderScanReport(heading, engine_.Findings(), {});
 }
 
 void TScanDriver::btnSaveClick() {
@@ -289,8 +287,8 @@ void TScanDriver::btnIgnoreClick() {
     const int row = list.Selected();
     if (row < 0) return;
     const size_t index = static_cast<size_t>(list.ItemData(row));
-    if (index >= findings_.size()) return;
-    const TFinding& finding = findings_[index];
+    if (index >= engine_.Findings().size()) return;
+    const TFinding& finding = engine_.Findings()[index];
     if (Application().MessageBox(owner_,
                                  "Always ignore \"" + FindingWhere(finding) +
                                      "\"? It will not be reported again while it stays as it is now.",
@@ -310,11 +308,11 @@ void TScanDriver::btnIgnoreClick() {
         return;
     }
     // Repair leaves it alone from now on: it is no longer in the report.
-    findings_.erase(findings_.begin() + static_cast<std::ptrdiff_t>(index));
+    engine_.SetAside(index);
     list.BeginUpdate();
     list.Clear();
-    for (size_t i = 0; i < findings_.size(); ++i) AddReportRow(i);
-    rowsShown_ = findings_.size();
+    for (size_t i = 0; i < engine_.Findings().size(); ++i) AddReportRow(i);
+    rowsShown_ = engine_.Findings().size();
     list.EndUpdate();
     reportPage_->btnIgnore->SetEnabled(false);
     host_.ExclusionsChanged();

@@ -86,12 +86,10 @@ public:
     ScanState State() const { return state_; }
     ScanPhase Phase() const { return engine_.Phase(); }
     StopButtonAction StopButton() const { return stopButton_; }
-    // lblNO is red: this scan has found something.
-    bool FoundSomething() const { return foundSomething_; }
     const TScanCounters& Counters() const { return engine_.Counters(); }
     // What this scan found and the user did not set aside, in report
     // order, and the report's picture of it.
-    const std::vector<TFinding>& Findings() const { return findings_; }
+    const std::vector<TFinding>& Findings() const { return engine_.Findings(); }
     std::vector<TReportRow> Rows() const;
     // The saved report's text of this scan.
     std::string ReportText();
@@ -114,8 +112,13 @@ private:
     void ScanYield() override { ProcessMessages(); }
     void ScanPhaseBegins(ScanPhase phase) override;
     void ScanFound(const TFinding& finding) override;
+    bool ScanRegistryDeeply(bool requested) override;
 
-    // The end step after the registry phase: the button, the tick, the state.
+    // This scan has found something, listed or not: the button reads Report.
+    bool FoundSomething() const { return !engine_.Findings().empty(); }
+
+    // The end step, as the engine tells the End phase: the button, the
+    // tick, the state; told to OnPhase after it.
     void Settle();
     // Finish, or the end of a review: the navigation back, the button
     // reading "Stop", the Status page.
@@ -139,11 +142,8 @@ private:
 
     ScanState state_ = ScanState::Ready;
     StopButtonAction stopButton_ = StopButtonAction::Stop;
-    bool foundSomething_ = false;
     bool redShown_ = false, captionRedShown_ = false;  // lblNO and Label25 turned red
-    size_t rowsShown_ = 0;  // findings_ already in the Report page's list
-    TScanRequest request_;
-    std::vector<TFinding> findings_;
+    size_t rowsShown_ = 0;  // findings already in the Report page's list
     static constexpr DWORD kProgressIntervalMs = 100;
     DWORD progressShownAt_ = 0;
 };

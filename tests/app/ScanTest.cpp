@@ -190,7 +190,7 @@ protected:
         const Item items[] = {{"running processes", c.RunningProcesses, want.RunningProcesses, &tw::TScanningPage::lblRP},
                               {"objects scanned", c.ObjectsScanned, want.ObjectsScanned, &tw::TScanningPage::lblOS},
                               {"recognized", c.ObjectsRecognized, want.ObjectsRecognized, &tw::TScanningPage::lblOR},
-                              {"new", c.NewObjects, want.NewObjects, &tw::TScanningPage::lblNO},
+                              {"new", c.NewObjects(), want.NewObjects(), &tw::TScanningPage::lblNO},
                               {"files", c.FilesIdentified, want.FilesIdentified, &tw::TScanningPage::lblFI},
                               {"processes", c.ProcessesIdentified, want.ProcessesIdentified, &tw::TScanningPage::lblPI},
                               {"registry keys", c.RegistryKeysIdentified, want.RegistryKeysIdentified,
@@ -252,7 +252,7 @@ TEST_F(ScanTest, SmartScanFindsEveryKindInOrder) {
     counters.RunningProcesses = static_cast<int32_t>(images.size());
     counters.ObjectsScanned =
         static_cast<int32_t>(CookieFiles(cookieFolder) + FilesBelow(windowsDir + "\\", tw::SystemFolderAlias()) + ClassKeys());
-    counters.ObjectsRecognized = counters.NewObjects = 5;
+    counters.ObjectsRecognized = 5;
     counters.ProcessesIdentified = 1;
     counters.FilesIdentified = 2;
     counters.RegistryKeysIdentified = 2;
@@ -307,7 +307,7 @@ TEST_F(ScanTest, FolderScanReportsWhatItShould) {
     EXPECT_EQ(got, want);
     tw::TScanCounters counters;
     counters.ObjectsScanned = static_cast<int32_t>(CookieFiles(cookieFolder) + FilesBelow(top) - 1);
-    counters.ObjectsRecognized = counters.NewObjects = counters.FilesIdentified = 3;
+    counters.ObjectsRecognized = counters.FilesIdentified = 3;
     counters.RunningProcesses = form->Scan().Counters().RunningProcesses;
     ExpectCounters(counters);
     ExpectEnded(StopButtonAction::Report);
