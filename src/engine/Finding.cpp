@@ -53,13 +53,18 @@ std::string FindingWhere(const TFinding& finding) {
     return finding.kind == TFindingKind::RegistryKey ? finding.rootName + "\\" + finding.keyPath : finding.path;
 }
 
-TReportRow RowOf(const TFinding& finding) {
+std::string FindingDescription(const TFinding& finding) {
     // A cookie's description stands as the database gives it; the others
     // trail off. The database's texts are in the code page; a row is shown
     // as the program's paths (and key paths) are.
     std::string description = PathOfAnsi(finding.description);
     if (finding.kind != TFindingKind::Cookie) description += "...";
     if (finding.unchecked) description += kCouldNotBeChecked;
+    return description;
+}
+
+TReportRow RowOf(const TFinding& finding) {
+    std::string description = FindingDescription(finding);
     switch (finding.kind) {
     case TFindingKind::Process:
         return {finding.path, kMemoryLocation, description};

@@ -63,6 +63,9 @@ std::string FindingFolder(const TFinding& finding);
 // The Report page's picture of a finding: caption, Location, Description,
 // as the program's paths are (UTF-8 on the NT family).
 TReportRow RowOf(const TFinding& finding);
+// Its Description alone, which the Quarantine page shows beside what
+// Repair held.
+std::string FindingDescription(const TFinding& finding);
 
 // The text the report adds to the description of a finding that could not
 // be checked.

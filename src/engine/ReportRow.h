@@ -1,12 +1,12 @@
 #pragma once
-// One finding of a scan, as the report lists it and Repair later acts on
-// it. Repair tells the kinds apart by Location alone:
+// One finding of a scan as a row of the Report page, drawn by RowOf
+// (engine/Finding.h); Filename and Location by kind:
 //   process       the image's full path    "Memory"
 //   cookie file   the file's name          the cookie folder, no trailing backslash
 //   file          the file's name          its folder, no trailing backslash ("C:" in a root)
 //   registry key  the key's own name       a root's name, a backslash, the parent key's path
 // The report's list view is a picture of these rows; nothing reads a row
-// back out of it.
+// back out of it: Repair and the saved report take the typed findings.
 
 #include <string>
 

@@ -124,12 +124,12 @@ TRepairResult RepairFindings(TQuarantineStore& store, TStatistics& stats, const 
             case TFindingKind::Cookie:
             case TFindingKind::File:
                 result.files.push_back({f.path, f.checksum, {}, {}});
-                result.fileDescriptions.push_back(RowOf(f).Description);
+                result.fileDescriptions.push_back(FindingDescription(f));
                 fileAt.push_back(i);
                 break;
             case TFindingKind::RegistryKey:
                 result.keys.push_back({f.rootName, f.keyPath, {}, {}});
-                result.keyDescriptions.push_back(RowOf(f).Description);
+                result.keyDescriptions.push_back(FindingDescription(f));
                 keyAt.push_back(i);
                 break;
         }
