@@ -77,11 +77,6 @@ std::vector<TLabel*> TMainForm::PageLinks() const {
             lbl_Hijack, lbl_Database};
 }
 
-std::vector<TLabel*> TMainForm::SideLinks() const {
-    return {lbl_Status, lbl_Scan, lbl_Monitor, lbl_Quarantine, lbl_Settings, lbl_LiveUpdate,
-            lbl_Hijack, lbl_Database, lbl_Website, lbl_Help};
-}
-
 void TMainForm::Create() {
     // Owned by the application window, which carries the taskbar button.
     CreateForm("Tarnwick", 642, 460, WS_OVERLAPPEDWINDOW, 0, Application().Handle());
@@ -605,14 +600,15 @@ void TMainForm::NotebookPageChanged() {
     }
 }
 
+// The link of the page shown keeps its maroon under the mouse.
 void TMainForm::lbl_StatusMouseEnter(TLabel& link) {
-    if (link.Color() == clMaroon) return;
+    if (&link == LinkOfPage(Notebook.PageIndex())) return;
     link.SetColor(clRed);
     link.SetUnderline(true);
 }
 
 void TMainForm::lbl_StatusMouseLeave(TLabel& link) {
-    if (link.Color() == clMaroon) return;
+    if (&link == LinkOfPage(Notebook.PageIndex())) return;
     link.SetColor(clBlue);
     link.SetUnderline(false);
 }

@@ -131,7 +131,6 @@ public:
 
     // The eight links that stand for pages, in the order they are reset.
     std::vector<TLabel*> PageLinks() const;
-    std::vector<TLabel*> SideLinks() const;
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -41,8 +41,6 @@ public:
     // The same over bytes in memory, for the tests.
     int FindInText(const std::string& bytes) const;
 
-    size_t TextCount() const { return textCount_; }
-
 private:
     static constexpr int32_t kNone = INT32_MAX;
 

@@ -43,7 +43,6 @@ public:
     // Creation step 6: the tray icon and the file's name. owner receives
     // the tray icon's messages.
     void Setup(HWND owner, const std::string& iniPath, const TOptionControls& controls);
-    const std::string& IniPath() const { return storage_.FileName; }
 
     // The option states as they stand now.
     TSettings Current() const;

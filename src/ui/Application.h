@@ -94,7 +94,6 @@ public:
     // told afterwards.
     void Minimize();
     void Restore();
-    bool Minimized() const { return minimized_; }
     std::function<void()> OnMinimize, OnRestore;
 
 private:

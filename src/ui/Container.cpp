@@ -97,12 +97,6 @@ TListView& TContainer::AddListView(int x, int y, int w, int h, unsigned anchors)
     return ref;
 }
 
-TControl* TContainer::Find(const std::string& name) const {
-    for (const auto& c : controls_)
-        if (c->Name == name) return c.get();
-    return nullptr;
-}
-
 // ---- layout
 
 void TContainer::Realign(int w, int h) {

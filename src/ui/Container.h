@@ -42,8 +42,6 @@ public:
     COLORREF BackColor = clPageBack;
     void InvalidateRect(const RECT& r) const;
 
-    // Finds a control by its design name, for tests and screenshots.
-    TControl* Find(const std::string& name) const;
     const std::vector<std::unique_ptr<TControl>>& Controls() const { return controls_; }
 
 protected:
@@ -89,7 +87,6 @@ public:
     // Shows the form and runs a message loop until it is closed; the owner
     // is disabled meanwhile.
     void ShowModal();
-    bool IsModal() const { return modal_; }
     void Close() { PostMessageA(Handle(), WM_CLOSE, 0, 0); }
     // The size limits of the outer window; 0 means none.
     SIZE MinSize{0, 0}, MaxSize{0, 0};

@@ -81,7 +81,6 @@ public:
     bool Underline() const { return (style_ & fsUnderline) != 0; }
     void SetUnderline(bool u);
     void SetFont(int pixels, unsigned style);
-    int FontPixels() const { return pixels_; }
     bool Bold() const { return (style_ & fsBold) != 0; }
     UINT Alignment = DT_LEFT;  // DT_LEFT, DT_CENTER or DT_RIGHT
     bool WordWrap = false;
@@ -109,7 +108,6 @@ class TPictureButton : public TGraphicControl {
 public:
     enum State { Normal, Hover, Pressed, Held };
     void SetPictures(HBITMAP normal, HBITMAP hover, HBITMAP pressed, HBITMAP held);
-    State CurrentState() const { return state_; }
 
     void Paint(HDC dc) override;
     void MouseEnter() override;

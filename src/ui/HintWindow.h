@@ -19,7 +19,6 @@ public:
     void Activate(const std::string& hint);
     // Hides the hint, or keeps a pending one from appearing.
     void Cancel();
-    bool Showing() const { return Handle() && IsWindowVisible(Handle()); }
 
     static constexpr int kShadow = 2;
     static constexpr int kRadius = 10;
