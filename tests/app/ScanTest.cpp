@@ -727,6 +727,47 @@ TEST_F(ScanTest, ClosingTheWindowEndsAScan) {
     EXPECT_LT(form->Scan().Counters().ObjectsScanned, 100) << "the registry walk unwound";
 }
 
+// Deep scanning as the Settings page has it when the registry phase begins,
+// not when the scan began: the walk and the saved report follow a change
+// made while the files were walked.
+TEST_F(ScanTest, DeepScanningIsReadAsTheRegistryPhaseBegins) {
+    PlantKeys();
+    const std::string empty = Folder(program.Path("Empty"));
+    const struct {
+        const char* name;
+        bool atNext, atFiles;
+        std::string keyFolder, scanLine;
+    } cases[] = {
+        {"turned off during the files", true, false, "HKEY_CLASSES_ROOT\\CLSID",
+         "Scan: the folder " + empty + ", registry"},
+        {"turned on during the files", false, true, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID",
+         "Scan: the folder " + empty + ", registry (deep)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->SettingsPage->chkDeepScanReg->SetChecked(c.atNext);
+        Mode(&tw::TScanPage::chkSelect);
+        form->Scan().ScanFolder = empty;
+        form->Scan().OnPhase = [&](ScanPhase p) {
+            if (p == ScanPhase::Files) form->SettingsPage->chkDeepScanReg->SetChecked(c.atFiles);
+        };
+        Next();
+        form->Scan().OnPhase = nullptr;
+        EXPECT_EQ(form->Scan().Engine().Request().deepRegistry, c.atFiles);
+        int keyRows = 0;
+        for (const tw::TReportRow& r : form->Scan().Rows()) {
+            if (r.Filename != kReservedKey) continue;
+            ++keyRows;
+            EXPECT_EQ(r.Location.substr(0, c.keyFolder.size()), c.keyFolder);
+        }
+        EXPECT_EQ(keyRows, 2) << "the planted key and the one below a class key";
+        const std::string report = form->Scan().ReportText();
+        EXPECT_NE(report.find("\r\n" + c.scanLine + "\r\n"), std::string::npos) << report;
+        Click(*form->ScanningPage->btnStop);  // Report
+        form->Scan().EndReview();
+    }
+}
+
 // ---- the same engine from the command line, and what the report page adds
 
 class CommandLineScan : public ScanTest {
