@@ -136,7 +136,8 @@ public:
     const TScanRequest& Request() const { return request_; }
 
     // Steps of Run, for the tests and benchmarks that run a phase on a
-    // folder or key of their own.
+    // folder or key of their own; the window tells End itself when a phase
+    // failed, so that it settles.
     void Begin();
     void ScanProcesses();
     void ScanCookieFolder(const std::string& folder);
