@@ -1,7 +1,7 @@
 #pragma once
-// Threads and events: the worker the registry monitors run on, and the
-// kernel event also used by the live update's download, which starts its
-// own threads (update/Download_win.cpp).
+// Threads and events: the one threading seam of the program. Every thread
+// starts here: the registry monitors' workers and the live update's shared
+// jobs.
 //
 // Who runs when, for the whole program: the note at the top of
 // app/MainForm.cpp. The workers here are the two registry monitors. A
