@@ -62,8 +62,7 @@ TMainForm::TMainForm(MainFormOptions options)
       exclusions_(options_.programDir + kExclusionsFileName),
       recognizer_(database_, &exclusions_, Application().Pump()),
       monitor_(recognizer_, *this),
-      scan_(recognizer_, exclusions_, options_.programDir, [this] { return settings_.Current(); }, settings_.Stats,
-            *this),
+      scan_(recognizer_, exclusions_, options_.programDir, settings_.Stats, *this),
       quarantine_(options_.programDir, database_, settings_.Stats, *this),
       repair_(quarantine_, settings_.Stats, TerminateByPath, *this),
       hijack_(*this) {}

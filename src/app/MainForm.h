@@ -168,6 +168,7 @@ private:
     void ReviewEnded() override { scan_.EndReview(); }
     bool QuarantineFirst() override { return settings_.Current().QuarantineBeforeRemoval; }
     bool AutoTerminate() override { return settings_.Current().AutoTerminate; }
+    bool DeepScanRegistry() override { return settings_.Current().DeepScanRegistry; }
     void MonitorStateChanged(bool on) override;
     void HomepageGuardChanged(bool on) override { lblHP->SetCaption(on ? "Enabled" : "Disabled"); }
     bool BlockPopups() override { return settings_.Current().PopupBlocker; }

@@ -23,10 +23,9 @@ const char* CaptionOf(StopButtonAction action) {
 }  // namespace
 
 TScanDriver::TScanDriver(const TRecognizer& recognizer, TExclusions& exclusions, std::string programDir,
-                         std::function<TSettings()> settings, TStatistics& statistics, TScanHost& host)
+                         TStatistics& statistics, TScanHost& host)
     : engine_(recognizer, std::move(programDir), *this),
       exclusions_(exclusions),
-      settings_(std::move(settings)),
       statistics_(statistics),
       host_(host) {
     FolderDialog.Title = "Choose the drive or folder to scan:";
@@ -196,7 +195,7 @@ void TScanDriver::btnNextClick() {
 
 bool TScanDriver::ScanRegistryDeeply(bool) {
     // Deep scanning as it stands when the registry phase begins.
-    return settings_ && settings_().DeepScanRegistry;
+    return host_.DeepScanRegistry();
 }
 
 void TScanDriver::Settle() {

@@ -21,7 +21,6 @@
 #include "engine/ScanEngine.h"
 #include "engine/ScanReport.h"
 #include "scan/ScanPages.h"
-#include "settings/Settings.h"
 #include "settings/Statistics.h"
 #include "ui/FolderDialog.h"
 
@@ -51,6 +50,9 @@ public:
     virtual void ExclusionsChanged() = 0;
     // What the saved report says of the program and its database.
     virtual TReportHeading ReportHeading() = 0;
+    // Whether "Deep scan the registry" is checked, asked as the registry
+    // phase begins.
+    virtual bool DeepScanRegistry() = 0;
 };
 
 enum class ScanState { Ready, Scanning, Stopping, Ended, Reviewing };
@@ -60,11 +62,10 @@ enum class StopButtonAction { Stop, Report, Finish };
 
 class TScanDriver : private TScanEngineHost {
 public:
-    // settings gives the option states as they stand when asked (the
-    // registry phase reads deep scanning); exclusions are those the
-    // recognizer honours, which "Always ignore" adds to.
+    // exclusions are those the recognizer honours, which "Always ignore"
+    // adds to.
     TScanDriver(const TRecognizer& recognizer, TExclusions& exclusions, std::string programDir,
-                std::function<TSettings()> settings, TStatistics& statistics, TScanHost& host);
+                TStatistics& statistics, TScanHost& host);
 
     // Wires the pages' controls; owner is the window the dialogs belong to.
     void Setup(HWND owner, TScanPage& scan, TScanningPage& scanning, TReportPage& report);
@@ -132,7 +133,6 @@ private:
 
     TScanEngine engine_;
     TExclusions& exclusions_;
-    std::function<TSettings()> settings_;
     TStatistics& statistics_;
     TScanHost& host_;
     HWND owner_ = nullptr;
