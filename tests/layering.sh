@@ -4,7 +4,7 @@
 # of the windows (ui/), of the scan's pages (scan/) or of the front ends
 # (app/), and the portable core (base, ini, refdb) sees <windows.h> only in
 # its files for Windows (*_win.cpp). The floors stand strictly on each
-# other: sys <- base <- ini <- refdb <- win and the rest. Prints every line
+# other: sys <- base <- ini <- refdb <- win <- ui <- the rest. Prints every line
 # that breaks a rule and fails if there is one.
 set -u
 src=${1:?usage: layering.sh SRC-DIR}
@@ -52,4 +52,6 @@ floor sys 'sys'
 floor base 'sys|base'
 floor ini 'sys|base|ini'
 floor refdb 'sys|base|ini|refdb'
+floor win 'sys|base|ini|refdb|win'
+floor ui 'sys|base|ini|refdb|win|ui'
 exit $status

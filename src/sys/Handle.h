@@ -112,4 +112,22 @@ struct IconTraits {
 };
 using UniqueIcon = UniqueOwner<IconTraits>;
 
+// A window's device context (the screen's for no window), given back to
+// the window it came from: it needs the window, so it is an owner of its
+// own rather than a kind of UniqueOwner.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+    ~WindowDc() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
 }  // namespace tw

@@ -50,9 +50,8 @@ void BlendInCode(HDC dc, HBITMAP bitmap, const BITMAP& bm, int x, int y, int w, 
     const int sw = bm.bmWidth, sh = bm.bmHeight;
     std::vector<uint32_t> source(static_cast<size_t>(sw) * static_cast<size_t>(sh));
     BITMAPINFO sourceFormat = PixelFormat(sw, sh);
-    HDC screen = GetDC(nullptr);
-    const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(sh), source.data(), &sourceFormat, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
+    const int rows = GetDIBits(WindowDc(nullptr).get(), bitmap, 0, static_cast<UINT>(sh), source.data(),
+                               &sourceFormat, DIB_RGB_COLORS);
     if (rows != sh) return;
 
     BITMAPINFO targetFormat = PixelFormat(w, h);

@@ -40,13 +40,14 @@ void THintWindow::Cancel() {
 
 void THintWindow::ShowAtCursor() {
     SetText(pending_);
-    HDC dc = GetDC(Handle());
-    HGDIOBJ old = SelectObject(dc, UiFont(kFontPixels));
     RECT text{0, 0, kMaxTextWidth, 0};
-    DrawTextA(dc, pending_.c_str(), static_cast<int>(pending_.size()), &text,
-              DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, old);
-    ReleaseDC(Handle(), dc);
+    {
+        const WindowDc dc(Handle());
+        HGDIOBJ old = SelectObject(dc.get(), UiFont(kFontPixels));
+        DrawTextA(dc.get(), pending_.c_str(), static_cast<int>(pending_.size()), &text,
+                  DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(dc.get(), old);
+    }
     const int w = text.right + 2 * kPadX + kShadow, h = text.bottom + 2 * kPadY + kShadow;
 
     // Below the pointer, as the system's tips, and kept on the screen.
@@ -77,7 +78,7 @@ void THintWindow::Paint() {
     // old pen and brush are back in the context.
     const UniqueBrush shadow(CreateSolidBrush(kShadowColor));
     const UniqueBrush body(CreateSolidBrush(GetSysColor(COLOR_INFOBK)));
-    const UniqueGdiObject<HPEN> border(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_INFOTEXT)));
+    const UniquePen border(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_INFOTEXT)));
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
     HGDIOBJ oldBrush = SelectObject(dc, shadow.get());
     RoundRect(dc, kShadow, kShadow, w + 1, h + 1, kRadius, kRadius);
