@@ -4,6 +4,7 @@
 #include "base/Locale.h"
 #include "base/Text.h"
 #include "base/VersionResource.h"
+#include "check/CommandTarget.h"
 #include "quarantine/RegistryFile.h"
 #include "ini/BigIniFile.h"
 #include "refdb/Lookup.h"
@@ -451,6 +452,34 @@ void FuzzVersion(const uint8_t* data, size_t size) {
         for (const char* name : {"CompanyName", "FileDescription"})
             Require(tw::VersionString(b, translation, name).size() <= b.size());
     }
+}
+
+// A stored command line: the file said to be found is one the context
+// said is a file, a blank line starts nothing, and however the line is
+// made the questions asked stay few (each prefix tried, for the program
+// and for a DLL it loads, in two folders, two spellings each).
+void FuzzCommandTarget(const uint8_t* data, size_t size) {
+    int asked = 0;
+    const auto isFile = [](const std::string& path) {
+        return !path.empty() && (path.size() + static_cast<unsigned char>(path.back())) % 3 == 0;
+    };
+    tw::TTargetContext context;
+    context.isFile = [&](const std::string& path) { return ++asked, isFile(path); };
+    context.expand = [](std::string_view name) -> std::optional<std::string> {
+        if (name == "A") return std::string("C:\\A B");
+        if (name == "E") return std::string();
+        return std::nullopt;
+    };
+    context.searchFolders = {"C:\\W\\system32", "C:\\W"};
+    const std::string_view line = Text(data, size);
+    const tw::TCommandTarget t = tw::ParseCommandTarget(line, context);
+    Require(asked <= 2 * (tw::kMaxPrefixesTried + 1) * 4);
+    Require(t.state != tw::TTargetState::Found || isFile(t.file));
+    const std::string stored = tw::Trim(line.substr(0, std::min(line.find('\0'), tw::kMaxCommandLineLength)));
+    Require((t.state == tw::TTargetState::Empty) == stored.empty());
+    Require(t.file.size() <= tw::kMaxCommandLineLength + 64 && t.arguments.size() <= tw::kMaxCommandLineLength + 1);
+    const tw::TCommandTarget again = tw::ParseCommandTarget(line, context);
+    Require(again.file == t.file && again.arguments == t.arguments && again.state == t.state);
 }
 
 }  // namespace twfuzz

@@ -19,5 +19,6 @@ void FuzzHttp(const uint8_t* data, size_t size);      // the update's reply read
 void FuzzProxy(const uint8_t* data, size_t size);     // the browser's proxy setting and bypass list
 void FuzzRegFile(const uint8_t* data, size_t size);   // a quarantined registry key's REGEDIT4 file
 void FuzzVersion(const uint8_t* data, size_t size);   // a program file's version resource
+void FuzzCommandTarget(const uint8_t* data, size_t size);  // the file an autostart entry's command line starts
 
 }  // namespace twfuzz

@@ -28,5 +28,6 @@ TEST(FuzzReplay, Http) { Replay("fuzz_http", twfuzz::FuzzHttp); }
 TEST(FuzzReplay, Proxy) { Replay("fuzz_proxy", twfuzz::FuzzProxy); }
 TEST(FuzzReplay, RegFile) { Replay("fuzz_regfile", twfuzz::FuzzRegFile); }
 TEST(FuzzReplay, Version) { Replay("fuzz_version", twfuzz::FuzzVersion); }
+TEST(FuzzReplay, CommandTarget) { Replay("fuzz_command_target", twfuzz::FuzzCommandTarget); }
 
 }  // namespace
