@@ -2,6 +2,8 @@
 
 #include "base/Text.h"
 
+#include <algorithm>
+
 namespace tw {
 
 namespace {
@@ -93,7 +95,8 @@ bool FindFile(const std::string& path, TFileKind kind, const TTargetContext& con
 }
 
 std::string AsWritten(std::string_view path, TFileKind kind) {
-    return HasExtension(path) || kind.asWrittenToo ? std::string(path) : std::string(path) + std::string(kind.extension);
+    const bool asWritten = HasExtension(path) || kind.asWrittenToo;
+    return asWritten ? std::string(path) : std::string(path) + std::string(kind.extension);
 }
 
 std::string InFolder(std::string_view folder, std::string_view name) {
@@ -143,7 +146,9 @@ struct TWord {
 // "C:\Program Files\A\a.exe" when it is there, and that is what runs.
 TWord ReadWord(const TExpandedLine& line, size_t start, size_t limit, TFileKind kind, const TTargetContext& context) {
     const std::string_view text = std::string_view(line.text).substr(0, limit);
-    const auto reachesUnknown = [&](size_t end) { return line.unknownAt != npos && line.unknownAt >= start && line.unknownAt < end; };
+    const auto reachesUnknown = [&](size_t end) {
+        return line.unknownAt != npos && line.unknownAt >= start && line.unknownAt < end;
+    };
     const auto resolve = [&](size_t from, size_t end) {
         if (!reachesUnknown(end)) return ResolvePath(std::string(text.substr(from, end - from)), kind, context);
         TResolved r;
@@ -174,7 +179,9 @@ TWord ReadWord(const TExpandedLine& line, size_t start, size_t limit, TFileKind 
     return word;
 }
 
-size_t SkipBlanks(std::string_view text, size_t at) { return std::min(text.find_first_not_of(kBlanks, at), text.size()); }
+size_t SkipBlanks(std::string_view text, size_t at) {
+    return std::min(text.find_first_not_of(kBlanks, at), text.size());
+}
 
 bool IsProgram(std::string_view file, std::string_view name) {
     std::string_view part = FileNamePart(file);
