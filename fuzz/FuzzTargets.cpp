@@ -5,6 +5,8 @@
 #include "base/Text.h"
 #include "base/VersionResource.h"
 #include "check/CommandTarget.h"
+#include "check/HostsFile.h"
+#include "check/WinsockCatalog.h"
 #include "quarantine/RegistryFile.h"
 #include "ini/BigIniFile.h"
 #include "refdb/Lookup.h"
@@ -480,6 +482,47 @@ void FuzzCommandTarget(const uint8_t* data, size_t size) {
     Require(t.file.size() <= tw::kMaxCommandLineLength + 64 && t.arguments.size() <= tw::kMaxCommandLineLength + 1);
     const tw::TCommandTarget again = tw::ParseCommandTarget(line, context);
     Require(again.file == t.file && again.arguments == t.arguments && again.state == t.state);
+}
+
+void FuzzHosts(const uint8_t* data, size_t size) {
+    const tw::THostsFile file = tw::ReadHostsFile(Text(data, size));
+    Require(file.entries.size() <= tw::kMaxHostsEntries);
+    size_t names = 0, line = 0;
+    std::string again;
+    bool whole = !file.cut;
+    for (const tw::THostsEntry& entry : file.entries) {
+        Require(entry.line > line && entry.text.size() <= tw::kMaxHostsLineLength);
+        Require(entry.text.find('\n') == std::string::npos && entry.text.find(entry.address) != std::string::npos);
+        Require(entry.kind == tw::THostsEntryKind::Malformed || !entry.names.empty());
+        const bool v4 = tw::IsIPv4Address(entry.address), v6 = tw::IsIPv6Address(entry.address);
+        Require(!(v4 && v6) && (entry.addressKind == tw::THostsAddressKind::None) == !(v4 || v6));
+        line = entry.line;
+        names += entry.names.size();
+        whole = whole && entry.text.size() < tw::kMaxHostsLineLength;
+        again += entry.text + "\n";
+    }
+    Require(names <= tw::kMaxHostsNames);
+    // The lines as stored read again as the same entries.
+    if (!whole) return;
+    const tw::THostsFile back = tw::ReadHostsFile(again);
+    Require(back.entries.size() == file.entries.size());
+    for (size_t i = 0; i < back.entries.size(); ++i) {
+        Require(back.entries[i].address == file.entries[i].address && back.entries[i].names == file.entries[i].names);
+        Require(back.entries[i].kind == file.entries[i].kind && back.entries[i].line == i + 1);
+    }
+}
+
+void FuzzCatalog(const uint8_t* data, size_t size) {
+    const std::string_view value = Text(data, size);
+    const tw::TCatalogItem item = tw::ReadPackedCatalogItem(value);
+    Require(item.providerPath.size() <= tw::kCatalogPathLength && item.providerPath.find('\0') == std::string::npos);
+    // At most three bytes of UTF-8 for each unit.
+    Require(item.protocolName.size() <= 3 * tw::kProtocolNameUnits && item.protocolName.find('\0') == std::string::npos);
+    Require(!item.whole || (size == tw::kPackedCatalogItemLength && item.chainLength >= 0 && item.chainLength <= 7));
+    // One byte less or one more is whole only at the item's own length.
+    if (size > 0)
+        Require(!tw::ReadPackedCatalogItem(value.substr(0, size - 1)).whole || size - 1 == tw::kPackedCatalogItemLength);
+    Require(!tw::ReadPackedCatalogItem(std::string(value) + "x").whole || size + 1 == tw::kPackedCatalogItemLength);
 }
 
 }  // namespace twfuzz

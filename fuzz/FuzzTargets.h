@@ -20,5 +20,7 @@ void FuzzProxy(const uint8_t* data, size_t size);     // the browser's proxy set
 void FuzzRegFile(const uint8_t* data, size_t size);   // a quarantined registry key's REGEDIT4 file
 void FuzzVersion(const uint8_t* data, size_t size);   // a program file's version resource
 void FuzzCommandTarget(const uint8_t* data, size_t size);  // the file an autostart entry's command line starts
+void FuzzHosts(const uint8_t* data, size_t size);     // the hosts file
+void FuzzCatalog(const uint8_t* data, size_t size);   // a Winsock catalog entry's PackedCatalogItem
 
 }  // namespace twfuzz

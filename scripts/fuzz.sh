@@ -7,7 +7,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 seconds=${1:-60}
-targets="fuzz_ini fuzz_load fuzz_settings fuzz_update fuzz_check fuzz_signature fuzz_http fuzz_proxy fuzz_regfile fuzz_version fuzz_command_target"
+targets="fuzz_ini fuzz_load fuzz_settings fuzz_update fuzz_check fuzz_signature fuzz_http fuzz_proxy fuzz_regfile fuzz_version fuzz_command_target fuzz_hosts fuzz_catalog"
 CC=clang CXX=clang++ configure fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON \
   -DTARNWICK_FUZZ_CORE="${FUZZ_CORE:-ON}" -DTARNWICK_SANITIZE=ON -DTARNWICK_BUILD_TESTS=OFF
 # shellcheck disable=SC2086

@@ -29,5 +29,7 @@ TEST(FuzzReplay, Proxy) { Replay("fuzz_proxy", twfuzz::FuzzProxy); }
 TEST(FuzzReplay, RegFile) { Replay("fuzz_regfile", twfuzz::FuzzRegFile); }
 TEST(FuzzReplay, Version) { Replay("fuzz_version", twfuzz::FuzzVersion); }
 TEST(FuzzReplay, CommandTarget) { Replay("fuzz_command_target", twfuzz::FuzzCommandTarget); }
+TEST(FuzzReplay, Hosts) { Replay("fuzz_hosts", twfuzz::FuzzHosts); }
+TEST(FuzzReplay, Catalog) { Replay("fuzz_catalog", twfuzz::FuzzCatalog); }
 
 }  // namespace

@@ -1,0 +1,6 @@
+#include "FuzzTargets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    twfuzz::FuzzCatalog(data, size);
+    return 0;
+}
