@@ -368,11 +368,11 @@ void TMainForm::LoadDatabase() {
         StatusPage->lblRefStatus->SetCaption(report.refStatus);
         StatusPage->lblFileStatus->SetCaption(report.fileStatus);
         StatusPage->lblFileStatus->SetColor(!report.statusOk ? clRed : report.statusWarning ? clWarning : clGreen);
-        databaseStatusOk_ = report.statusOk && report.outcome == LoadReport::Outcome::Loaded;
+        databaseStatusOk_ = report.statusOk;  // false for a database not loaded, too
         DetailsPage->DetailsMemo->SetLines(report.details);
         const TDatabaseVersion& version = report.version;
         StatusPage->lblDatabaseVersion->SetCaption(
-            version.Valid() ? std::to_string(version.number) + ", released " + ReleaseDateText(version.released)
+            version.Valid() ? version.NumberAndDate()
             : version.state == TDatabaseVersion::State::None ? "None"
                                                               : "Cannot be read");
     };

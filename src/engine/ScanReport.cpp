@@ -52,7 +52,7 @@ std::string RenderScanReport(const TReportHeading& heading, const std::vector<TF
          ", " + FormatCount(static_cast<long long>(heading.signatureCount)) + " signatures");
     const TDatabaseVersion& version = heading.databaseVersion;
     line("Database version: " +
-         (version.Valid() ? std::to_string(version.number) + ", released " + ReleaseDateText(version.released)
+         (version.Valid() ? version.NumberAndDate()
           : version.state == TDatabaseVersion::State::None ? std::string("none")
                                                             : "cannot be read (" + OneLine(version.problem) + ")"));
     if (!heading.ageWarning.empty()) line(heading.ageWarning);

@@ -61,6 +61,10 @@ std::string ReleaseDateText(const TReleaseDate& date) {
     return FormatDateTime(EncodeDateTime({date.year, date.month, date.day, 0, 0, 0, 0}));
 }
 
+std::string TDatabaseVersion::NumberAndDate() const {
+    return std::to_string(number) + ", released " + ReleaseDateText(released);
+}
+
 std::string TDatabaseVersion::Text() const {
     switch (state) {
     case State::None:
@@ -70,7 +74,7 @@ std::string TDatabaseVersion::Text() const {
     case State::Valid:
         break;
     }
-    return "version " + std::to_string(number) + ", released " + ReleaseDateText(released);
+    return "version " + NumberAndDate();
 }
 
 void TVersionReader::Entry(std::string_view line) {

@@ -42,6 +42,8 @@ struct TDatabaseVersion {
     // "version 2026121901, released 19/12/2026" (the date in the locale's
     // short form), "no version", or "a version that cannot be read (...)".
     std::string Text() const;
+    // Valid only: "2026121901, released 19/12/2026".
+    std::string NumberAndDate() const;
 };
 
 // The first [Version] section of a deciphered database, read by the rules
