@@ -17,7 +17,7 @@ constexpr long long kMaxFileLength = 4ll * 1024 * 1024;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 const TFindingKind kKinds[] = {TFindingKind::Process, TFindingKind::Cookie, TFindingKind::File,
-                               TFindingKind::RegistryKey};
+                               TFindingKind::RegistryKey, TFindingKind::Autostart};
 
 bool IsChecksum(std::string_view text) {
     if (text.size() != 32) return false;
@@ -40,6 +40,7 @@ const char* ExclusionKindWord(TFindingKind kind) {
         case TFindingKind::Cookie: return "Cookie";
         case TFindingKind::File: return "File";
         case TFindingKind::RegistryKey: return "RegistryKey";
+        case TFindingKind::Autostart: return "Autostart";
     }
     return "";
 }

@@ -45,6 +45,7 @@ const char* KindText(TFindingKind kind) {
         case TFindingKind::Cookie: return "Cookie";
         case TFindingKind::File: return "File";
         case TFindingKind::RegistryKey: return "Registry key";
+        case TFindingKind::Autostart: return "Autostart";
     }
     return "";
 }
@@ -71,6 +72,7 @@ TReportRow RowOf(const TFinding& finding) {
     case TFindingKind::Cookie:
     case TFindingKind::File:
     case TFindingKind::RegistryKey:
+    case TFindingKind::Autostart:
         break;
     }
     return {FindingName(finding), FindingFolder(finding), description};

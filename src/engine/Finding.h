@@ -26,7 +26,10 @@
 
 namespace tw {
 
-enum class TFindingKind { Process, Cookie, File, RegistryKey };
+// Autostart: an entry of the system check the user set aside; path is
+// its place and checksum what it held (check/CheckEntry.h). Only the
+// exclusions hold one; no scan makes it.
+enum class TFindingKind { Process, Cookie, File, RegistryKey, Autostart };
 
 struct TFinding {
     TFindingKind kind = TFindingKind::File;

@@ -129,6 +129,7 @@ void TScanEngine::Found(TFinding finding) {
             case TFindingKind::Cookie:
             case TFindingKind::File: CountOne(counters_.FilesIdentified); break;
             case TFindingKind::RegistryKey: CountOne(counters_.RegistryKeysIdentified); break;
+            case TFindingKind::Autostart: break;
         }
     }
     findings_.push_back(std::move(finding));

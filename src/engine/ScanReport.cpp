@@ -41,6 +41,7 @@ std::string RenderScanReport(const TReportHeading& heading, const std::vector<TF
             case TFindingKind::File: ++files; break;
             case TFindingKind::Cookie: ++cookies; break;
             case TFindingKind::RegistryKey: ++keys; break;
+            case TFindingKind::Autostart: break;
         }
     }
     std::string text;

@@ -132,6 +132,8 @@ TRepairResult RepairFindings(TQuarantineStore& store, TStatistics& stats, const 
                 result.keyDescriptions.push_back(FindingDescription(f));
                 keyAt.push_back(i);
                 break;
+            case TFindingKind::Autostart:  // the check's own; Repair is never given one
+                break;
         }
     }
     store.PutFiles(result.files, quarantineFirst);
