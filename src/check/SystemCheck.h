@@ -15,12 +15,14 @@
 
 #include "check/Baseline.h"
 #include "check/CheckEntry.h"
+#include "engine/Finding.h"
 
 #include <string>
 #include <vector>
 
 namespace tw {
 
+class TExclusions;
 class TRecognizer;
 
 class TCheckHost {
@@ -32,10 +34,11 @@ public:
 
 class TSystemCheck {
 public:
-    // recognizer answers which files and classes are known pests (with the
-    // exclusions it was made with); baseline, when not null, marks what is
-    // new and changed. Both outlive this.
-    TSystemCheck(const TRecognizer& recognizer, const TCheckBaseline* baseline, TCheckHost& host);
+    // recognizer answers which files and classes are known pests; baseline,
+    // when not null, marks what is new and changed; an entry the exclusions
+    // cover (by AsFinding) is left out. All outlive this.
+    TSystemCheck(const TRecognizer& recognizer, const TCheckBaseline* baseline, TCheckHost& host,
+                 const TExclusions* exclusions = nullptr);
 
     // Every group, in group order; an entry the exclusions cover is left out.
     std::vector<TCheckEntry> Run();
@@ -46,6 +49,11 @@ private:
     const TRecognizer& recognizer_;
     const TCheckBaseline* baseline_;
     TCheckHost& host_;
+    const TExclusions* exclusions_;
 };
+
+// The entry as the exclusions name it ("Always ignore"): its place, and
+// what it held as its checksum, so an entry that changes is listed again.
+TFinding AsFinding(const TCheckEntry& entry);
 
 }  // namespace tw
