@@ -4,6 +4,8 @@
 #include "base/Failure.h"
 #include "base/Locale.h"
 #include "base/Text.h"
+#include "check/CheckFix.h"
+#include "check/SystemCheck.h"
 #include "engine/Exclusions.h"
 #include "engine/ProcessImages.h"
 #include "engine/ScanEngine.h"
@@ -129,6 +131,75 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
     return findings.empty() ? 0 : 1;
 }
 
+int RunCheckCommand(const TCommandLine& command, const std::string& programDir) {
+    const TStartup startup(programDir);
+    TReportHeading report = startup.Heading(NowDateTime());
+    TCheckLogHeading heading;
+    heading.when = report.when;
+    heading.programVersion = report.programVersion;
+    startup.SettleFiles(false);
+    ReferenceDatabase database;
+    std::string failure;
+    try {
+        LoadReport loaded;
+        startup.LoadDatabase(database, loaded);
+        if (loaded.outcome != LoadReport::Outcome::Loaded) throw Failure(loaded.refStatus);
+        startup.DescribeDatabase(report, database);
+        heading.databaseText = "Database: " + (report.databaseDate.empty() ? std::string("unknown") : report.databaseDate) +
+                               ", " + FormatCount(static_cast<long long>(report.signatureCount)) + " signatures";
+    } catch (const std::exception& e) {
+        // Listed all the same, without what only the database knows.
+        failure = std::string("the reference data file could not be used: ") + e.what();
+        heading.databaseText = "Database: could not be used; no entry is marked as a known pest";
+    }
+    TCheckBaseline baseline(programDir + kBaselineFileName);
+    baseline.Load();
+    heading.baselineText = baseline.Exists() ? "Baseline: " + baseline.Path() : "Baseline: none saved";
+    TExclusions exclusions(programDir + kExclusionsFileName);
+    startup.ReadExclusions(exclusions);
+    const TRecognizer recognizer(database, &exclusions);
+    TCheckHost host;
+    TSystemCheck check(recognizer, &baseline, host, &exclusions);
+    std::vector<TCheckEntry> entries = check.Run();
+
+    size_t flagged = 0;
+    std::vector<size_t> pests;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (IsFlagged(entries[i])) ++flagged;
+        if (entries[i].verdict == TCheckVerdict::KnownPest) pests.push_back(i);
+    }
+    if (command.repair && !pests.empty()) {
+        std::vector<TCheckEntry> chosen;
+        for (const size_t i : pests) chosen.push_back(entries[i]);
+        TQuarantineStore store(programDir);
+        try {
+            const std::vector<TCheckFixResult> results = FixCheckEntries(store, chosen);
+            for (size_t k = 0; k < pests.size() && k < results.size(); ++k) {
+                std::string& note = entries[pests[k]].note;
+                note = std::string(CheckFixResultText(results[k])) + (note.empty() ? "" : ". " + note);
+            }
+        } catch (const std::exception& e) {
+            Say(std::string("Tarnwick: the fix stopped. ") + e.what());
+        }
+    }
+    if (!command.file.empty()) {
+        try {
+            SaveScanReport(command.file, RenderCheckLog(heading, entries));
+        } catch (const std::exception& e) {
+            Say("Tarnwick: the log was NOT written to " + command.file + ". " + e.what());
+            return 2;
+        }
+    }
+    const std::string said = "Tarnwick: " + FormatCount(static_cast<long long>(entries.size())) + " entries checked, " +
+                             FormatCount(static_cast<long long>(flagged)) + " flagged";
+    if (!failure.empty()) {
+        Say(said + "; " + failure);
+        return 2;
+    }
+    Say(said + (command.file.empty() ? std::string(".") : "; the log is in " + command.file + "."));
+    return flagged == 0 ? 0 : 1;
+}
+
 // 0 installed, 1 not, 3 the database offered is the one in use: not a
 // success (nothing new came) and not a failure (nothing is wrong).
 int Report(const TUpdateResult& outcome, const char* done) {
@@ -197,15 +268,19 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& words) {
         command.action = TCommandLine::PreviousDatabase;
         return command;
     }
-    if (IsSwitch(verb, "scan")) {
-        command.action = TCommandLine::Scan;
+    const bool scan = IsSwitch(verb, "scan");
+    if (scan || IsSwitch(verb, "check")) {
+        command.action = scan ? TCommandLine::Scan : TCommandLine::Check;
         bool full = false, repair = false, report = false;
         for (size_t i = 1; i < words.size(); ++i) {
             const std::string& word = words[i];
-            bool* seen = IsSwitch(word, "full") ? &full : IsSwitch(word, "repair") ? &repair
-                         : IsSwitch(word, "report")                                 ? &report
-                                                                                    : nullptr;
-            if (!seen) return invalid("/scan takes /full, /repair and /report FILE, not \"" + word + "\"");
+            bool* seen = scan && IsSwitch(word, "full")     ? &full
+                         : IsSwitch(word, scan ? "repair" : "fix") ? &repair
+                         : IsSwitch(word, "report")         ? &report
+                                                            : nullptr;
+            if (!seen)
+                return invalid(scan ? "/scan takes /full, /repair and /report FILE, not \"" + word + "\""
+                                    : "/check takes /fix and /report FILE, not \"" + word + "\"");
             if (*seen) return invalid(word + " is given twice");
             *seen = true;
             if (seen == &report) {
@@ -218,7 +293,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& words) {
         return command;
     }
     return invalid("unknown switch \"" + verb +
-                   "\"; the switches are /scan [/full] [/repair] [/report FILE], /update [FILE] and /previous");
+                   "\"; the switches are /scan [/full] [/repair] [/report FILE], /check [/fix] [/report FILE], "
+                   "/update [FILE] and /previous");
 }
 
 int RunCommandLine(const TCommandLine& command, const std::string& programDir, const std::string& updateHost) {
@@ -244,6 +320,8 @@ int RunCommandLine(const TCommandLine& command, const std::string& programDir, c
                       "The reference data file kept from before is in force again.");
     case TCommandLine::Scan:
         return RunScanCommand(command, programDir);
+    case TCommandLine::Check:
+        return RunCheckCommand(command, programDir);
     }
     return 2;
 }

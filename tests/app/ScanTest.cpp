@@ -13,6 +13,7 @@
 #include "base/Failure.h"
 #include "base/FileIo.h"
 #include "base/Locale.h"
+#include "check/Baseline.h"
 #include "engine/Exclusions.h"
 #include "quarantine/QuarantineStore.h"
 #include "refdb/Lookup.h"
@@ -883,6 +884,53 @@ TEST_F(CommandLineScan, ExitCodesSayWhatWasFound) {
     lines = Lines(SavedReportText(report));
     ASSERT_GE(lines.size(), 9u);
     EXPECT_EQ(lines[8], "Could not scan: the reference data file could not be used: Database NOT loaded. Unable to find file.");
+}
+
+// The system check from the command line: its exit codes and its log.
+TEST_F(CommandLineScan, CheckExitCodesSayWhatWasFlagged) {
+    const std::string log = program.Path("check.txt");
+    const std::string runKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::string runValue = "HKEY_CURRENT_USER\\" + runKey + "\\Tarnwick check test";
+    const auto logLines = [&] { return Lines(SavedReportText(log)); };
+    const auto lineOf = [](const std::vector<std::string>& lines, const std::string& part) {
+        for (const std::string& l : lines)
+            if (l.find(part) != std::string::npos) return l;
+        return std::string();
+    };
+    // Nothing flagged on a machine without a baseline or a pest: 0.
+    EXPECT_EQ(Run("/check /report \"" + log + "\""), 0u);
+    std::vector<std::string> lines = logLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Tarnwick system check");
+    EXPECT_EQ(lines[2], "Program version: 4.0");
+
+    // The test pest behind a Run value: 1, and its line says so.
+    const std::string pest = Plant(windowsDir + "\\");
+    HKEY run = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, runKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &run, nullptr),
+              ERROR_SUCCESS);
+    const std::string command = "\"" + pest + "\" /tray";
+    RegSetValueExA(run, "Tarnwick check test", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                   static_cast<DWORD>(command.size() + 1));
+    EXPECT_EQ(Run("/CHECK /Report \"" + log + "\""), 1u);
+    EXPECT_EQ(lineOf(logLines(), runValue),
+              "[Known pest] Run | " + runValue + " | " + command + " | " + pest +
+                  " | - | Tarnwick Test Pest (harmless test program)");
+    RegDeleteValueA(run, "Tarnwick check test");
+    RegCloseKey(run);
+
+    // A baseline that holds nothing: every entry is new.
+    WriteFile(program.Path(tw::kBaselineFileName), "; empty\r\n");
+    EXPECT_EQ(Run("/check"), 1u);
+    DeleteFileA(program.Path(tw::kBaselineFileName).c_str());
+
+    // Bad arguments, and no usable database: 2.
+    for (const char* bad : {"/check /bogus", "/check /report", "/check /fix /fix", "/check /full"})
+        EXPECT_EQ(Run(bad), 2u) << bad;
+    ASSERT_TRUE(MoveFileA(program.Path("Reference.dat").c_str(), program.Path("Reference.old").c_str()));
+    EXPECT_EQ(Run("/check /report \"" + log + "\""), 2u);
+    EXPECT_EQ(logLines().at(3), "Database: could not be used; no entry is marked as a known pest");
+    ASSERT_TRUE(MoveFileA(program.Path("Reference.old").c_str(), program.Path("Reference.dat").c_str()));
 }
 
 // A report asked for that cannot be written: the run says so in one line,
