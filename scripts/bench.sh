@@ -12,7 +12,7 @@ work=$(mktemp -d); trap 'rm -rf "$work"; stop_wine' EXIT
 echo "== native (Release)"
 "$root/build/bench/bin/refdb_bench" "$work"
 configure x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake"
-cmake --build "$root/build/x86_64" -j"$jobs" --target refdb_bench monitor_bench startup_bench quarantine_bench scan_bench
+cmake --build "$root/build/x86_64" -j"$jobs" --target refdb_bench monitor_bench startup_bench quarantine_bench scan_bench check_bench
 trap 'rm -rf "$work"; stop_wine; stop_display' EXIT
 start_display --own
 start_wine "$root/build/x86_64/wineprefix"
@@ -37,6 +37,9 @@ rm -rf "$work/quarantine"
 echo "== scan phases against the bare system calls, x86_64 under Wine"
 mkdir -p "$work/scan"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/scan_bench.exe" "Z:$work/scan"
+echo "== the system check of a planted prefix against a bare read of the same keys and files, x86_64 under Wine"
+mkdir -p "$work/check"
+"$root/scripts/wine-run.sh" "$root/build/x86_64/bin/check_bench.exe" "Z:$work/check"
 echo "== the checksum of the name-matched files against md5sum of the same files, paired rounds"
 ratios=()
 find "$work/scan/tree" -name 'sig*.exe' -print0 >"$work/matched"

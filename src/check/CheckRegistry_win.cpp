@@ -6,6 +6,8 @@
 #include "sys/TextForms.h"
 #include "win/RegKey.h"
 
+#include <algorithm>
+
 namespace tw {
 
 namespace {
@@ -29,30 +31,39 @@ TWideValueCalls WideValues() {
 // the bound, and one that is longer is read cut.
 constexpr DWORD kNameUnits = 16384;
 
+// Most values are short: read into a small buffer first, and only a value
+// that does not fit into one of the bound.
+constexpr DWORD kFirstTry = 1024;
+
 bool EnumOne(HKEY key, DWORD index, TRawValue& value, LONG& result) {
     const TWideValueCalls wide = WideValues();
-    std::string data(kMaxCheckValueLength, '\0');
-    DWORD type = REG_NONE, length = static_cast<DWORD>(data.size());
+    wchar_t shortName[256];
+    std::wstring longName;
+    char first[kFirstTry];
+    DWORD type = REG_NONE, length = kFirstTry;
+    DWORD units = 256;
     if (wide.enumerate) {
-        std::wstring name(kNameUnits, L'\0');
-        DWORD units = kNameUnits;
-        result = wide.enumerate(key, index, name.data(), &units, nullptr, &type,
-                                reinterpret_cast<BYTE*>(data.data()), &length);
+        result = wide.enumerate(key, index, shortName, &units, nullptr, &type, reinterpret_cast<BYTE*>(first), &length);
         if (result == ERROR_MORE_DATA) {
-            // Too long to read whole: its name, type and first bytes.
+            // The name or the data is longer: their lengths, then a read of both.
+            longName.assign(kNameUnits, L'\0');
             units = kNameUnits;
             length = 0;
-            if (wide.enumerate(key, index, name.data(), &units, nullptr, &type, nullptr, &length) != ERROR_SUCCESS)
+            if (wide.enumerate(key, index, longName.data(), &units, nullptr, &type, nullptr, &length) != ERROR_SUCCESS)
                 return false;
-            value.name = PathOfWide(name.c_str(), static_cast<int>(units));
+            value.name = PathOfWide(longName.c_str(), static_cast<int>(units));
             value.type = type;
-            value.cut = true;
-            if (!wide.query) return true;
+            value.cut = length > kMaxCheckValueLength;
+            std::string data(std::min<size_t>(length, kMaxCheckValueLength), '\0');
             DWORD bounded = static_cast<DWORD>(data.size());
             const std::wstring wideName = WideOfUtf8(value.name);
-            if (wide.query(key, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &bounded) ==
-                ERROR_SUCCESS)
-                data.resize(bounded);
+            const LONG r = wide.query ? wide.query(key, wideName.c_str(), nullptr, &type,
+                                                   reinterpret_cast<BYTE*>(data.data()), &bounded)
+                                      : ERROR_INVALID_FUNCTION;
+            if (r == ERROR_SUCCESS)
+                data.resize(std::min<size_t>(bounded, data.size()));
+            else if (r == ERROR_MORE_DATA)
+                value.cut = true;  // grew since: its first bytes, as far as they were read
             else
                 data.clear();
             value.bytes = std::move(data);
@@ -60,28 +71,41 @@ bool EnumOne(HKEY key, DWORD index, TRawValue& value, LONG& result) {
             return true;
         }
         if (result != ERROR_SUCCESS) return false;
-        value.name = PathOfWide(name.c_str(), static_cast<int>(units));
+        value.name = PathOfWide(shortName, static_cast<int>(units));
     } else {
-        std::string name(kNameUnits, '\0');
-        DWORD chars = kNameUnits;
-        result = RegEnumValueA(key, index, name.data(), &chars, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                               &length);
+        char name[256];
+        DWORD chars = 256;
+        result = RegEnumValueA(key, index, name, &chars, nullptr, &type, reinterpret_cast<BYTE*>(first), &length);
         if (result == ERROR_MORE_DATA) {
+            std::string longAnsi(kNameUnits, '\0');
             chars = kNameUnits;
-            if (RegEnumValueA(key, index, name.data(), &chars, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+            std::string data(kMaxCheckValueLength, '\0');
+            length = static_cast<DWORD>(data.size());
+            result = RegEnumValueA(key, index, longAnsi.data(), &chars, nullptr, &type,
+                                   reinterpret_cast<BYTE*>(data.data()), &length);
+            if (result == ERROR_MORE_DATA) {
+                chars = kNameUnits;
+                if (RegEnumValueA(key, index, longAnsi.data(), &chars, nullptr, &type, nullptr, nullptr) !=
+                    ERROR_SUCCESS)
+                    return false;
+                data.clear();
+                value.cut = true;
+            } else if (result != ERROR_SUCCESS) {
                 return false;
-            value.name.assign(name.data(), chars);
+            } else {
+                data.resize(std::min<size_t>(length, data.size()));
+            }
+            value.name.assign(longAnsi.data(), chars);
             value.type = type;
-            value.cut = true;
+            value.bytes = std::move(data);
             result = ERROR_SUCCESS;
             return true;
         }
         if (result != ERROR_SUCCESS) return false;
-        value.name.assign(name.data(), chars);
+        value.name.assign(name, chars);
     }
-    data.resize(length <= data.size() ? length : data.size());
     value.type = type;
-    value.bytes = std::move(data);
+    value.bytes.assign(first, std::min<DWORD>(length, kFirstTry));
     return true;
 }
 
@@ -113,22 +137,31 @@ std::vector<TRawValue> ReadValues(const RegKey& key) {
 bool ReadValue(const RegKey& key, const std::string& name, TRawValue& value) {
     if (!key) return false;
     const TWideValueCalls wide = WideValues();
-    std::string data(kMaxCheckValueLength, '\0');
-    DWORD type = REG_NONE, length = static_cast<DWORD>(data.size());
-    LONG result;
-    if (wide.query) {
-        const std::wstring wideName = WideOfUtf8(name);
-        result = wide.query(key.get(), wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &length);
+    const std::wstring wideName = wide.query ? WideOfUtf8(name) : std::wstring();
+    const auto query = [&](BYTE* data, DWORD& length, DWORD& type) {
+        return wide.query ? wide.query(key.get(), wideName.c_str(), nullptr, &type, data, &length)
+                          : RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, data, &length);
+    };
+    char first[kFirstTry];
+    DWORD type = REG_NONE, length = kFirstTry;
+    LONG result = query(reinterpret_cast<BYTE*>(first), length, type);
+    std::string data;
+    if (result == ERROR_SUCCESS) {
+        data.assign(first, std::min<DWORD>(length, kFirstTry));
+    } else if (result == ERROR_MORE_DATA) {
+        value.cut = length > kMaxCheckValueLength;
+        data.assign(std::min<size_t>(length, kMaxCheckValueLength), '\0');
+        length = static_cast<DWORD>(data.size());
+        result = query(reinterpret_cast<BYTE*>(data.data()), length, type);
+        if (result == ERROR_SUCCESS)
+            data.resize(std::min<size_t>(length, data.size()));
+        else if (result == ERROR_MORE_DATA)
+            value.cut = true;  // longer than the bound, or grown since
+        else
+            return false;
     } else {
-        result = RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &length);
-    }
-    if (result == ERROR_MORE_DATA) {
-        value.cut = true;
-        length = 0;
-    } else if (result != ERROR_SUCCESS) {
         return false;
     }
-    data.resize(length <= data.size() ? length : data.size());
     value.name = name;
     value.type = type;
     value.bytes = std::move(data);

@@ -105,7 +105,18 @@ bool IsIPv6Address(std::string_view text) {
     return gap ? groups <= 7 : groups == 8;
 }
 
-THostsFile ReadHostsFile(std::string_view bytes) {
+namespace {
+
+// The first blank-separated word of text.
+std::string_view FirstWord(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size() && IsBlank(text[at])) ++at;
+    const size_t start = at;
+    while (at < text.size() && !IsBlank(text[at])) ++at;
+    return text.substr(start, at - start);
+}
+
+THostsFile ReadLines(std::string_view bytes, bool redirectsOnly) {
     THostsFile file;
     if (bytes.size() > kMaxHostsFileLength) {
         bytes = bytes.substr(0, kMaxHostsFileLength);
@@ -122,11 +133,15 @@ THostsFile ReadHostsFile(std::string_view bytes) {
         // run of blanks longer than the bound is still an entry.
         const std::string_view content = line.substr(0, FindByte(line, '#'));
         if (IsAllBlank(content)) continue;
+        // A blocking list's lines all send names nowhere: told apart by
+        // their first word, with nothing made of them.
+        if (redirectsOnly && IsNowhere(FirstWord(content))) continue;
         const bool whole = line.size() <= kMaxHostsLineLength;
         THostsEntry entry;
         entry.line = lineNumber;
         entry.text = std::string(line.substr(0, kMaxHostsLineLength));
         ReadEntry(content.substr(0, kMaxHostsLineLength), whole, entry);
+        if (redirectsOnly && entry.kind != THostsEntryKind::Redirect) continue;
         if (file.entries.size() == kMaxHostsEntries || entry.names.size() > kMaxHostsNames - names) {
             file.cut = true;
             break;
@@ -136,5 +151,11 @@ THostsFile ReadHostsFile(std::string_view bytes) {
     }
     return file;
 }
+
+}  // namespace
+
+THostsFile ReadHostsFile(std::string_view bytes) { return ReadLines(bytes, false); }
+
+THostsFile ReadHostsRedirects(std::string_view bytes) { return ReadLines(bytes, true); }
 
 }  // namespace tw

@@ -52,6 +52,9 @@ struct THostsFile {
 // NULs and the other control characters). Lines end in LF or CR LF; the
 // last one may have no line end.
 THostsFile ReadHostsFile(std::string_view bytes);
+// The same, keeping only the redirects: what the check lists. A blocking
+// list's lines cost no more than a look at their first word.
+THostsFile ReadHostsRedirects(std::string_view bytes);
 
 // Whether text is a dotted quad of four decimal numbers up to 255.
 bool IsIPv4Address(std::string_view text);

@@ -131,6 +131,18 @@ public:
         return ParseCommandTarget(path, targets_);
     }
 
+    // Whether the file is one of the system's own: in the system's folder
+    // and of the platform's maker (as the scan tells them, IsReportableFile).
+    bool IsSystemsOwn(const TCommandTarget& target) {
+        if (target.state != TTargetState::Found || !SameName(FolderOfPath(target.file), system_)) return false;
+        const std::string key = UpperCaseAscii(target.file);
+        const auto found = systemsOwn_.find(key);
+        if (found != systemsOwn_.end()) return found->second;
+        const bool own = !IsReportableFile(target.file);
+        systemsOwn_.emplace(key, own);
+        return own;
+    }
+
 private:
     void Finish(TCheckEntry entry) {
         if (entry.target.state == TTargetState::Found) {
@@ -174,6 +186,7 @@ private:
     std::string system_;
     std::vector<TCheckEntry> entries_;
     std::unordered_map<std::string, std::string> makers_;
+    std::unordered_map<std::string, bool> systemsOwn_;
     int sinceYield_ = 0;
 };
 
@@ -565,13 +578,6 @@ void ListBrowserObjects(TLister& out) {
     }
 }
 
-// Whether the file is one of the system's own: of the platform's maker
-// and in the system's folders.
-bool IsSystemsOwn(const TCheckEntry& e, const std::string& systemFolder) {
-    if (e.target.state != TTargetState::Found) return false;
-    const std::string folder(FolderOfPath(e.target.file));
-    return SameName(folder, systemFolder) && !IsReportableFile(e.target.file);
-}
 
 void ListProtocols(TLister& out) {
     for (const char* kind : {"Handler", "Filter"}) {
@@ -589,7 +595,7 @@ void ListProtocols(TLister& out) {
             e.classId = IsClassId(Trim(e.data)) ? Trim(e.data) : std::string();
             e.fix = TCheckFix::Remove;
             e.target = out.ClassServer(e.classId);
-            if (IsSystemsOwn(e, out.SystemFolder())) continue;
+            if (out.IsSystemsOwn(e.target)) continue;
             out.AddClass(std::move(e));
         }
     }
@@ -684,7 +690,7 @@ void ListHosts(TLister& out) {
     std::string bytes;
     bool cut = false;
     if (!ReadFileHead(path, kMaxHostsFileLength, bytes, cut)) return;
-    THostsFile hosts = ReadHostsFile(bytes);
+    THostsFile hosts = ReadHostsRedirects(bytes);
     hosts.cut = hosts.cut || cut;
     for (const THostsEntry& h : hosts.entries) {
         if (h.kind != THostsEntryKind::Redirect) continue;

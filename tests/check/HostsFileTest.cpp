@@ -176,4 +176,23 @@ TEST(HostsFile, AddressesAreClassifiedAsWritten) {
     }
 }
 
+// The check's reading keeps exactly the redirects of the whole reading,
+// lines and all, however the other lines are written.
+TEST(HostsFile, RedirectsOnlyKeepsTheWholeReadingsRedirects) {
+    const std::string text =
+        "# comment\r\n127.0.0.1 localhost\r\n0.0.0.0 ads.example\r\n10.1.2.3 search.example # note\r\n"
+        "::1 localhost ip6-localhost\r\n127.0.0.1\r\n0.0.0.0 a b c\n  \t 192.0.2.7\tupdate.example other.example\n"
+        "127.0.0.2 local.example\r\nnot-an-address name\r\n:: blocked.example\r\n1.2.3.4 last.example";
+    const tw::THostsFile whole = tw::ReadHostsFile(text), redirects = tw::ReadHostsRedirects(text);
+    std::vector<std::string> expected, got;
+    for (const tw::THostsEntry& e : whole.entries)
+        if (e.kind == tw::THostsEntryKind::Redirect) expected.push_back(std::to_string(e.line) + " " + e.text);
+    for (const tw::THostsEntry& e : redirects.entries) {
+        EXPECT_EQ(e.kind, tw::THostsEntryKind::Redirect) << e.text;
+        got.push_back(std::to_string(e.line) + " " + e.text);
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got.size(), 4u);
+}
+
 }  // namespace
