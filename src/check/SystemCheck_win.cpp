@@ -111,6 +111,14 @@ public:
         entry.target = ParseCommandTarget(commandLine, targets_);
         Finish(std::move(entry));
     }
+    // The entry is the system's shell: the desktop given a program to
+    // open starts that program, so what follows Explorer is the target.
+    void AddShell(TCheckEntry entry, std::string_view commandLine) {
+        entry.target = ParseCommandTarget(commandLine, targets_);
+        if (SameName(FileNamePart(entry.target.file), "explorer.exe") && !Trim(entry.target.arguments).empty())
+            entry.target = ParseCommandTarget(entry.target.arguments, targets_);
+        Finish(std::move(entry));
+    }
     // The entry names a class: what starts is its in-process server.
     void AddClass(TCheckEntry entry) {
         entry.target = ClassServer(entry.classId);
@@ -288,10 +296,11 @@ void ListIniLine(TLister& out, const std::string& path, const char* section, con
         // system.ini's shell= is the desktop itself: never taken away.
         if (SameName(name, "shell")) {
             e.note = "The system needs a shell; a wrong one is put right by hand.";
+            out.AddShell(std::move(e), value);
         } else {
             e.fix = TCheckFix::Remove;
+            out.AddCommand(std::move(e), value);
         }
-        out.AddCommand(std::move(e), value);
     }
 }
 
@@ -320,22 +329,37 @@ void ListIniFiles(TLister& out) {
 // A shortcut's target and arguments, read through the shell's link
 // object: loaded from the file, never resolved, so nothing is searched
 // for or started. Empty when the file is no shortcut the shell can read.
-std::string ShortcutCommand(const std::string& path) {
-    const long long length = FileSizeOf(path);
-    if (length <= 0 || length > kMaxShortcutLength) return {};
-    ComRef<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+template <typename Link, typename Char>
+std::string ShortcutCommandThrough(REFIID id, const std::string& path) {
+    ComRef<Link> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, id,
                                 reinterpret_cast<void**>(link.put()))))
         return {};
     ComRef<IPersistFile> file = QueryAs<IPersistFile>(link.get());
-    if (!file || FAILED(file->Load(WideOfUtf8(path).c_str(), STGM_READ))) return {};
-    wchar_t target[MAX_PATH * 4] = {};
+    const std::wstring widePath = PathsAreUtf8() ? WideOfUtf8(path) : WideOfAnsi(path);
+    if (!file || FAILED(file->Load(widePath.c_str(), STGM_READ))) return {};
+    Char target[MAX_PATH * 4] = {};
     if (FAILED(link->GetPath(target, MAX_PATH * 4, nullptr, SLGP_RAWPATH)) || !target[0]) return {};
-    wchar_t arguments[4096] = {};
+    Char arguments[4096] = {};
     link->GetArguments(arguments, 4096);
-    std::string command = '"' + PathOfWide(target) + '"';
-    if (arguments[0]) command += ' ' + PathOfWide(arguments);
+    const auto text = [](const Char* chars) {
+        if constexpr (sizeof(Char) == 2) return PathOfWide(chars);
+        else return std::string(chars);
+    };
+    std::string command = '"' + text(target) + '"';
+    if (arguments[0]) command += ' ' + text(arguments);
     return command;
+}
+
+// A shortcut's target and arguments, read through the shell's link
+// object: loaded from the file, never resolved, so nothing is searched
+// for or started. Empty when the file is no shortcut the shell can read.
+// Windows 98's shell reads links in the code page.
+std::string ShortcutCommand(const std::string& path) {
+    const long long length = FileSizeOf(path);
+    if (length <= 0 || length > kMaxShortcutLength) return {};
+    if (PathsAreUtf8()) return ShortcutCommandThrough<IShellLinkW, wchar_t>(IID_IShellLinkW, path);
+    return ShortcutCommandThrough<IShellLinkA, char>(IID_IShellLinkA, path);
 }
 
 void ListStartupFolders(TLister& out) {
@@ -410,8 +434,10 @@ void ListWinlogon(TLister& out) {
                 if (chosen.empty() || SameName(FileNamePart(chosen), "userinit.exe")) chosen = part;
             }
             command = chosen;
+            out.AddCommand(std::move(e), command);
+        } else {
+            out.AddShell(std::move(e), command);
         }
-        out.AddCommand(std::move(e), command);
     }
     const std::string notify = Path(key, "Notify");
     const RegKey packages = OpenKey(kHklm, notify);

@@ -4,12 +4,14 @@
 // pest and test class known; the baseline's new and changed; a hostile
 // table of stored data read within bounds.
 #include "base/Text.h"
+#include "base/FileIo.h"
 #include "check/CheckRegistry_win.h"
 #include "check/HostsPath_win.h"
 #include "check/SystemCheck.h"
 #include "engine/Exclusions.h"
 #include "engine/ScanEngine.h"
 #include "refdb/Lookup.h"
+#include "sys/OptionalEntry.h"
 #include "sys/TextForms.h"
 #include "win/Com.h"
 #include "win/ProgramDir.h"
@@ -176,8 +178,8 @@ TEST_F(SystemCheckTest, EachGroupListsItsPlantedEntry) {
         {"a shortcut in the Startup folder", G::StartupFolder, shortcut, "OtherMakerPest.exe", otherMaker, V::None,
          F::Remove},
         {"a shortcut of garbage", G::StartupFolder, startup + "\\garbage.lnk", "", "", V::None, F::Remove},
-        {"a Winlogon shell with a second program", G::Winlogon, hklm + winlogon + "\\Shell", "explorer.exe", "",
-         V::None, F::Reset},
+        {"a Winlogon shell with a second program", G::Winlogon, hklm + winlogon + "\\Shell", "OtherMakerPest.exe",
+         otherMaker, V::None, F::Reset},
         {"a Winlogon notify package", G::Winlogon, hklm + notify, "OtherMakerPest.exe", otherMaker, V::None, F::Remove},
         {"AppInit_DLLs", G::AppInit, hklm + "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows\\AppInit_DLLs",
          "OtherMakerPest.exe", otherMaker, V::None, F::Reset},
@@ -262,6 +264,37 @@ TEST_F(SystemCheckTest, BaselineMarksNewAndChanged) {
     EXPECT_NE(Find(Check(&loaded, &reread), place + "Arrives"), nullptr);
 }
 
+// Windows 98 starts programs from win.ini and system.ini, and has no
+// services or Winsock catalog in the registry; its hosts file is in the
+// Windows folder. The files are the prefix's own, put back afterwards.
+TEST_F(SystemCheckTest, OnWindows98TheIniFilesAreListed) {
+    char windowsDir[MAX_PATH] = {};
+    GetWindowsDirectoryA(windowsDir, MAX_PATH);
+    const std::string windows = windowsDir, winIni = windows + "\\win.ini", systemIni = windows + "\\system.ini";
+    const std::string oldWin = tw::IsFile(winIni) ? ReadFile(winIni) : "", oldSystem = tw::IsFile(systemIni) ? ReadFile(systemIni) : "";
+    WriteFile(winIni, "[fonts]\r\nload=not this section\r\n[Windows]\r\nLoad = \"" + other + "\" /min\r\nrun=\r\n");
+    WriteFile(systemIni, "[boot]\r\nshell=Explorer.exe " + pest + "\r\n");
+    tw::PretendOldestSystem(true);
+    const std::vector<tw::TCheckEntry> entries = Check();
+    const std::string hosts = tw::HostsFilePath();
+    tw::PretendOldestSystem(false);
+    WriteFile(winIni, oldWin);
+    WriteFile(systemIni, oldSystem);
+
+    EXPECT_EQ(hosts, windows + "\\hosts");
+    std::vector<std::string> lines;
+    for (const tw::TCheckEntry& e : entries) {
+        EXPECT_NE(e.group, tw::TCheckGroup::Services);
+        EXPECT_NE(e.group, tw::TCheckGroup::Winsock);
+        if (e.group == tw::TCheckGroup::IniFiles)
+            lines.push_back(tw::CheckEntryPlace(e) + " -> " + std::string(tw::FileNamePart(e.target.file)) +
+                            (e.fix == tw::TCheckFix::Remove ? " (fixed by removing the line)" : " (listed only)"));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         winIni + ": Load = \"" + other + "\" /min -> OtherMakerPest.exe (fixed by removing the line)",
+                         systemIni + ": shell=Explorer.exe " + pest + " -> TestPest.exe (listed only)"}));
+}
+
 // Stored data as anyone may write it: read within bounds, nothing started.
 TEST_F(SystemCheckTest, HostileStoredDataIsReadWithinBounds) {
     const std::string run = std::string(kCurrentVersion) + "\\Run";
@@ -303,6 +336,16 @@ TEST_F(SystemCheckTest, HostileStoredDataIsReadWithinBounds) {
     ASSERT_TRUE(byName.count("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE6\x97\xA5\xE6\x9C\xAC"));
     ASSERT_TRUE(byName.count("empty"));
     EXPECT_EQ(byName["empty"]->target.state, tw::TTargetState::Unresolved);
+
+    // A hosts file of 50 MB, NULs and a redirect past the part that is read.
+    const std::string hosts = tw::HostsFilePath();
+    const std::string old = tw::IsFile(hosts) ? ReadFile(hosts) : "";
+    WriteFile(hosts, "10.0.0.1 first.example\r\n" + std::string(50u << 20, '\0') + "\r\n10.0.0.2 last.example\r\n");
+    std::vector<std::string> redirects;
+    for (const tw::TCheckEntry& e : Check())
+        if (e.group == tw::TCheckGroup::Hosts) redirects.push_back(e.name + (e.note.empty() ? "" : " (cut)"));
+    WriteFile(hosts, old);
+    EXPECT_EQ(redirects, std::vector<std::string>{"10.0.0.1 first.example (cut)"});
 }
 
 }  // namespace
