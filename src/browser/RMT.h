@@ -1,7 +1,9 @@
 #pragma once
 // A registry monitor: a worker thread that watches one key and its subkeys
 // and, after each change, sends WM_REGMONITORCHANGE to a window and waits
-// until the window has handled it.
+// until the window has handled it. Given a folder instead, it watches the
+// folder's file names and last writes the same way and sends
+// WM_FOLDERCHANGE.
 //
 // Who runs when (see also win/Thread.h). The creator's thread (the UI
 // thread) sets the fields, then calls ResumeMonitor once, which starts the
@@ -45,6 +47,12 @@ public:
     std::string FKey;
     HKEY FRootKey = HKEY_CURRENT_USER;
     DWORD FFilter = 0;  // 0: all four kinds of change
+    // A key that does not exist is watched from its parent (its subkeys'
+    // names alone) until it is made, and reported then; without this the
+    // monitor ends.
+    bool FWatchParentWhileMissing = false;
+    // Not empty: the folder watched instead of the key.
+    std::string FFolder;
 
     void PauseMonitor();
     void ResumeMonitor();
@@ -58,11 +66,18 @@ public:
 private:
     TRegMonitorThread() = default;
     void Execute();
+    bool Open();
     bool Register();
+    // Watching the parent: whether the key has been made, and if so the
+    // watch moved onto it.
+    bool KeyAppeared();
+    void Report();
 
     // Owned by the thread while it runs, released when it ends.
     RegKey FReg;
     KernelEvent FEvent;
+    UniqueChangeNotification FFolderChange;
+    bool watchingParent_ = false;
     TChangeData FChangeData;
 
     std::atomic<long> pauseCount_{1};

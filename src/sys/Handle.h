@@ -60,6 +60,15 @@ struct FindHandleTraits {
 };
 using UniqueFind = UniqueOwner<FindHandleTraits>;
 
+// FindFirstChangeNotification's watch on a folder.
+struct ChangeNotificationTraits {
+    using Handle = HANDLE;
+    static Handle Empty() { return INVALID_HANDLE_VALUE; }
+    static bool Valid(Handle h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) { FindCloseChangeNotification(h); }
+};
+using UniqueChangeNotification = UniqueOwner<ChangeNotificationTraits>;
+
 // A view of a file mapping.
 struct MappedViewTraits {
     using Handle = const void*;

@@ -12,6 +12,11 @@ namespace tw {
 // text, valid while the message is handled.
 constexpr UINT WM_REGMONITORCHANGE = 0x0BB5;
 
+// From a folder monitor's thread (the hosts file's) to the main window,
+// sent as WM_REGMONITORCHANGE is: wParam 0, lParam the folder as
+// zero-terminated text, valid while the message is handled.
+constexpr UINT WM_FOLDERCHANGE = WM_APP + 3;
+
 // From the shell to the main window: a mouse event on the tray icon.
 constexpr UINT WM_TRAYICON = WM_APP + 1;
 

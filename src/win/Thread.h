@@ -4,7 +4,8 @@
 // jobs.
 //
 // Who runs when, for the whole program: the note at the top of
-// app/MainForm.cpp. The workers here are the two registry monitors. A
+// app/MainForm.cpp. The workers here are the registry monitors (and the
+// hosts folder's, a registry monitor given a folder). A
 // worker's body waits on its work (a change notification) together with
 // its wake event; the UI thread never waits for a worker except, at the
 // very end, for a bounded time. A shared job (the live update's download
