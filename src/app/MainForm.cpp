@@ -18,11 +18,15 @@
 //   another (the monitor refuses it), and the monitor's own lookups are the
 //   only points where a pass lets other messages through.
 // - Two kinds of other thread, neither of which touches a window:
-//   - The two registry monitors (win/Thread.h). Each waits on its key and
-//     sends WM_REGMONITORCHANGE synchronously, so the handler runs on this
-//     thread, whenever it processes messages, while the sender waits; the
-//     handler may run before the options are loaded. A monitor's pause
-//     count and end request are all it shares with this thread.
+//   - The registry monitors (win/Thread.h): the Hijack page's two and the
+//     autostart guard's four on the Run keys, and its watch on the hosts
+//     file's folder. Each waits on its key or folder and sends
+//     WM_REGMONITORCHANGE (WM_FOLDERCHANGE) synchronously, so the handler
+//     runs on this thread, whenever it processes messages, while the
+//     sender waits; the handler may run before the options are loaded, and
+//     the autostart guard's question lets other reports through. A
+//     monitor's pause count and end request are all it shares with this
+//     thread.
 //   - The live update's download (update/Download_win.cpp), while its
 //     dialog waits for it in a loop of its own that handles this thread's
 //     messages. It shares one state word, which decides between a cancel
@@ -33,12 +37,15 @@
 #include "app/SplashForm.h"
 #include "base/FileIo.h"
 #include "base/Locale.h"
+#include "check/HostsPath_win.h"
+#include "check/SystemCheck.h"
 #include "engine/ProcessImages.h"
 #include "sys/Handle.h"
 #include "ui/Application.h"
 #include "ui/Drawing.h"
 #include "update/UpdateForm.h"
 #include "win/Messages.h"
+#include "win/ProgramDir.h"
 #include "win/Resources.h"
 #include "resource.h"
 
@@ -65,7 +72,21 @@ TMainForm::TMainForm(MainFormOptions options)
       scan_(recognizer_, exclusions_, options_.programDir, settings_.Stats, *this),
       quarantine_(options_.programDir, database_, settings_.Stats, *this),
       repair_(quarantine_, settings_.Stats, TerminateByPath, *this),
-      hijack_(*this) {}
+      hijack_(*this),
+      checkBaseline_(options_.programDir + kBaselineFileName),
+      autostart_(*this, checkBaseline_) {
+    // Here, not with the pages' wiring: a test puts its own lister and
+    // fixer in between construction and Create.
+    autostart_.ListGroup = [this](TCheckGroup group) {
+        TCheckHost quiet;
+        return TSystemCheck(recognizer_, &checkBaseline_, quiet).RunGroup(group);
+    };
+    autostart_.FixEntries = [this](const std::vector<TCheckEntry>& entries) {
+        return FixCheckEntries(quarantine_.Store(), entries);
+    };
+    autostart_.OwnEntries = {{std::string("HKEY_CURRENT_USER\\") + kRunKey + "\\" + kRunValue, ExecutablePath()}};
+    autostart_.HostsPath = HostsFilePath();
+}
 
 TMainForm::~TMainForm() {
     if (Handle()) DestroyWindow(Handle());
@@ -319,6 +340,9 @@ void TMainForm::FormCreate() {
     // The registry monitors of the start page and the Internet zone start
     // here, before the splash, and run to the end of the program.
     hijack_.StartMonitors(Handle());
+    // The autostart guard's too, knowing what starts with Windows now.
+    checkBaseline_.Load();
+    autostart_.StartMonitors(Handle());
 
     // The statistics and the database are read while the splash shows: a
     // large database takes no time of its own on top of the picture's. A
@@ -406,6 +430,9 @@ void TMainForm::FormShow() {
     settings_.ReflectStartupEntry();
     settings_.chkStartupClick();
     if (settings_.Current().HomepageGuard) lblHP->SetCaption("Enabled");
+    // With the options applied: what changed since the start is asked
+    // about now, and every change from here on.
+    autostart_.Activate();
 }
 
 void TMainForm::Closing() { settings_.SaveSettings(); }
@@ -427,6 +454,7 @@ void TMainForm::FormDestroy() {
     } catch (...) {
     }
     hijack_.StopMonitors();  // steps 1 and 2: asked, not waited for
+    autostart_.StopMonitors();
     try {
         settings_.SaveStatistics();
     } catch (...) {
@@ -443,6 +471,7 @@ const TMainForm::MessageRoute TMainForm::kMessageRoutes[] = {
     {WM_SIZE, &TMainForm::WMSize},
     {WM_DESTROY, &TMainForm::WMDestroy},
     {WM_REGMONITORCHANGE, &TMainForm::WMRegMonitorChange},
+    {WM_FOLDERCHANGE, &TMainForm::WMFolderChange},
 };
 
 LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -484,8 +513,14 @@ bool TMainForm::WMSize(WPARAM wParam, LPARAM, LRESULT&) {
     return false;
 }
 
-bool TMainForm::WMRegMonitorChange(WPARAM, LPARAM, LRESULT&) {
-    hijack_.WMRegMonitorChange();
+bool TMainForm::WMRegMonitorChange(WPARAM wParam, LPARAM lParam, LRESULT&) {
+    if (!autostart_.WMRegMonitorChange(reinterpret_cast<HKEY>(wParam), reinterpret_cast<const char*>(lParam)))
+        hijack_.WMRegMonitorChange();
+    return true;
+}
+
+bool TMainForm::WMFolderChange(WPARAM, LPARAM, LRESULT&) {
+    autostart_.WMFolderChange();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "app/DetailsPage.h"
 #include "app/Startup.h"
 #include "app/StatusPage.h"
+#include "browser/AutostartGuard.h"
 #include "browser/HijackGuard.h"
 #include "browser/HijackPage.h"
 #include "browser/PopupBlocker.h"
@@ -47,7 +48,8 @@ class TMainForm : public TForm,
                   private TRepairHost,
                   private TQuarantineHost,
                   private TMonitorHost,
-                  private THijackHost {
+                  private THijackHost,
+                  private TAutostartGuardHost {
 public:
     enum PageIndex { pgStatus, pgScanNow, pgActiveMonitoring, pgQuarantine, pgSettings, pgDetails,
                      pgScanning, pgReport, pgHijack };
@@ -95,6 +97,7 @@ public:
     TQuarantine& Quarantine() { return quarantine_; }
     TRepair& Repair() { return repair_; }
     THijackGuard& Hijack() { return hijack_; }
+    TAutostartGuard& Autostart() { return autostart_; }
     TPopupBlocker& Popups() { return popups_; }
 
     // The side panel.
@@ -172,6 +175,7 @@ private:
     void MonitorStateChanged(bool on) override;
     void HomepageGuardChanged(bool on) override { lblHP->SetCaption(on ? "Enabled" : "Disabled"); }
     bool BlockPopups() override { return settings_.Current().PopupBlocker; }
+    bool HijackProtectionOn() override { return hijack_.HomepageGuardOn(); }
     void SetNavigationEnabled(bool enabled);
 
     // The window's messages, one handler each; a handler that returns
@@ -182,6 +186,7 @@ private:
     bool WMSize(WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool WMDestroy(WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool WMRegMonitorChange(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool WMFolderChange(WPARAM wParam, LPARAM lParam, LRESULT& result);
     struct MessageRoute {
         UINT message;
         bool (TMainForm::*handler)(WPARAM, LPARAM, LRESULT&);
@@ -201,6 +206,9 @@ private:
     TQuarantine quarantine_;
     TRepair repair_;
     THijackGuard hijack_;
+    // The system check's baseline, which the guard's "allow" adds to.
+    TCheckBaseline checkBaseline_;
+    TAutostartGuard autostart_;
     TPopupBlocker popups_;
     std::vector<UniqueBitmap> pictures_;
     bool shown_ = false;
