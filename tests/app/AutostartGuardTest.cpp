@@ -121,8 +121,13 @@ protected:
     }
     // The real window, its guard looking through the test's lister and
     // fixing through the test's fixer.
-    tw::TMainForm& StartGuarded() {
+    tw::TMainForm& StartGuarded(bool realCheck = false) {
         form = std::make_unique<tw::TMainForm>(Options());
+        if (realCheck) {
+            form->Create();
+            form->Show();
+            return *form;
+        }
         tw::TAutostartGuard& guard = form->Autostart();
         guard.ListGroup = [](TCheckGroup group) {
             return group == TCheckGroup::Run ? ListRunValues() : ListHostsLines();
@@ -269,6 +274,22 @@ TEST_F(AutostartGuardTest, AQuestionUpIsNotStacked) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, kAskedText);
     EXPECT_NE(boxes[1].text.find("RunOnce\\Other\n"), std::string::npos) << boxes[1].text;
+}
+
+// The window's own lister, the system check, sees the same value.
+TEST_F(AutostartGuardTest, TheSystemCheckListsWhatIsAskedAbout) {
+    StartGuarded(true);
+    dialogs.answers = {IDYES};
+    ASSERT_TRUE(RegAdd(kRunKey, "Added", "C:\\Tools\\added.exe"));
+    ASSERT_TRUE(BoxesBecome(1));
+    const std::string text = GuardBoxes().front().text;
+    EXPECT_EQ(text.rfind("A new program was set to start with Windows:\n\n"
+                         "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Added\n"
+                         "C:\\Tools\\added.exe\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_EQ(GetText(kRunKey, "Added"), "C:\\Tools\\added.exe");
 }
 
 TEST_F(AutostartGuardTest, ALineWrittenIntoTheHostsFileIsAskedAbout) {
