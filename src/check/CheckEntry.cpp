@@ -85,9 +85,11 @@ std::string CheckEntryPlace(const TCheckEntry& entry) {
 }
 
 std::string CheckEntryFingerprint(const TCheckEntry& entry) {
-    // The parts with a separator no text of the program's holds, so that
-    // ("ab", "c") and ("a", "bc") differ.
-    return Md5Hex(entry.data + '\x1f' + entry.target.file + '\x1f' + entry.classId);
+    // What is stored, never what the check made of it: the file a line
+    // starts depends on which files are there, and an entry ignored must
+    // stay ignored when its file goes. The parts with a separator no text
+    // of the program's holds, so that ("ab", "c") and ("a", "bc") differ.
+    return Md5Hex(entry.data + '\x1f' + entry.classId);
 }
 
 std::string CheckLogLine(const TCheckEntry& entry) {

@@ -98,8 +98,8 @@ struct TCheckEntry {
 // file; the file and its line's text. What a baseline and an exclusion
 // name it by ("HKEY_LOCAL_MACHINE\...\Run\name", "C:\...\hosts: 1.2.3.4 x").
 std::string CheckEntryPlace(const TCheckEntry& entry);
-// What the entry holds, to tell whether it changed: its data and the file
-// it starts, as a checksum (32 hex digits).
+// What the entry holds, to tell whether it changed: its data as stored and
+// the class it names, as a checksum (32 hex digits).
 std::string CheckEntryFingerprint(const TCheckEntry& entry);
 
 // One line of the log: verdict, group, place, data, target, maker, each

@@ -50,10 +50,15 @@ TEST(CheckEntry, LogLineIsOneLineWhateverTheDataHolds) {
 
 TEST(CheckEntry, FingerprintTellsItsPartsApart) {
     tw::TCheckEntry a = RunValue("x", "ab"), b = RunValue("x", "a");
-    a.target.file = "c";
-    b.target.file = "bc";
+    a.classId = "c";
+    b.classId = "bc";
     EXPECT_NE(tw::CheckEntryFingerprint(a), tw::CheckEntryFingerprint(b));
-    EXPECT_EQ(tw::CheckEntryFingerprint(a), tw::CheckEntryFingerprint(a));
+    // The file it starts is the check's reading, not what is stored: an
+    // entry whose file went is still the entry the user ignored.
+    tw::TCheckEntry gone = a;
+    gone.target.file = "C:\\gone.exe";
+    gone.target.state = tw::TTargetState::Missing;
+    EXPECT_EQ(tw::CheckEntryFingerprint(gone), tw::CheckEntryFingerprint(a));
 }
 
 TEST(Baseline, ComparesWhatWasSaved) {

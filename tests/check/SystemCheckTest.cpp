@@ -238,7 +238,11 @@ TEST_F(SystemCheckTest, BaselineMarksNewAndChanged) {
     tw::TCheckBaseline baseline(dir.Path(tw::kBaselineFileName));
     ASSERT_TRUE(baseline.Save(Check()));
     SetText(HKEY_CURRENT_USER, run, "Changes", other + " /more");
-    SetText(HKEY_CURRENT_USER, run, "Arrives", other);
+    // Unquoted, with a blank in its folder: where the file ends is found by
+    // looking for it, so the check's reading changes when the file goes.
+    const std::string arrives = dir.Path("Pest Folder\\Arrives.exe");
+    ASSERT_TRUE(CopyFileA(other.c_str(), arrives.c_str(), FALSE));
+    SetText(HKEY_CURRENT_USER, run, "Arrives", arrives + " /tray");
 
     tw::TCheckBaseline loaded(dir.Path(tw::kBaselineFileName));
     loaded.Load();
@@ -260,7 +264,10 @@ TEST_F(SystemCheckTest, BaselineMarksNewAndChanged) {
     tw::TExclusions reread(dir.Path(tw::kExclusionsFileName));
     reread.Load();
     EXPECT_EQ(Find(Check(&loaded, &reread), place + "Arrives"), nullptr);
-    SetText(HKEY_CURRENT_USER, run, "Arrives", other + " /again");
+    // ...also once the file it starts is gone: it holds what was ignored.
+    ASSERT_TRUE(DeleteFileA(arrives.c_str()));
+    EXPECT_EQ(Find(Check(&loaded, &reread), place + "Arrives"), nullptr);
+    SetText(HKEY_CURRENT_USER, run, "Arrives", arrives + " /again");
     EXPECT_NE(Find(Check(&loaded, &reread), place + "Arrives"), nullptr);
 }
 
