@@ -25,8 +25,8 @@ if [ -n "$win" ]; then
 fi
 # The windowless cores (the scan engine, Repair and the quarantine store,
 # the update's download and install, the monitor's pass, the settings file's
-# reading, the system check, the start-up both front ends share and the
-# command line)
+# reading, the system check but for its page and the page's controller
+# (tw_check_ui), the start-up both front ends share and the command line)
 # include nothing of the windows, the pages or the front ends.
 cores="engine quarantine/QuarantineNames.* quarantine/QuarantineStore.* quarantine/RegistryFile.*
        quarantine/RegistrySave* quarantine/Repair.* update/DatabaseInstall.* update/Download*
@@ -35,7 +35,8 @@ cores="engine quarantine/QuarantineNames.* quarantine/QuarantineStore.* quaranti
        settings/Statistics.* settings/StoredValues.* check app/Startup.* app/CommandLine.*"
 # shellcheck disable=SC2086  # the list is globs
 page=$(grep -nE '#include +"(ui|scan|app)/|#include +"[a-z]+/[A-Za-z]*(Page|Form|Buttons)\.h"|#include +"(quarantine/Quarantine|monitor/MemoryMonitor|settings/(Options|TrayIcon))\.h"' \
-       $cores --include='*.h' --include='*.cpp' -r | grep -vE '^app/(Startup|CommandLine)\.cpp:[0-9]+:#include +"app/(Startup|CommandLine)\.h"')
+       $cores --include='*.h' --include='*.cpp' -r | grep -vE '^app/(Startup|CommandLine)\.cpp:[0-9]+:#include +"app/(Startup|CommandLine)\.h"' |
+       grep -vE '^check/Check(Page|List)\.')
 if [ -n "$page" ]; then
   echo "a windowless core includes the windows, a page or a front end:"; echo "$page"; status=1
 fi

@@ -74,7 +74,8 @@ TMainForm::TMainForm(MainFormOptions options)
       repair_(quarantine_, settings_.Stats, TerminateByPath, *this),
       hijack_(*this),
       checkBaseline_(options_.programDir + kBaselineFileName),
-      autostart_(*this, checkBaseline_) {
+      autostart_(*this, checkBaseline_),
+      check_(recognizer_, exclusions_, quarantine_.Store(), checkBaseline_, *this) {
     // Here, not with the pages' wiring: a test puts its own lister and
     // fixer in between construction and Create.
     autostart_.ListGroup = [this](TCheckGroup group) {
@@ -205,6 +206,7 @@ void TMainForm::BuildPages() {
     ScanningPage = &Notebook.AddPage<TScanningPage>("Scanning");
     ReportPage = &Notebook.AddPage<TReportPage>("Report");
     HijackPage = &Notebook.AddPage<THijackPage>("Hijack");
+    CheckPage = &Notebook.AddPage<TCheckPage>("Check");
     for (int i = 0; i < Notebook.PageCount(); ++i) static_cast<TPage&>(Notebook.Page(i)).Build();
 
     StatusPage->lblDetails->OnClick = [this] { lblDetailsClick(); };
@@ -246,6 +248,8 @@ void TMainForm::WireSubsystems() {
     ReportPage->btnCancel->OnClick = [this] { repair_.btnCancelClick(Handle()); };
 
     hijack_.Setup(*HijackPage);
+    check_.Setup(Handle(), *CheckPage);
+    ScanNowPage->btnCheck->OnClick = [this] { CheckBtnClick(); };
     popups_.Setup(*this, options_.watchBrowserWindows);
 }
 
@@ -288,9 +292,20 @@ void TMainForm::btnRemoveIgnoredClick() {
     ShowExclusions();
 }
 
-TReportHeading TMainForm::ReportHeading() {
-    TReportHeading heading = startup_.Heading(settings_.Stats.LastScan);
+TReportHeading TMainForm::HeadingAt(double when) {
+    TReportHeading heading = startup_.Heading(when);
     startup_.DescribeDatabase(heading, database_);
+    return heading;
+}
+
+TReportHeading TMainForm::ReportHeading() { return HeadingAt(settings_.Stats.LastScan); }
+
+TCheckLogHeading TMainForm::CheckLogHeading() {
+    const TReportHeading report = HeadingAt(NowDateTime());
+    TCheckLogHeading heading;
+    heading.when = report.when;
+    heading.programVersion = report.programVersion;
+    heading.databaseText = DatabaseLine(report);
     return heading;
 }
 
@@ -587,7 +602,12 @@ void TMainForm::ActiveBtnClick() { ShowPage(pgActiveMonitoring, "Memory Monitor"
 void TMainForm::btnQuarantineClick() { ShowPage(pgQuarantine, "Quarantined Items"); }
 void TMainForm::btnSettingsClick() { ShowPage(pgSettings, "Program Settings"); }
 void TMainForm::lblDetailsClick() { ShowPage(pgDetails, "Database Details"); }
-void TMainForm::HijackBtnClick() { ShowPage(Notebook.PageCount() - 1, "Hijack Protection"); }
+void TMainForm::HijackBtnClick() { ShowPage(pgHijack, "Hijack Protection"); }
+
+void TMainForm::CheckBtnClick() {
+    ShowPage(pgCheck, "System Check");
+    check_.RunCheck();
+}
 
 void TMainForm::btnUpdateClick() {
     TUpdateForm update(options_.programDir, options_.updateHost);
@@ -612,7 +632,8 @@ TLabel* TMainForm::LinkOfPage(int index) const {
         case pgStatus: return lbl_Status;
         case pgScanNow:
         case pgScanning:
-        case pgReport: return lbl_Scan;
+        case pgReport:
+        case pgCheck: return lbl_Scan;
         case pgActiveMonitoring: return lbl_Monitor;
         case pgQuarantine: return lbl_Quarantine;
         case pgSettings: return lbl_Settings;

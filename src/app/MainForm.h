@@ -1,6 +1,6 @@
 #pragma once
 // The main window: the header with its toolbar, the side panel of links,
-// the status line and the notebook of nine pages. It builds the pages,
+// the status line and the notebook of ten pages. It builds the pages,
 // owns the subsystems and the state that lives for the whole run (the
 // database, the options and statistics), runs the start-up and shutdown
 // steps in their order, and wires every control and every subsystem's
@@ -15,6 +15,8 @@
 #include "browser/HijackGuard.h"
 #include "browser/HijackPage.h"
 #include "browser/PopupBlocker.h"
+#include "check/CheckList.h"
+#include "check/CheckPage.h"
 #include "monitor/MemoryMonitor.h"
 #include "monitor/MonitorPage.h"
 #include "quarantine/Quarantine.h"
@@ -49,10 +51,11 @@ class TMainForm : public TForm,
                   private TQuarantineHost,
                   private TMonitorHost,
                   private THijackHost,
-                  private TAutostartGuardHost {
+                  private TAutostartGuardHost,
+                  private TCheckListHost {
 public:
     enum PageIndex { pgStatus, pgScanNow, pgActiveMonitoring, pgQuarantine, pgSettings, pgDetails,
-                     pgScanning, pgReport, pgHijack };
+                     pgScanning, pgReport, pgHijack, pgCheck };
 
     explicit TMainForm(MainFormOptions options);
     ~TMainForm() override;
@@ -72,6 +75,9 @@ public:
     void btnSettingsClick();
     void lblDetailsClick();
     void HijackBtnClick();
+    // The Scan Computer page's "Check now...": the System check page, and
+    // the check run there.
+    void CheckBtnClick();
     void btnUpdateClick();
     void btnInfoClick();
     void HelpBtnClick();
@@ -99,6 +105,7 @@ public:
     THijackGuard& Hijack() { return hijack_; }
     TAutostartGuard& Autostart() { return autostart_; }
     TPopupBlocker& Popups() { return popups_; }
+    TCheckList& Check() { return check_; }
 
     // The side panel.
     TLabel* lbl_Status = nullptr;
@@ -131,6 +138,7 @@ public:
     TScanningPage* ScanningPage = nullptr;
     TReportPage* ReportPage = nullptr;
     THijackPage* HijackPage = nullptr;
+    TCheckPage* CheckPage = nullptr;
 
     // The eight links that stand for pages, in the order they are reset.
     std::vector<TLabel*> PageLinks() const;
@@ -162,11 +170,13 @@ private:
     void ShowExclusions();
     void btnRemoveIgnoredClick();
     // What the subsystems ask of the window (TScanHost, TRepairHost,
-    // TQuarantineHost, TMonitorHost, THijackHost).
+    // TQuarantineHost, TMonitorHost, THijackHost, TCheckListHost).
     void StatisticsChanged() override { ShowStatistics(); }
     void ShowPage(Page page) override;
     void SettleMonitorTimer() override;
     void ExclusionsChanged() override { ShowExclusions(); }
+    // What a saved report or log says of the program and its database.
+    TReportHeading HeadingAt(double when);
     TReportHeading ReportHeading() override;
     void ReviewEnded() override { scan_.EndReview(); }
     bool QuarantineFirst() override { return settings_.Current().QuarantineBeforeRemoval; }
@@ -176,6 +186,9 @@ private:
     void HomepageGuardChanged(bool on) override { lblHP->SetCaption(on ? "Enabled" : "Disabled"); }
     bool BlockPopups() override { return settings_.Current().PopupBlocker; }
     bool HijackProtectionOn() override { return hijack_.HomepageGuardOn(); }
+    void ShowScanPage() override { ScanBtnClick(); }
+    void QuarantineChanged() override { quarantine_.ReloadQuarantine(); }
+    TCheckLogHeading CheckLogHeading() override;
     void SetNavigationEnabled(bool enabled);
 
     // The window's messages, one handler each; a handler that returns
@@ -210,6 +223,7 @@ private:
     TCheckBaseline checkBaseline_;
     TAutostartGuard autostart_;
     TPopupBlocker popups_;
+    TCheckList check_;
     std::vector<UniqueBitmap> pictures_;
     bool shown_ = false;
     bool destroyed_ = false;

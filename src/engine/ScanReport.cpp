@@ -32,6 +32,11 @@ std::string KindOfScan(const TScanRequest& request) {
 
 }  // namespace
 
+std::string DatabaseLine(const TReportHeading& heading) {
+    return "Database: " + (heading.databaseDate.empty() ? std::string("date unknown") : heading.databaseDate) + ", " +
+           FormatCount(static_cast<long long>(heading.signatureCount)) + " signatures";
+}
+
 std::string RenderScanReport(const TReportHeading& heading, const std::vector<TFinding>& findings,
                              const std::vector<TFate>& fates) {
     int processes = 0, files = 0, cookies = 0, keys = 0;
@@ -49,8 +54,7 @@ std::string RenderScanReport(const TReportHeading& heading, const std::vector<TF
     line("Tarnwick scan report");
     line("Date: " + heading.when);
     line("Program version: " + heading.programVersion);
-    line("Database: " + (heading.databaseDate.empty() ? std::string("date unknown") : heading.databaseDate) +
-         ", " + FormatCount(static_cast<long long>(heading.signatureCount)) + " signatures");
+    line(DatabaseLine(heading));
     const TDatabaseVersion& version = heading.databaseVersion;
     line("Database version: " +
          (version.Valid() ? version.NumberAndDate()

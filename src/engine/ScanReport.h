@@ -40,6 +40,9 @@ struct TReportHeading {
     std::string failure;          // why the scan could not run, or empty
 };
 
+// "Database: <its date>, <n> signatures", as the report says it.
+std::string DatabaseLine(const TReportHeading& heading);
+
 // fates[i] is what became of findings[i]; missing ones read as found.
 std::string RenderScanReport(const TReportHeading& heading, const std::vector<TFinding>& findings,
                              const std::vector<TFate>& fates);

@@ -84,6 +84,14 @@ void TQuarantine::LoadQuarantine() {
     page_->btnEmpty->SetEnabled(n > 0);
 }
 
+void TQuarantine::ReloadQuarantine() {
+    page_->Quarantine->Clear();
+    held_.clear();
+    page_->lblQuarantine->SetCaption(kNoObjectsText);
+    LoadQuarantine();
+    page_->btnRestore->SetEnabled(false);
+}
+
 void TQuarantine::ShowHeld(const std::vector<TQuarantineStore::TFilePut>& files,
                            const std::vector<std::string>& fileDescriptions,
                            const std::vector<TQuarantineStore::TKeyPut>& keys,

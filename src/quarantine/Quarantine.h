@@ -41,6 +41,9 @@ public:
     // description.
     void ShowHeld(const std::vector<TQuarantineStore::TFilePut>& files, const std::vector<std::string>& fileDescriptions,
                   const std::vector<TQuarantineStore::TKeyPut>& keys, const std::vector<std::string>& keyDescriptions);
+    // After something else held copies in the store (the system check's
+    // Fix): the list built again from the index, as at start-up.
+    void ReloadQuarantine();
     // After a repair: "There are N object(s) in quarantine." and Empty
     // Quarantine enabled exactly when there are rows.
     void ShowCountAfterRepair();

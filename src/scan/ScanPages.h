@@ -1,5 +1,5 @@
 #pragma once
-// The three pages of a scan: choosing the mode (page 1), the running scan
+// The three pages of a scan: choosing the mode, or the system check (page 1), the running scan
 // with its counters (page 6) and the report (page 7).
 
 #include "ui/Page.h"
@@ -14,6 +14,7 @@ public:
     TRadioButton* chkSelect = nullptr;
     TLabel* lblSelect = nullptr;
     TCheckBox* chkRegScan = nullptr;
+    TButton* btnCheck = nullptr;  // the system check's page
     TButton* btnNext = nullptr;
 };
 

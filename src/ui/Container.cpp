@@ -76,22 +76,23 @@ TEdit& TContainer::AddEdit(int x, int y, int w, int h) {
     return ref;
 }
 
-TMemo& TContainer::AddMemo(int x, int y, int w, int h, unsigned anchors) {
+TMemo& TContainer::AddMemo(int x, int y, int w, int h, unsigned anchors, bool wrapped) {
     auto m = std::make_unique<TMemo>();
-    m->Create(*this, "EDIT", "",
-              WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL,
-              WS_EX_CLIENTEDGE, x, y, w, h);
-    m->SetFont(FixedFont());
+    m->PathText = wrapped;
+    const DWORD style = wrapped ? WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL
+                                : WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL;
+    m->Create(*this, "EDIT", "", style, WS_EX_CLIENTEDGE, x, y, w, h, wrapped);
+    m->SetFont(wrapped ? UiFont(11) : FixedFont());
     TMemo& ref = *m;
     Adopt(std::move(m), x, y, w, h, anchors);
     return ref;
 }
 
-TListView& TContainer::AddListView(int x, int y, int w, int h, unsigned anchors) {
+TListView& TContainer::AddListView(int x, int y, int w, int h, unsigned anchors, bool multiSelect) {
     auto l = std::make_unique<TListView>();
     l->Create(*this, WC_LISTVIEWA, "",
-              WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, x, y,
-              w, h);
+              WS_TABSTOP | LVS_REPORT | (multiSelect ? 0 : LVS_SINGLESEL) | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE,
+              x, y, w, h);
     TListView& ref = *l;
     Adopt(std::move(l), x, y, w, h, anchors);
     return ref;

@@ -33,8 +33,12 @@ public:
                                  bool firstOfGroup);
     TComboBox& AddComboBox(int x, int y, int w, int h, bool pathText = false);
     TEdit& AddEdit(int x, int y, int w, int h);
-    TMemo& AddMemo(int x, int y, int w, int h, unsigned anchors);
-    TListView& AddListView(int x, int y, int w, int h, unsigned anchors);
+    // wrapped: lines broken at the memo's width, in the pages' font, and
+    // held as the program's text (TMemo::PathText); otherwise unwrapped in
+    // the fixed-pitch font.
+    TMemo& AddMemo(int x, int y, int w, int h, unsigned anchors, bool wrapped = false);
+    // multiSelect: more than one row may be selected at once.
+    TListView& AddListView(int x, int y, int w, int h, unsigned anchors, bool multiSelect = false);
 
     // Gives a graphic control its hint, shown when the mouse rests on it.
     void AddHint(TGraphicControl& control, const std::string& hint);

@@ -15,6 +15,23 @@ namespace tw {
 
 void TControl::SetBounds(int x, int y, int w, int h) { bounds_ = {x, y, x + w, y + h}; }
 
+namespace {
+
+// pathText: the text is a path of the program's, drawn in wide characters
+// on the NT family so that a name outside the code page shows as it is.
+void DrawCaption(HDC dc, const std::string& text, RECT& r, UINT flags, bool pathText) {
+    using DrawTextWFn = int(WINAPI*)(HDC, LPCWSTR, int, LPRECT, UINT);
+    static const DrawTextWFn drawWide = SystemEntry<DrawTextWFn>(GetModuleHandleA("user32.dll"), "DrawTextW");
+    if (pathText && PathsAreUtf8() && drawWide) {
+        const std::wstring wide = WideOfUtf8(text);
+        drawWide(dc, wide.c_str(), static_cast<int>(wide.size()), &r, flags);
+    } else {
+        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
+    }
+}
+
+}  // namespace
+
 // ---- graphic controls
 
 void TGraphicControl::SetBounds(int x, int y, int w, int h) {
@@ -75,14 +92,7 @@ void TLabel::Paint(HDC dc) {
     UINT flags = Alignment | DT_NOPREFIX;
     flags |= WordWrap ? DT_WORDBREAK : (DT_SINGLELINE | (BarColor != CLR_INVALID ? DT_VCENTER : 0));
     if (PathEllipsis) flags |= DT_PATH_ELLIPSIS;
-    using DrawTextWFn = int(WINAPI*)(HDC, LPCWSTR, int, LPRECT, UINT);
-    static const DrawTextWFn drawWide = SystemEntry<DrawTextWFn>(GetModuleHandleA("user32.dll"), "DrawTextW");
-    if (PathText && PathsAreUtf8() && drawWide) {
-        const std::wstring wide = WideOfUtf8(caption_);
-        drawWide(dc, wide.c_str(), static_cast<int>(wide.size()), &r, flags);
-    } else {
-        DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, flags);
-    }
+    DrawCaption(dc, caption_, r, flags, PathText);
     SelectObject(dc, old);
 }
 
@@ -216,12 +226,22 @@ void TMemo::SetLines(const std::vector<std::string>& lines) {
         if (i) text += "\r\n";
         text += lines[i];
     }
-    SetCaption(text);
+    if (const auto send = PathText ? SendMessageWide() : nullptr)
+        send(hwnd_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(WideOfUtf8(text).c_str()));
+    else
+        SetCaption(text);
 }
 
 std::vector<std::string> TMemo::Lines() const {
     std::vector<std::string> lines;
-    const std::string text = Caption();
+    std::string text;
+    if (const auto send = PathText ? SendMessageWide() : nullptr) {
+        std::vector<wchar_t> buf(static_cast<size_t>(send(hwnd_, WM_GETTEXTLENGTH, 0, 0)) + 1);
+        send(hwnd_, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()));
+        text = PathOfWide(buf.data());
+    } else {
+        text = Caption();
+    }
     size_t start = 0;
     while (start <= text.size() && !text.empty()) {
         const size_t end = text.find("\r\n", start);
@@ -373,6 +393,12 @@ void TListView::Clear() { ListView_DeleteAllItems(hwnd_); }
 
 int TListView::Selected() const { return ListView_GetNextItem(hwnd_, -1, LVNI_SELECTED); }
 
+std::vector<int> TListView::SelectedRows() const {
+    std::vector<int> rows;
+    for (int row = Selected(); row >= 0; row = ListView_GetNextItem(hwnd_, row, LVNI_SELECTED)) rows.push_back(row);
+    return rows;
+}
+
 void TListView::Select(int row) {
     ListView_SetItemState(hwnd_, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
@@ -380,7 +406,38 @@ void TListView::Select(int row) {
 LRESULT TListView::Notify(NMHDR* header) {
     if (header->code == NM_CLICK && OnClick) OnClick();
     if (header->code == LVN_ITEMCHANGED && OnSelect) OnSelect();
+    if (header->code == NM_CUSTOMDRAW && (IsBand || CellColor))
+        return CustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(header));
     return 0;
+}
+
+LRESULT TListView::CustomDraw(NMLVCUSTOMDRAW& draw) {
+    const int row = static_cast<int>(draw.nmcd.dwItemSpec);
+    switch (draw.nmcd.dwDrawStage) {
+        case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
+        case CDDS_ITEMPREPAINT: {
+            if (!IsBand || !IsBand(row)) return CellColor ? CDRF_NOTIFYSUBITEMDRAW : CDRF_DODEFAULT;
+            // Across every column, whatever their widths: the first
+            // column's text alone, which a narrow column would cut.
+            RECT r{};
+            ListView_GetItemRect(hwnd_, row, &r, LVIR_BOUNDS);
+            FillRect(draw.nmcd.hdc, &r, UniqueBrush(CreateSolidBrush(clPanelBack)).get());
+            r.left += 6;
+            HGDIOBJ old = SelectObject(draw.nmcd.hdc, UiFont(11, fsBold));
+            SetBkMode(draw.nmcd.hdc, TRANSPARENT);
+            SetTextColor(draw.nmcd.hdc, clNavy);
+            DrawCaption(draw.nmcd.hdc, ItemText(row, 0), r,
+                        DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, PathText);
+            SelectObject(draw.nmcd.hdc, old);
+            return CDRF_SKIPDEFAULT;
+        }
+        case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
+            const COLORREF color = CellColor(row, draw.iSubItem);
+            draw.clrText = color == CLR_INVALID ? GetSysColor(COLOR_WINDOWTEXT) : color;
+            return CDRF_DODEFAULT;
+        }
+        default: return CDRF_DODEFAULT;
+    }
 }
 
 }  // namespace tw

@@ -10,6 +10,7 @@
 #include "sys/Handle.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <string>
@@ -211,9 +212,13 @@ public:
     friend class TContainer;
 };
 
-// Read-only, unwrapped text of lines.
+// Read-only text of lines: unwrapped in the fixed-pitch font, or wrapped
+// in the pages' font (TContainer::AddMemo).
 class TMemo : public TWinControl {
 public:
+    // The lines are the program's text (UTF-8 on the NT family) and go to
+    // the control in wide characters there; set when the memo is made.
+    bool PathText = false;
     void SetLines(const std::vector<std::string>& lines);
     std::vector<std::string> Lines() const;
     friend class TContainer;
@@ -256,9 +261,18 @@ public:
     void DeleteRow(int row);
     void Clear();
     int Selected() const;  // -1 when none
+    std::vector<int> SelectedRows() const;  // in row order
     void Select(int row);
+    // Asked as each row is drawn. A band is a heading across the whole
+    // row: its first column's text, bold, on a tinted bar. Any other row's
+    // cells may have a text colour of their own (CLR_INVALID: the list's).
+    std::function<bool(int row)> IsBand;
+    std::function<COLORREF(int row, int column)> CellColor;
     LRESULT Notify(NMHDR* header) override;
     friend class TContainer;
+
+private:
+    LRESULT CustomDraw(NMLVCUSTOMDRAW& draw);
 };
 
 }  // namespace tw

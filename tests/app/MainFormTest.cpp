@@ -50,6 +50,7 @@ TEST_F(MainFormTest, NavigationTable) {
         {&TMainForm::btnSettingsClick, 4, "Program Settings", &TMainForm::lbl_Settings},
         {&TMainForm::lblDetailsClick, 5, "Database Details", &TMainForm::lbl_Database},
         {&TMainForm::HijackBtnClick, 8, "Hijack Protection", &TMainForm::lbl_Hijack},
+        {&TMainForm::CheckBtnClick, 9, "System Check", &TMainForm::lbl_Scan},
         {&TMainForm::StatusBtnClick, 0, "Welcome to Tarnwick", &TMainForm::lbl_Status},
     };
     for (const Case& c : cases) {
@@ -64,7 +65,8 @@ TEST_F(MainFormTest, NavigationTable) {
         ExpectHighlighted(f, f.lbl_Scan);
     }
     EXPECT_EQ(f.Notebook.PageName(8), "Hijack");
-    EXPECT_EQ(f.Notebook.PageCount(), 9);
+    EXPECT_EQ(f.Notebook.PageName(9), "Check");
+    EXPECT_EQ(f.Notebook.PageCount(), 10);
 }
 
 TEST_F(MainFormTest, ClicksReachTheHandlers) {
