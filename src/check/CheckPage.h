@@ -19,6 +19,14 @@ public:
     TButton* btnIgnore = nullptr;
     TButton* btnSaveLog = nullptr;
     TButton* btnBack = nullptr;  // to the Scan Computer page
+
+protected:
+    // A larger window gives the details a third of the height it adds, and
+    // the columns after the verdict the width, each by its share.
+    void Resized(int width, int height) override;
+
+private:
+    int designHeight_ = 0;
 };
 
 }  // namespace tw

@@ -20,8 +20,8 @@ void TScanPage::Build() {
     // The system check lists; it scans nothing, so it stands apart from
     // the modes and from Next.
     AddHeading("Autostarts and browser settings", 8, 176, 400);
-    AddText("List what starts with Windows and what the browser is set to:", 16, 204, 330);
-    btnCheck = &AddButton("Check now...", 348, 199, 100, 26);
+    AddText("List what starts with Windows and what the browser is set to.", 16, 204, w - 128);
+    btnCheck = &AddButton("Check now...", w - 112, 199, 100, 26);
     TLabel& press = AddText("Press Next to scan your system.", 16, h - 34, 300);
     press.Anchors = akLeft | akBottom;
     btnNext = &AddButton("Next", w - 100, h - 38, 88, 26, akRight | akBottom);

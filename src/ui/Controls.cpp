@@ -168,7 +168,11 @@ void TWinControl::Create(TContainer& parent, const char* className, const std::s
 
 void TWinControl::SetBounds(int x, int y, int w, int h) {
     TControl::SetBounds(x, y, w, h);
-    if (hwnd_) SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The control draws itself anew where it lands: the bits the system
+    // would copy from where it stood may already be another control's
+    // (a list that grew over a button's old place), and a control of the
+    // same size gets no other paint.
+    if (hwnd_) SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
 }
 
 std::string TWinControl::Caption() const {

@@ -1,6 +1,7 @@
-// Saves a picture of every page of the main window, the splash, the About
-// box and the update dialog, as a user sees them: scripts/screenshots.sh
-// runs it under Wine on a virtual display and turns the files into PNGs.
+// Saves a picture of every page of the main window (the System check's
+// with a table of entries), the splash, the About box and the update
+// dialog, as a user sees them: scripts/screenshots.sh runs it under Wine
+// on a virtual display and turns the files into PNGs.
 #include "app/AboutForm.h"
 #include "app/MainForm.h"
 #include "app/SplashForm.h"
@@ -15,6 +16,7 @@
 #include "resource.h"
 
 #include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -151,6 +153,72 @@ void ScanShots(tw::TMainForm& form) {
     }
 }
 
+// The System check page with a table of entries the check could list: a
+// known pest behind a Run value, a new and a changed entry, a value of
+// 2,000 characters, names in Cyrillic and Japanese, a Winsock provider
+// that is listed only. Taken at the window's size, with the long value
+// selected, and larger.
+void CheckShots(tw::TMainForm& form) {
+    struct Row {
+        tw::TCheckGroup group;
+        const char* key;
+        const char* name;
+        std::string data;
+        const char* starts;
+        tw::TTargetState state;
+        const char* maker;
+        tw::TCheckVerdict verdict;
+        const char* pest;
+    };
+    const char* run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const Row rows[] = {
+        {tw::TCheckGroup::Run, run, "SysUpdate", "C:\\WINDOWS\\sysupd.exe /min", "C:\\WINDOWS\\sysupd.exe",
+         tw::TTargetState::Found, "Bargain Bar Ltd", tw::TCheckVerdict::KnownPest, "Bargain Bar pop-up loader"},
+        {tw::TCheckGroup::Run, run, "\xD0\x9E\xD0\xB1\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5",
+         "C:\\Program Files\\Obnova\\obnova.exe", "C:\\Program Files\\Obnova\\obnova.exe",
+         tw::TTargetState::Missing, "", tw::TCheckVerdict::New, ""},
+        {tw::TCheckGroup::Run, run, "\xE6\x9B\xB4\xE6\x96\xB0\xE3\x83\x81\xE3\x82\xA7\xE3\x83\x83\xE3\x82\xAF",
+         "kousin.exe -check", "kousin.exe", tw::TTargetState::Unresolved, "", tw::TCheckVerdict::None, ""},
+        {tw::TCheckGroup::Services, "System\\CurrentControlSet\\Services\\LongOne", "ImagePath",
+         "C:\\long\\" + std::string(1990, 'a'), "", tw::TTargetState::Empty, "", tw::TCheckVerdict::None, ""},
+        {tw::TCheckGroup::BrowserPages, "Software\\Microsoft\\Internet Explorer\\Main", "Start Page",
+         "http://search.bargain-bar.example/start", "", tw::TTargetState::Empty, "", tw::TCheckVerdict::Changed, ""},
+        {tw::TCheckGroup::Winsock, "System\\CurrentControlSet\\Services\\WinSock2\\Parameters\\Protocol_Catalog9"
+         "\\Catalog_Entries\\000000000001", "MSAFD Tcpip [TCP/IP]", "%SystemRoot%\\system32\\mswsock.dll",
+         "C:\\WINDOWS\\system32\\mswsock.dll", tw::TTargetState::Found, "Microsoft Corporation",
+         tw::TCheckVerdict::None, ""},
+    };
+    std::vector<tw::TCheckEntry> entries;
+    for (const Row& r : rows) {
+        tw::TCheckEntry e;
+        e.group = r.group;
+        e.rootName = r.group == tw::TCheckGroup::Run ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+        e.keyPath = r.key;
+        e.valueName = r.name;
+        e.name = r.name;
+        e.data = r.data;
+        e.target.file = r.starts;
+        e.target.state = r.state;
+        e.maker = r.maker;
+        e.verdict = r.verdict;
+        e.pest = r.pest;
+        e.fix = r.group == tw::TCheckGroup::Winsock ? tw::TCheckFix::None : tw::TCheckFix::Remove;
+        if (r.group == tw::TCheckGroup::Winsock) e.note = "A wrong fix would cut the machine off the network.";
+        entries.push_back(e);
+    }
+    form.CheckBtnClick();
+    form.Check().ShowEntries(entries);
+    SaveWindow(form.Handle(), "10-check");
+    // The long value's row: the fourth entry, under the second band.
+    tw::TListView& list = *form.CheckPage->CheckList;
+    ListView_SetItemState(list.Handle(), -1, 0, LVIS_SELECTED);
+    list.Select(5);
+    SaveWindow(form.Handle(), "10-check-long-value");
+    SetWindowPos(form.Handle(), nullptr, 10, 10, 1000, 700, SWP_NOZORDER);
+    SaveWindow(form.Handle(), "10-check-large");
+    SetWindowPos(form.Handle(), nullptr, 0, 0, 642, 460, SWP_NOMOVE | SWP_NOZORDER);
+}
+
 // Answers every message box with No, so start-up runs through.
 class NoDialogs : public tw::Dialogs {
 public:
@@ -201,6 +269,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         SaveWindow(form.Handle(), names[i]);
     }
     ScanShots(form);
+    CheckShots(form);
     form.StatusBtnClick();
     SaveHint(*form.StatusPage, *form.StatusPage->lblEnableDisable, "hint-two-lines");
     SaveHint(form, *form.btnScan, "hint-toolbar");
