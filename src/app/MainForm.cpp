@@ -4,13 +4,13 @@
 // messages: clicks, the memory monitor's timer, the tray icon, the pop-up
 // blocker's poll and browser events, and the registry monitors' reports.
 //
-// - Long work (the database load, a scan, every signature lookup) lets the
-//   window process pending messages at fixed points, always through
-//   Application().ProcessMessages(), which looks at the queue at most every
-//   10 ms. Whatever is pending runs right there, in the middle of the work:
-//   Stop, a monitor tick, the tray icon, the links that stay enabled, a
-//   registry report. The tables are read-only after the load, so none of
-//   these can change what a lookup reads.
+// - Long work (the database load, a scan, the system check, every signature
+//   lookup) lets the window process pending messages at fixed points,
+//   always through Application().ProcessMessages(), which looks at the
+//   queue at most every 10 ms. Whatever is pending runs right there, in the
+//   middle of the work: Stop, a monitor tick, the tray icon, the links that
+//   stay enabled, a registry report. The tables are read-only after the
+//   load, so none of these can change what a lookup reads.
 // - Modal loops (the splash, the update question, the dialogs and message
 //   boxes) process the same messages, so all of the above can also run
 //   while one of them is open, before the window is first shown.

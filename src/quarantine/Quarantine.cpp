@@ -36,14 +36,16 @@ void TQuarantine::AddRow(Held held) {
     page_->Quarantine->AddRowSorted(h.entry.Original, {h.type, h.entry.Folder}, static_cast<LPARAM>(held_.size() - 1));
 }
 
-void TQuarantine::LoadQuarantine() {
+void TQuarantine::LoadQuarantine() { ListHeld(true); }
+
+void TQuarantine::ListHeld(bool settle) {
     std::vector<Held> rows;
     try {
         std::vector<TQuarantineEntry> entries;
         {
             // A command-line repair beside the window takes its turn.
             const TFolderLock lock(store_.ProgramDir());
-            entries = store_.Settle();
+            entries = settle ? store_.Settle() : store_.Entries();
         }
         const SignatureLookup lookup(database_, PlatformFileProbe(), Application().Pump());
         for (TQuarantineEntry& entry : entries) {
@@ -88,7 +90,7 @@ void TQuarantine::ReloadQuarantine() {
     page_->Quarantine->Clear();
     held_.clear();
     page_->lblQuarantine->SetCaption(kNoObjectsText);
-    LoadQuarantine();
+    ListHeld(false);
     page_->btnRestore->SetEnabled(false);
 }
 

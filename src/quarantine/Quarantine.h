@@ -42,7 +42,7 @@ public:
     void ShowHeld(const std::vector<TQuarantineStore::TFilePut>& files, const std::vector<std::string>& fileDescriptions,
                   const std::vector<TQuarantineStore::TKeyPut>& keys, const std::vector<std::string>& keyDescriptions);
     // After something else held copies in the store (the system check's
-    // Fix): the list built again from the index, as at start-up.
+    // Fix): the list built again from the index.
     void ReloadQuarantine();
     // After a repair: "There are N object(s) in quarantine." and Empty
     // Quarantine enabled exactly when there are rows.
@@ -61,6 +61,9 @@ private:
         std::string type;  // the "Type" column
     };
     void AddRow(Held held);
+    // Adds a row for every entry of the index; settle: first as start-up
+    // settles it (QuarantineStore::Settle), which only start-up may.
+    void ListHeld(bool settle);
     void StatisticsChanged() { host_.StatisticsChanged(); }
     TQuarantineStore store_;
     const ReferenceDatabase& database_;

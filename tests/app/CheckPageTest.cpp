@@ -5,6 +5,8 @@
 
 #include "SavedReport.h"
 #include "check/Baseline.h"
+#include "quarantine/Repair.h"
+#include "refdb/Lookup.h"
 
 #include <commctrl.h>
 
@@ -158,6 +160,36 @@ TEST_F(CheckPageTest, FixAsksAndLeavesTheListedOnly) {
     EXPECT_EQ(dialogs.boxes[1].flags & MB_YESNO, UINT(MB_YESNO));
     for (const Box& box : dialogs.boxes) EXPECT_EQ(box.owner, f.Handle());
     EXPECT_EQ(f.Check().Entries().size(), 5u);
+}
+
+// After a fix the Quarantine page lists what the store holds now, the box
+// says why an entry was not fixed, and the check runs again. The Run value
+// is in no registry, so no fix can take it.
+TEST_F(CheckPageTest, AfterAFixTheQuarantineListsWhatIsHeldAndTheCheckRunsAgain) {
+    tw::TMainForm& f = ShowSample();
+    fs::create_directories(program.FsPath() / "held");
+    const std::string file = program.Path("held\\planted.exe");
+    WriteFile(file, "bytes");
+    tw::TFinding planted;
+    planted.kind = tw::TFindingKind::File;
+    planted.path = file;
+    planted.matched = "planted.exe";
+    planted.checksum = tw::FileMd5(file);
+    tw::RepairFindings(f.Quarantine().Store(), f.Options().Stats, {planted}, true, [](const std::string&) { return true; });
+    ASSERT_EQ(f.Quarantine().Count(), 0) << "held behind the page's back";
+
+    SelectOnly({kPestRow});
+    dialogs.answers = {IDYES};
+    Click(*f.CheckPage->btnFix);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].text.rfind("Fixed 0 of 1 entry.\r\nUpdater: ", 0), 0u) << dialogs.boxes[1].text;
+    EXPECT_EQ(dialogs.boxes[1].flags & MB_ICONWARNING, UINT(MB_ICONWARNING));
+    EXPECT_EQ(f.Quarantine().Count(), 1);
+    EXPECT_EQ(f.QuarantinePage->lblQuarantine->Caption(), "There are 1 object(s) in quarantine.");
+    EXPECT_FALSE(f.Check().Running());
+    EXPECT_TRUE(std::none_of(f.Check().Entries().begin(), f.Check().Entries().end(),
+                             [](const TCheckEntry& e) { return e.name == "Updater"; }))
+        << "the list is the new check's";
 }
 
 TEST_F(CheckPageTest, AlwaysIgnoreWritesAutostartExclusionsAndTheRowsGo) {
