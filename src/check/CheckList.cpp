@@ -260,7 +260,7 @@ void TCheckList::btnIgnoreClick() {
     std::vector<TCheckEntry> kept;
     for (size_t i = 0; i < entries_.size(); ++i)
         if (!ignored[i]) kept.push_back(std::move(entries_[i]));
-    const bool someNotKept = std::count(ignored.begin(), ignored.end(), true) < static_cast<long>(selected.size());
+    const bool someNotKept = static_cast<size_t>(std::count(ignored.begin(), ignored.end(), true)) < selected.size();
     ShowEntries(std::move(kept));
     host_.ExclusionsChanged();
     if (someNotKept)
