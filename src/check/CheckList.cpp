@@ -144,6 +144,7 @@ void TCheckList::ShowEntries(std::vector<TCheckEntry> entries) {
         if (first < 0) first = row;
     }
     list.EndUpdate();
+    page_->FitColumns();
     if (first >= 0) list.Select(first);
     ShowSummary();
     SetButtons(true);

@@ -32,7 +32,7 @@ void TCheckPage::Build() {
     std::vector<TListColumn> columns;
     for (const TColumn& c : kColumns) columns.push_back({c.caption, c.width});
     CheckList->SetColumns(columns);
-    CheckList->FitLastColumn();
+    FitColumns();
     CheckDetails = &AddMemo(8, h - kButtonsHeight - kDetailsHeight, w - 16, kDetailsHeight,
                             akLeft | akRight | akBottom, true);
     btnFix = &AddButton("Fix selected", 8, h - 36, 88, 26, akLeft | akBottom);
@@ -48,19 +48,27 @@ void TCheckPage::Resized(int width, int height) {
     const int detailsTop = height - kButtonsHeight - details;
     CheckList->SetBounds(8, kListTop, width - 16, detailsTop - kGap - kListTop);
     CheckDetails->SetBounds(8, detailsTop, width - 16, details);
+    FitColumns();
+}
 
+void TCheckPage::FitColumns() {
     RECT inside;
     GetClientRect(CheckList->Handle(), &inside);
     int design = 0;
     for (const TColumn& c : kColumns) design += c.width;
+    // Gained or given up by each column after the verdict by its share;
+    // the last takes what the shares leave, so the columns fill the list
+    // exactly.
     const int extra = inside.right - design;
-    if (extra <= 0) {
-        CheckList->FitLastColumn();
-        return;
-    }
     const int shared = design - kColumns[0].width;
-    for (int c = 1; c < static_cast<int>(std::size(kColumns)); ++c)
-        CheckList->SetColumnWidth(c, kColumns[c].width + extra * kColumns[c].width / shared);
+    const int last = static_cast<int>(std::size(kColumns)) - 1;
+    int used = kColumns[0].width;
+    for (int c = 1; c < last; ++c) {
+        const int w = kColumns[c].width + extra * kColumns[c].width / shared;
+        CheckList->SetColumnWidth(c, w);
+        used += w;
+    }
+    CheckList->SetColumnWidth(last, inside.right - used);
 }
 
 }  // namespace tw

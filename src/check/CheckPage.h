@@ -20,9 +20,13 @@ public:
     TButton* btnSaveLog = nullptr;
     TButton* btnBack = nullptr;  // to the Scan Computer page
 
+    // The columns to the list's width as it is now, less its scroll bar
+    // once the rows bring one: no sliver of a column behind a second bar.
+    void FitColumns();
+
 protected:
     // A larger window gives the details a third of the height it adds, and
-    // the columns after the verdict the width, each by its share.
+    // the columns after the verdict the width, each by its share of it.
     void Resized(int width, int height) override;
 
 private:

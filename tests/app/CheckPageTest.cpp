@@ -63,6 +63,28 @@ std::vector<TCheckEntry> Sample() {
             foreign};
 }
 
+// A value of the user's Run key for one test.
+class RunValue {
+public:
+    RunValue(const char* name, const std::string& data) : name_(name) {
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, kRun, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_, nullptr) == 0)
+            RegSetValueExA(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                           static_cast<DWORD>(data.size() + 1));
+    }
+    ~RunValue() {
+        if (!key_) return;
+        RegDeleteValueA(key_, name_);
+        RegCloseKey(key_);
+    }
+    RunValue(const RunValue&) = delete;
+    RunValue& operator=(const RunValue&) = delete;
+
+private:
+    static constexpr char kRun[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const char* name_;
+    HKEY key_ = nullptr;
+};
+
 // The rows Sample shows, in order.
 enum Row { kRunBand, kPestRow, kForeignRow, kServicesBand, kLongRow, kPagesBand, kChangedRow, kWinsockBand, kWinsockRow };
 
@@ -80,6 +102,16 @@ protected:
         for (int row : rows) List().Select(row);
     }
     void Click(tw::TWinControl& control) { SendMessageA(control.Handle(), BM_CLICK, 0, 0); }
+    // The row of the entry of that name, or -1.
+    int RowOf(const std::string& name) {
+        const std::vector<TCheckEntry>& entries = form->Check().Entries();
+        for (int row = 0; row < List().Count(); ++row) {
+            const LPARAM data = List().ItemData(row);
+            if (data >= 0 && static_cast<size_t>(data) < entries.size() && entries[static_cast<size_t>(data)].name == name)
+                return row;
+        }
+        return -1;
+    }
 };
 
 TEST_F(CheckPageTest, ReachedFromTheScanPageAndBackReturns) {
@@ -209,6 +241,25 @@ TEST_F(CheckPageTest, AlwaysIgnoreWritesAutostartExclusionsAndTheRowsGo) {
     EXPECT_EQ(List().ItemText(1, 1), kForeignName);
     EXPECT_EQ(f.SettingsPage->comboIgnored->ItemCount(), 2);
     EXPECT_EQ(f.SettingsPage->comboIgnored->ItemText(0), "Autostart: " + tw::CheckEntryPlace(pest));
+}
+
+// The check itself, over the Wine registry: a value planted in the Run key
+// is listed, and once always ignored the next check leaves it out.
+TEST_F(CheckPageTest, AnIgnoredEntryIsLeftOutOfTheNextCheck) {
+    const RunValue planted("TarnwickCheckPageTest", "\"C:\\no such folder\\planted.exe\" /q");
+    tw::TMainForm& f = Start();
+    Click(*f.ScanNowPage->btnCheck);
+    const int row = RowOf("TarnwickCheckPageTest");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(List().ItemText(row, 4), "C:\\no such folder\\planted.exe (file missing)");
+    SelectOnly({row});
+    dialogs.answers = {IDYES};
+    Click(*f.CheckPage->btnIgnore);
+    EXPECT_EQ(RowOf("TarnwickCheckPageTest"), -1);
+    Click(*f.CheckPage->btnBack);
+    Click(*f.ScanNowPage->btnCheck);
+    EXPECT_GT(List().Count(), 0) << "the check listed the rest";
+    EXPECT_EQ(RowOf("TarnwickCheckPageTest"), -1);
 }
 
 TEST_F(CheckPageTest, SaveAsMyBaselineWritesBaselineTxtAndMarksAgain) {

@@ -157,7 +157,7 @@ void ScanShots(tw::TMainForm& form) {
 // known pest behind a Run value, a new and a changed entry, a value of
 // 2,000 characters, names in Cyrillic and Japanese, a Winsock provider
 // that is listed only. Taken at the window's size, with the long value
-// selected, and larger.
+// selected, and larger; and before them, what the check lists here.
 void CheckShots(tw::TMainForm& form) {
     struct Row {
         tw::TCheckGroup group;
@@ -206,7 +206,9 @@ void CheckShots(tw::TMainForm& form) {
         if (r.group == tw::TCheckGroup::Winsock) e.note = "A wrong fix would cut the machine off the network.";
         entries.push_back(e);
     }
+    // What the check lists of the shots' own prefix, first.
     form.CheckBtnClick();
+    SaveWindow(form.Handle(), "10-check-this-system");
     form.Check().ShowEntries(entries);
     SaveWindow(form.Handle(), "10-check");
     // The long value's row: the fourth entry, under the second band.
