@@ -159,7 +159,7 @@ struct TPumpingHost : tw::TCheckHost {
     tw::TCheckGroup current = tw::TCheckGroup::Run;
 };
 
-std::string originalHosts;
+std::string originalHosts, originalStartPage;
 
 void Plant(const std::string& dir) {
     const std::string pest = dir + "TestPest.exe", other = dir + "OtherMakerPest.exe";
@@ -171,6 +171,11 @@ void Plant(const std::string& dir) {
     Set(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kClass + "\\InprocServer32", "", other);
     Set(HKEY_LOCAL_MACHINE, cv + "\\Explorer\\Browser Helper Objects\\" + kClass, "", "");
     Set(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Toolbar", kClass, "");
+    char page[4096] = {};
+    DWORD length = sizeof page - 1;
+    if (SHGetValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Main", "Start Page", nullptr, page,
+                    &length) == ERROR_SUCCESS)
+        originalStartPage = page;
     Set(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Main", "Start Page", "http://search.example/");
     Set(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Active Setup\\Installed Components\\{Bench}", "StubPath", other);
     {
@@ -202,6 +207,9 @@ void Unplant() {
     SHDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Active Setup\\Installed Components\\{Bench}");
     SHDeleteKeyA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + kClass).c_str());
     std::ofstream(tw::HostsFilePath(), std::ios::binary) << originalHosts;
+    // The prefix is the tests' too: what the bench changed is put back.
+    if (!originalStartPage.empty())
+        Set(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Main", "Start Page", originalStartPage);
 }
 
 void Summary(const char* what, std::vector<double> v, const char* unit) {
