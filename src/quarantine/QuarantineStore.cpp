@@ -3,9 +3,11 @@
 #include "base/ErrorText.h"
 #include "base/Failure.h"
 #include "base/FileIo.h"
+#include "base/Md5.h"
 #include "base/Text.h"
 #include "engine/KeyPlaces.h"
 #include "ini/BigIniFile.h"
+#include "quarantine/CopyPlaces.h"
 #include "quarantine/QuarantineNames.h"
 #include "quarantine/RegistryFile.h"
 #include "quarantine/RegistrySave.h"
@@ -29,6 +31,15 @@ namespace {
 const char kFiles[] = "Files";
 const char kNames[] = "Names";
 const char kKeys[] = "Keys";
+const char kValues[] = "Values";
+const char kValueNames[] = "ValueNames";
+const char kResets[] = "Resets";
+const char kCopies[] = "Copies";
+const char kCopySums[] = "CopySums";
+// Every section a held name is recorded in, to drop its records together.
+const char* const kRecordSections[] = {kFiles, kNames, kKeys, kValues, kValueNames, kResets, kCopies, kCopySums};
+// The sections whose records are held objects (the others add to them).
+const char* const kHeldSections[] = {kFiles, kKeys, kValues, kCopies};
 // Names in an index written on the NT family are UTF-8, as the program's
 // paths are there, and an index with a name outside ASCII says so; one
 // without the mark was written in the code page (by an older build, or on
@@ -39,6 +50,9 @@ const char kNamesKey[] = "Names";
 const char kUtf8[] = "UTF-8";
 // A held key's file is read whole; a class registration is a few kilobytes.
 constexpr size_t kMaxKeyFileLength = 16u * 1024 * 1024;
+// A file the check takes lines out of is held whole; the largest hosts
+// files in use are some 5 MB, and one of 50 MB is still read.
+constexpr size_t kMaxCopyLength = 64u * 1024 * 1024;
 
 bool IsFolder(const std::string& path) {
     const DWORD attrs = PathAttributes(path);
@@ -61,7 +75,7 @@ TBigIniFile OpenIndex(const std::string& path) {
     if (ini.ReadFailed() || !PathsAreUtf8()) return ini;
     if (ini.ReadString(kFormat, kNamesKey, "") == kUtf8) return ini;
     if (IsAsciiText(ini.Text())) return ini;
-    for (const char* section : {kFiles, kNames, kKeys}) {
+    for (const char* section : {kFiles, kNames, kKeys, kValues, kValueNames, kCopies}) {
         const auto pairs = ini.ReadSectionPairs(section);
         if (pairs.empty()) continue;
         ini.EraseSection(section);
@@ -123,6 +137,43 @@ std::vector<TQuarantineEntry> TQuarantineStore::Entries() const {
         e.Name = name;
         entries.push_back(std::move(e));
     }
+    const auto values = ini.ReadSectionPairs(kValues);
+    const auto valueNames = ini.ReadSectionPairs(kValueNames);
+    const auto resets = ini.ReadSectionPairs(kResets);
+    std::unordered_map<std::string, std::string> valueNameOf, resetOf;
+    for (const auto& [held, valueName] : valueNames) valueNameOf.emplace(UpperCaseAscii(held), valueName);
+    for (const auto& [held, reset] : resets) resetOf.emplace(UpperCaseAscii(held), reset);
+    for (const auto& [name, keyPath] : values) {
+        TQuarantineEntry e;
+        e.kind = TQuarantineEntry::Kind::Value;
+        e.KeyPath = keyPath;
+        e.Folder = keyPath;
+        const auto valueName = valueNameOf.find(UpperCaseAscii(name));
+        const auto reset = resetOf.find(UpperCaseAscii(name));
+        // A value record without its name names no value: never used.
+        e.Usable = IsPlainFileName(name) && !keyPath.empty() && valueName != valueNameOf.end();
+        if (valueName != valueNameOf.end()) e.ValueName = valueName->second;
+        if (reset != resetOf.end()) e.Reset = reset->second;
+        e.Original = e.ValueName.empty() ? std::string(SplitAtLastBackslash(keyPath).name) : e.ValueName;
+        e.Name = name;
+        entries.push_back(std::move(e));
+    }
+    const auto copies = ini.ReadSectionPairs(kCopies);
+    const auto sums = ini.ReadSectionPairs(kCopySums);
+    std::unordered_map<std::string, std::string> sumOf;
+    for (const auto& [held, sum] : sums) sumOf.emplace(UpperCaseAscii(held), sum);
+    for (const auto& [name, path] : copies) {
+        TQuarantineEntry e;
+        e.kind = TQuarantineEntry::Kind::Copy;
+        e.Folder = FolderOf(path);
+        e.Original = std::string(FileNamePart(path));
+        const auto sum = sumOf.find(UpperCaseAscii(name));
+        if (sum != sumOf.end()) e.Checksum = sum->second;
+        // Without the checksum it would be written over whatever is there.
+        e.Usable = IsPlainFileName(name) && !path.empty() && e.Checksum.size() == 32;
+        e.Name = name;
+        entries.push_back(std::move(e));
+    }
     return entries;
 }
 
@@ -156,7 +207,7 @@ std::string FreeName(const std::string& wanted, const TakenNames& taken, const T
 
 TakenNames RecordedNames(const TBigIniFile& ini) {
     TakenNames taken;
-    for (const char* section : {kFiles, kKeys}) {
+    for (const char* section : kHeldSections) {
         std::vector<std::string> names;
         ini.ReadSection(section, names);
         for (const std::string& name : names) taken.Add(name);
@@ -165,6 +216,14 @@ TakenNames RecordedNames(const TBigIniFile& ini) {
 }
 
 using PutResult = TQuarantineStore::PutResult;
+
+// Whether the index a put opened could not be read; every put is then told.
+template <typename Put, typename Result>
+bool IndexReadFailed(const TBigIniFile& ini, std::vector<Put>& puts, Result failed) {
+    if (!ini.ReadFailed()) return false;
+    for (Put& p : puts) p.result = failed;
+    return true;
+}
 
 PutResult FromOpen(TOpenedFile::OpenResult r) {
     switch (r) {
@@ -256,7 +315,7 @@ void TQuarantineStore::PutFiles(std::vector<TFilePut>& puts, bool hold) {
         taken.Add(held);
         ini.WriteString(kFiles, held, folder);
         if (held != original) ini.WriteString(kNames, held, original);
-        p.entry = {TQuarantineEntry::Kind::File, held, original, folder, {}, true};
+        p.entry = {TQuarantineEntry::Kind::File, held, original, folder, {}, true, {}, {}, {}};
         recorded.push_back(held);
     }
     if (recorded.empty()) return;
@@ -294,14 +353,15 @@ void TQuarantineStore::PutFiles(std::vector<TFilePut>& puts, bool hold) {
     if (!notHeld.empty()) DropRecords(notHeld);
 }
 
+TBigIniFile TQuarantineStore::PreparedIndex() const {
+    PrepareFolder();
+    return OpenIndex(IndexPath());
+}
+
 void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
     if (puts.empty()) return;
-    PrepareFolder();
-    TBigIniFile ini = OpenIndex(IndexPath());
-    if (ini.ReadFailed()) {
-        for (TKeyPut& p : puts) p.result = KeyResult::IndexFailed;
-        return;
-    }
+    TBigIniFile ini = PreparedIndex();
+    if (IndexReadFailed(ini, puts, KeyResult::IndexFailed)) return;
     // Each key's tree read and written out in memory first; a tree that
     // cannot be written so that it reads back exactly is not saved, and so
     // not deleted.
@@ -312,7 +372,7 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
         TKeyPut& p = puts[i];
         p.result = KeyResult::NotSaved;
         const HKEY root = RootKeyFromName(p.rootName);
-        if (RootKeyName(root) != p.rootName || p.keyPath.empty() || !IsInKeyPlaces(p.rootName + "\\" + p.keyPath))
+        if (RootKeyName(root) != p.rootName || p.keyPath.empty() || !IsHeldKeyPlace(p.rootName + "\\" + p.keyPath))
             continue;
         if (!RegKey().OpenSteps(root, p.keyPath)) {
             p.result = KeyResult::Missing;
@@ -329,7 +389,7 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
         if (held.empty() || texts[i].empty() || !CanRecord(held, full)) continue;
         taken.Add(held);
         ini.WriteString(kKeys, held, full);
-        p.entry = {TQuarantineEntry::Kind::Key, held, keyName, FolderOf(full), full, true};
+        p.entry = {TQuarantineEntry::Kind::Key, held, keyName, FolderOf(full), full, true, {}, {}, {}};
         p.result = KeyResult::Held;
         any = true;
     }
@@ -367,7 +427,9 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
 TQuarantineStore::RestoreResult TQuarantineStore::Restore(const TQuarantineEntry& entry) {
     if (!entry.Usable || FolderIsLink()) return RestoreResult::Refused;
     // Refused before anything is opened or written.
-    if (entry.kind == TQuarantineEntry::Kind::Key && !IsInKeyPlaces(entry.KeyPath)) return RestoreResult::NotAClassKey;
+    if (entry.kind == TQuarantineEntry::Kind::Key && !IsHeldKeyPlace(entry.KeyPath)) return RestoreResult::NotAClassKey;
+    if (entry.kind == TQuarantineEntry::Kind::Value) return RestoreValue(entry);
+    if (entry.kind == TQuarantineEntry::Kind::Copy) return RestoreCopy(entry);
     TOpenedFile held;
     const TOpenedFile::OpenResult opened = held.Open(FilePath(entry.Name));
     if (opened == TOpenedFile::OpenResult::Link) return RestoreResult::Refused;
@@ -407,6 +469,225 @@ TQuarantineStore::RestoreResult TQuarantineStore::Restore(const TQuarantineEntry
             }
             break;
     }
+    held.Close();
+    return DropRecords({entry.Name}) ? RestoreResult::Restored : RestoreResult::IndexFailed;
+}
+
+namespace {
+
+using ChangeResult = TQuarantineStore::ChangeResult;
+
+// What a reset record keeps of a value: its type and bytes.
+std::string ResetText(const TRegValue& value) { return std::to_string(value.type) + "," + HexOf(value.data); }
+
+// What follows the records made in memory, for values and copies alike,
+// in the order that a kill anywhere loses nothing (as PutKeys): the
+// records written, then every whole copy, then each change, then the
+// records of what stayed as it was taken out again, with their copies.
+template <typename Put, typename WriteCopy, typename Change, typename Drop>
+void CommitChanges(TBigIniFile& ini, std::vector<Put>& puts, WriteCopy writeCopy, Change change, Drop drop,
+                   const TQuarantineStore& store) {
+    if (!WriteIndex(ini)) {
+        for (Put& p : puts)
+            if (p.result == ChangeResult::Held) p.result = ChangeResult::IndexFailed;
+        return;
+    }
+    std::vector<std::string> notHeld, notChanged;
+    for (size_t i = 0; i < puts.size(); ++i) {
+        if (puts[i].result != ChangeResult::Held || writeCopy(i)) continue;
+        puts[i].result = ChangeResult::NotSaved;
+        notHeld.push_back(puts[i].entry.Name);
+    }
+    for (size_t i = 0; i < puts.size(); ++i) {
+        if (puts[i].result != ChangeResult::Held || change(i)) continue;
+        puts[i].result = ChangeResult::NotChanged;
+        notChanged.push_back(puts[i].entry.Name);
+    }
+    notHeld.insert(notHeld.end(), notChanged.begin(), notChanged.end());
+    if (!notHeld.empty() && drop(notHeld))
+        for (const std::string& name : notChanged) PathDeleteFile(store.FilePath(name));
+}
+
+// The held copy's name for a value: its own where that is a plain file
+// name of modest length, else its key's, else a word.
+std::string HeldBaseOf(const std::string& valueName, const std::string& keyName) {
+    constexpr size_t kLongest = 100;
+    for (const std::string& name : {valueName, keyName})
+        if (name.size() <= kLongest && IsPlainFileName(name + ".reg") && name.find('=') == std::string::npos) return name;
+    return "value";
+}
+
+// The value a held copy keeps, checked against its record: one key, the
+// record's, holding one value, the record's (both as the code page carries
+// them; the record has them exactly).
+bool IsRecordedValue(const std::vector<TRegKeyNode>& tree, const std::string& rootName, const std::string& keyPath,
+                     const std::string& valueName) {
+    bool lost = false;
+    return tree.size() == 1 && tree[0].values.size() == 1 &&
+           SameName(tree[0].path, rootName + "\\" + AnsiOfPath(keyPath, lost)) &&
+           tree[0].values[0].name == AnsiOfPath(valueName, lost) &&
+           tree[0].values[0].isDefault == valueName.empty();
+}
+
+}  // namespace
+
+void TQuarantineStore::PutValues(std::vector<TValuePut>& puts) {
+    if (puts.empty()) return;
+    TBigIniFile ini = PreparedIndex();
+    if (IndexReadFailed(ini, puts, ChangeResult::IndexFailed)) return;
+    TakenNames taken = RecordedNames(ini);
+    std::vector<std::string> texts(puts.size());
+    std::vector<RegKey> keys(puts.size());
+    bool any = false;
+    for (size_t i = 0; i < puts.size(); ++i) {
+        TValuePut& p = puts[i];
+        p.result = ChangeResult::NotSaved;
+        const HKEY root = RootKeyFromName(p.rootName);
+        // Only the places the check fixes, by names the index can carry.
+        if (RootKeyName(root) != p.rootName || p.keyPath.empty() ||
+            !IsCheckValuePlace(p.rootName, p.keyPath, p.valueName) ||
+            p.valueName.find_first_of("\r\n") != std::string::npos)
+            continue;
+        if (!keys[i].OpenSteps(root, p.keyPath, KEY_QUERY_VALUE | KEY_SET_VALUE)) {
+            if (!RegKey().OpenSteps(root, p.keyPath)) p.result = ChangeResult::Missing;
+            continue;
+        }
+        TRegValue value;
+        const LONG r = ReadNamedValue(keys[i].get(), p.valueName, value);
+        if (r == ERROR_FILE_NOT_FOUND) p.result = ChangeResult::Missing;
+        if (r != ERROR_SUCCESS) continue;
+        if (p.isAsSeen && !p.isAsSeen(value)) {
+            p.result = ChangeResult::Changed;
+            continue;
+        }
+        // The file is the code page's text, as Repair's keys are; the
+        // record holds the names exactly.
+        bool lost = false;
+        value.name = AnsiOfPath(p.valueName, lost);
+        texts[i] = FormatRegistryFile({{p.rootName + "\\" + AnsiOfPath(p.keyPath, lost), {value}}});
+        const std::string full = p.rootName + "\\" + p.keyPath;
+        const std::string keyName(SplitAtLastBackslash(p.keyPath).name);
+        const std::string held = FreeName(HeldBaseOf(p.valueName, keyName) + ".reg", taken, *this);
+        if (held.empty() || texts[i].empty() || !CanRecord(held, full) ||
+            held.size() + 1 + p.valueName.size() > kMaxIndexLineLength)
+            continue;
+        taken.Add(held);
+        ini.WriteString(kValues, held, full);
+        ini.WriteString(kValueNames, held, p.valueName);
+        p.entry = {TQuarantineEntry::Kind::Value, held, p.valueName.empty() ? keyName : p.valueName, full, full, true,
+                   p.valueName, {}, {}};
+        if (p.reset) {
+            p.entry.Reset = ResetText(p.resetTo);
+            ini.WriteString(kResets, held, p.entry.Reset);
+        }
+        p.result = ChangeResult::Held;
+        any = true;
+    }
+    if (!any) return;
+    CommitChanges(
+        ini, puts, [&](size_t i) { return ReplaceFileContents(FilePath(puts[i].entry.Name), texts[i]); },
+        [&](size_t i) {
+            TValuePut& p = puts[i];
+            TRegValue resetTo = p.resetTo;
+            resetTo.name = p.valueName;
+            return (p.reset ? WriteNamedValue(keys[i].get(), resetTo) : DeleteNamedValue(keys[i].get(), p.valueName)) ==
+                   ERROR_SUCCESS;
+        },
+        [this](const std::vector<std::string>& names) { return DropRecords(names); }, *this);
+}
+
+void TQuarantineStore::PutCopies(std::vector<TCopyPut>& puts) {
+    if (puts.empty()) return;
+    TBigIniFile ini = PreparedIndex();
+    if (IndexReadFailed(ini, puts, ChangeResult::IndexFailed)) return;
+    TakenNames taken = RecordedNames(ini);
+    std::vector<std::string> before(puts.size()), after(puts.size());
+    bool any = false;
+    for (size_t i = 0; i < puts.size(); ++i) {
+        TCopyPut& p = puts[i];
+        p.result = ChangeResult::NotSaved;
+        if (!IsCheckCopyPlace(p.path) || IsReachedThroughLink(p.path)) continue;
+        {
+            TOpenedFile file;
+            const TOpenedFile::OpenResult opened = file.Open(p.path);
+            if (opened == TOpenedFile::OpenResult::Missing) p.result = ChangeResult::Missing;
+            if (opened != TOpenedFile::OpenResult::Opened || !file.ReadAll(kMaxCopyLength, before[i])) continue;
+        }
+        if (!p.rewrite || !p.rewrite(before[i], after[i])) {
+            p.result = ChangeResult::Changed;
+            continue;
+        }
+        const std::string original(FileNamePart(p.path));
+        const std::string held = FreeName(original, taken, *this);
+        if (held.empty() || !CanRecord(held, p.path)) continue;
+        taken.Add(held);
+        const std::string sum = Md5Hex(after[i]);
+        ini.WriteString(kCopies, held, p.path);
+        ini.WriteString(kCopySums, held, sum);
+        p.entry = {TQuarantineEntry::Kind::Copy, held, original, FolderOf(p.path), {}, true, {}, {}, sum};
+        p.result = ChangeResult::Held;
+        any = true;
+    }
+    if (!any) return;
+    CommitChanges(
+        ini, puts, [&](size_t i) { return ReplaceFileContents(FilePath(puts[i].entry.Name), before[i]); },
+        // Only with the whole copy held: the file, in one step.
+        [&](size_t i) { return ReplaceFileContents(puts[i].path, after[i]); },
+        [this](const std::vector<std::string>& names) { return DropRecords(names); }, *this);
+}
+
+TQuarantineStore::RestoreResult TQuarantineStore::RestoreValue(const TQuarantineEntry& entry) {
+    // Refused before anything is opened or written.
+    const size_t cut = entry.KeyPath.find('\\');
+    if (cut == std::string::npos) return RestoreResult::NotAClassKey;
+    const std::string rootName = entry.KeyPath.substr(0, cut), keyPath = entry.KeyPath.substr(cut + 1);
+    const HKEY root = RootKeyFromName(rootName);
+    if (RootKeyName(root) != rootName || !IsCheckValuePlace(rootName, keyPath, entry.ValueName))
+        return RestoreResult::NotAClassKey;
+    TOpenedFile held;
+    const TOpenedFile::OpenResult opened = held.Open(FilePath(entry.Name));
+    if (opened == TOpenedFile::OpenResult::Link) return RestoreResult::Refused;
+    if (opened != TOpenedFile::OpenResult::Opened) return RestoreResult::NotMoved;
+    std::string text, error;
+    std::vector<TRegKeyNode> tree;
+    if (!held.ReadAll(kMaxKeyFileLength, text)) return RestoreResult::NotMoved;
+    if (!ParseRegistryFile(text, tree, error) || !IsRecordedValue(tree, rootName, keyPath, entry.ValueName))
+        return RestoreResult::Refused;
+    RegKey key;
+    if (!key.OpenSteps(root, keyPath, KEY_QUERY_VALUE | KEY_SET_VALUE)) return RestoreResult::NotMoved;
+    // Never over what someone put there since: a deleted value only where
+    // there is none, a reset one only while it is what the fix wrote.
+    TRegValue now;
+    const LONG r = ReadNamedValue(key.get(), entry.ValueName, now);
+    if (entry.Reset.empty() ? r != ERROR_FILE_NOT_FOUND : r != ERROR_SUCCESS || ResetText(now) != entry.Reset)
+        return RestoreResult::Exists;
+    TRegValue back = tree[0].values[0];
+    back.name = entry.ValueName;
+    if (WriteNamedValue(key.get(), back) != ERROR_SUCCESS) return RestoreResult::NotMoved;
+    held.DeleteOnClose();
+    held.Close();
+    return DropRecords({entry.Name}) ? RestoreResult::Restored : RestoreResult::IndexFailed;
+}
+
+TQuarantineStore::RestoreResult TQuarantineStore::RestoreCopy(const TQuarantineEntry& entry) {
+    const std::string target = entry.Folder + "\\" + entry.Original;
+    if (!IsPlainLocalFolder(entry.Folder) || !IsPlainFileName(entry.Original) || !IsCheckCopyPlace(target))
+        return RestoreResult::NotAClassKey;
+    if (IsReachedThroughLink(target)) return RestoreResult::Refused;
+    TOpenedFile held;
+    const TOpenedFile::OpenResult opened = held.Open(FilePath(entry.Name));
+    if (opened == TOpenedFile::OpenResult::Link) return RestoreResult::Refused;
+    std::string bytes;
+    if (opened != TOpenedFile::OpenResult::Opened || !held.ReadAll(kMaxCopyLength, bytes))
+        return RestoreResult::NotMoved;
+    {
+        // The user's edits since the fix are never written over.
+        TOpenedFile now;
+        if (now.Open(target) != TOpenedFile::OpenResult::Opened) return RestoreResult::NotMoved;
+        if (!SameName(now.Md5(), entry.Checksum)) return RestoreResult::Exists;
+    }
+    if (!ReplaceFileContents(target, bytes)) return RestoreResult::NotMoved;
+    held.DeleteOnClose();
     held.Close();
     return DropRecords({entry.Name}) ? RestoreResult::Restored : RestoreResult::IndexFailed;
 }
@@ -470,7 +751,11 @@ std::vector<TQuarantineEntry> TQuarantineStore::Settle() {
             if (e.kind == TQuarantineEntry::Kind::File) {
                 inPlace = IsPlainLocalFolder(e.Folder) && IsPlainFileName(e.Original) &&
                           IsFile(e.Folder + "\\" + e.Original);
-            } else if (IsInKeyPlaces(e.KeyPath)) {
+            } else if (e.kind == TQuarantineEntry::Kind::Value || e.kind == TQuarantineEntry::Kind::Copy) {
+                // Changed only once its copy was whole: with no copy, the
+                // value or the file is as it was.
+                inPlace = true;
+            } else if (IsHeldKeyPlace(e.KeyPath)) {
                 const size_t cut = e.KeyPath.find('\\');
                 inPlace = RegKey().OpenSteps(RootKeyFromName(e.KeyPath.substr(0, cut)), e.KeyPath.substr(cut + 1));
             }
@@ -499,15 +784,13 @@ bool TQuarantineStore::DropRecords(const std::vector<std::string>& names) {
     if (names.empty()) return true;
     TBigIniFile ini = OpenIndex(IndexPath());
     if (ini.ReadFailed()) return false;
-    for (const std::string& name : names) {
-        ini.DeleteKey(kFiles, name);
-        ini.DeleteKey(kNames, name);
-        ini.DeleteKey(kKeys, name);
+    for (const std::string& name : names)
+        for (const char* section : kRecordSections) ini.DeleteKey(section, name);
+    for (const char* section : kHeldSections) {
+        std::vector<std::string> left;
+        ini.ReadSection(section, left);
+        if (!left.empty()) return WriteIndex(ini);
     }
-    std::vector<std::string> left, keys;
-    ini.ReadSection(kFiles, left);
-    ini.ReadSection(kKeys, keys);
-    if (!left.empty() || !keys.empty()) return WriteIndex(ini);
     if (Exists(IndexPath()) && !PathDeleteFile(IndexPath())) return false;
     PathRemoveDirectory(FolderPath());  // only when empty; files nobody names stay
     return true;

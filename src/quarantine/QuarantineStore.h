@@ -5,7 +5,15 @@
 //   [Names]  held name=the file's own name, where the two differ (a second
 //            file of one name is held under another)
 //   [Keys]   held name=the registry key saved in that file, root and path
-// Indexes written before [Names] and [Keys] existed read as they always did.
+//   [Values] held name=the key of a registry value saved in that file (a
+//            REGEDIT4 copy of the key with that value alone), root and path
+//   [ValueNames] held name=that value's name (nothing: the key's default)
+//   [Resets] held name=what the fix wrote in the value's place, as its type
+//            number, a comma and its bytes in hex; none when it was deleted
+//   [Copies] held name=the file a whole copy of which is held, in full
+//   [CopySums] held name=that file's MD5 as the fix left it
+// Indexes written before any of these but [Files] existed read as they
+// always did: a section that is not there holds no records.
 //
 // Nothing the user keeps may be lost, whatever happens half-way, and the
 // index is a file anyone with access to the folder can edit: it is input,
@@ -20,8 +28,12 @@
 //    the index names as a plain local path (no "..", no \\?\ or \\.\, no
 //    share, no device), never over a file that is there, never through a
 //    link; a key only where its record says, only among the class
-//    registrations the program takes keys from, and only when it is not
-//    there.
+//    registrations the program takes keys from and the places the system
+//    check fixes (engine/KeyPlaces.h), and only when it is not there; a
+//    value only into those places, and only when it is not there (or,
+//    when it was reset, still holds exactly what the fix wrote); a file's
+//    copy only over the files the check fixes (CopyPlaces.h), and only
+//    while that file is still exactly what the fix left.
 //  - Emptying: a record is dropped only for what is gone.
 //  - Nothing in the quarantine is reached through a link: a quarantine
 //    folder that is one holds nothing for this program; a held file that is
@@ -29,22 +41,35 @@
 //  - A file is taken only while it is the file the scan found: opened once,
 //    its checksum read through that handle, and moved or deleted through it.
 
+#include "quarantine/RegistryFile.h"
+
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tw {
 
+class TBigIniFile;
+
 constexpr char kQuarantineIndexName[] = "Quarantine.ini";
 
 struct TQuarantineEntry {
-    enum class Kind { File, Key };
+    enum class Kind {
+        File,   // a file moved in
+        Key,    // a registry key's tree
+        Value,  // one registry value
+        Copy,   // a whole copy of a file the check took lines out of
+    };
     Kind kind = Kind::File;
     std::string Name;      // the held file's name, in the folder and in the index
-    std::string Original;  // the file's own name; the key's own name
-    std::string Folder;    // the folder it came from; a key's root and parent
-    std::string KeyPath;   // a key: root name, backslash, path
+    std::string Original;  // the file's own name; the key's own name; a value's name (its key's, for the default)
+    std::string Folder;    // the folder it came from; a key's root and parent; a value's key in full
+    std::string KeyPath;   // a key, a value's key: root name, backslash, path
     bool Usable = false;   // a plain held name: its file in the folder may be touched
+    std::string ValueName;  // a value: its name (empty: the key's default value)
+    std::string Reset;      // a reset value: what the fix wrote ("1,6500..."); empty when deleted
+    std::string Checksum;   // a copy: the file's MD5 as the fix left it
 };
 
 class TQuarantineStore {
@@ -56,7 +81,7 @@ public:
     std::string FilePath(const std::string& name) const { return dir_ + "Quarantine\\" + name; }
     std::string IndexPath() const { return dir_ + kQuarantineIndexName; }
 
-    // The index's entries: files in file order, then keys. A failure
+    // The index's entries: files in file order, then keys, values, copies. A failure
     // travels up.
     std::vector<TQuarantineEntry> Entries() const;
 
@@ -94,11 +119,47 @@ public:
     // deletes the key. A key that cannot be saved whole is not deleted.
     void PutKeys(std::vector<TKeyPut>& puts);
 
+    // A registry value of the check's, saved and then deleted, or reset
+    // to the system's own.
+    enum class ChangeResult {
+        Held,         // held, recorded, then deleted or reset
+        Missing,      // gone since the check
+        Changed,      // no longer what the check saw: left alone
+        NotSaved,     // no whole copy could be held (or the place is not one the check fixes): left alone
+        NotChanged,   // held, but the system refused the change: left as it was, no copy kept
+        IndexFailed,  // the records could not be written: left alone
+    };
+    struct TValuePut {
+        std::string rootName, keyPath, valueName;  // in: the program's text
+        // in: whether the value as read now is the one the check saw.
+        std::function<bool(const TRegValue&)> isAsSeen;
+        bool reset = false;      // in: written over with resetTo instead of deleted
+        TRegValue resetTo;       // in: its type and bytes (as ReadNamedValue reads them)
+        ChangeResult result = ChangeResult::NotSaved;
+        TQuarantineEntry entry;  // out, when held
+    };
+    // Saves each value (with its key's path, as the REGEDIT4 text PutKeys
+    // writes) into the quarantine, records it, then deletes or resets it:
+    // records, copies, changes, the records of what stayed taken out.
+    void PutValues(std::vector<TValuePut>& puts);
+
+    struct TCopyPut {
+        std::string path;  // in: a file the check fixes by lines (CopyPlaces.h)
+        // in: the file's new bytes from its bytes now; false when nothing of
+        // what the check saw is in it any more (Changed).
+        std::function<bool(const std::string& now, std::string& after)> rewrite;
+        ChangeResult result = ChangeResult::NotSaved;
+        TQuarantineEntry entry;  // out, when held
+    };
+    // Holds a whole copy of each file, records it with the checksum of the
+    // bytes it is given, then writes those bytes in one step.
+    void PutCopies(std::vector<TCopyPut>& puts);
+
     enum class RestoreResult {
         Restored,
         Refused,      // the record names no plain local place, or the way is a link
-        NotAClassKey, // a key record naming a key outside the class registrations (KeyPlaces.h)
-        Exists,       // something is there already
+        NotAClassKey, // a record naming a key, value or file outside the places the program takes them from
+        Exists,       // something is there already (a file: changed since the fix)
         NotMoved,     // the move failed, or the held file is gone
         IndexFailed,  // back in place; its record stays
     };
@@ -124,9 +185,13 @@ private:
     // a folder on its way) is a link.
     void PrepareFolder() const;
     bool FolderIsLink() const;
+    // The folder prepared, then the index opened, for a put.
+    TBigIniFile PreparedIndex() const;
     // Drops these records; deletes the index and the empty folder when none
     // is left. False when the index could not be written.
     bool DropRecords(const std::vector<std::string>& names);
+    RestoreResult RestoreValue(const TQuarantineEntry& entry);
+    RestoreResult RestoreCopy(const TQuarantineEntry& entry);
     std::string dir_;
 };
 

@@ -41,4 +41,16 @@ enum class TRestoreKeyResult {
 // anything is written.
 TRestoreKeyResult WriteKeyTree(const std::vector<TRegKeyNode>& tree, const std::string& expectedKeyPath);
 
+// One value of an open key by its name as the program's text: through the
+// wide calls on the NT family, so that a name in any script is that value
+// and a text's bytes are the UTF-16 the registry stores; through the ANSI
+// calls on Windows 98. name is left as given; type and data are the
+// value's, read in one call (a value that keeps changing size is given up
+// on after a few tries). ERROR_FILE_NOT_FOUND when there is no such value.
+LONG ReadNamedValue(HKEY key, const std::string& name, TRegValue& value);
+// Writes value.data as value.type under value.name (the program's text),
+// exactly those bytes: no terminator added or dropped.
+LONG WriteNamedValue(HKEY key, const TRegValue& value);
+LONG DeleteNamedValue(HKEY key, const std::string& name);
+
 }  // namespace tw

@@ -1,9 +1,12 @@
 #include "quarantine/RegistrySave.h"
 
 #include "base/Text.h"
+#include "sys/OptionalEntry.h"
 #include "sys/TextForms.h"
 #include "win/RegKey.h"
 #include "win/RegistryRoots.h"
+
+#include <algorithm>
 
 namespace tw {
 
@@ -172,6 +175,47 @@ TRestoreKeyResult WriteKeyTree(const std::vector<TRegKeyNode>& tree, const std::
     // Half a key would stand in the way of the next try (it would exist).
     DeleteKeyTree(root, PathOfAnsi(SubkeyPart(tree.front().path)));
     return TRestoreKeyResult::Failed;
+}
+
+LONG ReadNamedValue(HKEY key, const std::string& name, TRegValue& value) {
+    const bool wide = IsNtFamily();
+    const std::wstring wideName = wide ? WideOfUtf8(name) : std::wstring();
+    std::vector<BYTE> data(256);
+    for (int tries = 0; tries < kReadTries; ++tries) {
+        DWORD type = 0;
+        DWORD size = static_cast<DWORD>(data.size());
+        const LONG r = wide ? RegQueryValueExW(key, wideName.c_str(), nullptr, &type, data.data(), &size)
+                            : RegQueryValueExA(key, name.c_str(), nullptr, &type, data.data(), &size);
+        if (r == ERROR_MORE_DATA) {
+            if (size > kMaxRegistryValueLength) return ERROR_MORE_DATA;
+            data.resize(std::max<size_t>(size, data.size() * 2));
+            continue;
+        }
+        if (r != ERROR_SUCCESS) return r;
+        if (size > data.size()) return ERROR_INVALID_DATA;
+        value.name = name;
+        value.isDefault = name.empty();
+        value.type = type;
+        value.data.assign(reinterpret_cast<const char*>(data.data()), size);
+        return ERROR_SUCCESS;
+    }
+    return ERROR_MORE_DATA;
+}
+
+LONG WriteNamedValue(HKEY key, const TRegValue& value) {
+    // As WriteValue: something other than a NUL after the bytes, so that
+    // the system takes exactly the size given.
+    std::vector<BYTE> bytes(value.data.begin(), value.data.end());
+    bytes.push_back(1);
+    bytes.push_back(1);
+    const DWORD size = static_cast<DWORD>(value.data.size());
+    if (!IsNtFamily()) return RegSetValueExA(key, value.name.c_str(), 0, value.type, bytes.data(), size);
+    return RegSetValueExW(key, WideOfUtf8(value.name).c_str(), 0, value.type, bytes.data(), size);
+}
+
+LONG DeleteNamedValue(HKEY key, const std::string& name) {
+    if (!IsNtFamily()) return RegDeleteValueA(key, name.c_str());
+    return RegDeleteValueW(key, WideOfUtf8(name).c_str());
 }
 
 }  // namespace tw
