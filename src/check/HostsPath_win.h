@@ -1,15 +1,16 @@
 #pragma once
 // Where the hosts file really is, and its bytes read within a bound.
 
+#include "quarantine/CopyPlaces.h"
+
 #include <cstddef>
 #include <string>
 
 namespace tw {
 
-// The hosts file: in the folder the TCP/IP service's DataBasePath names on
-// the NT family (its variables expanded), in the Windows folder on Windows
-// 98. Empty when neither can be found out.
-std::string HostsFilePath();
+// HostsFilePath, where the hosts file really is, is the quarantine's
+// (quarantine/CopyPlaces.h): Restore writes a held copy back only there, so
+// the check and the quarantine must name one and the same file.
 
 // The first limit bytes of the file, and whether there was more; false
 // when it cannot be opened or read.
