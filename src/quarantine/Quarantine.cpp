@@ -18,6 +18,29 @@ namespace {
 
 const char kNoObjectsText[] = "There are currently no objects in quarantine.";
 
+// The "Type" column of what the system check put in: the kind of thing
+// held, the place itself being in the next column.
+const char* CheckKindText(TQuarantineEntry::Kind kind) {
+    switch (kind) {
+        case TQuarantineEntry::Kind::Value: return "Registry value";
+        case TQuarantineEntry::Kind::Copy: return "Copy of the whole file";
+        case TQuarantineEntry::Kind::Key: return "Registry key";
+        case TQuarantineEntry::Kind::File: break;
+    }
+    return "File";
+}
+
+// Where a restore would put the entry back, in full, for a message.
+std::string PlaceOf(const TQuarantineEntry& entry) {
+    switch (entry.kind) {
+        case TQuarantineEntry::Kind::Key: return entry.KeyPath;
+        case TQuarantineEntry::Kind::Value: return entry.KeyPath + "\\" + entry.ValueName;
+        case TQuarantineEntry::Kind::File:
+        case TQuarantineEntry::Kind::Copy: break;
+    }
+    return entry.Folder + "\\" + entry.Original;
+}
+
 }  // namespace
 
 void TQuarantine::Setup(TQuarantinePage& page, HWND owner) {
@@ -50,6 +73,11 @@ void TQuarantine::ListHeld(bool settle) {
         const SignatureLookup lookup(database_, PlatformFileProbe(), Application().Pump());
         for (TQuarantineEntry& entry : entries) {
             // A name that is not a plain file name never reaches a file.
+            if (entry.kind == TQuarantineEntry::Kind::Value || entry.kind == TQuarantineEntry::Kind::Copy) {
+                const char* type = CheckKindText(entry.kind);
+                rows.push_back({std::move(entry), type});
+                continue;
+            }
             int match = -1;
             const SignatureTable* table = &database_.FileTable;
             if (entry.kind == TQuarantineEntry::Kind::Key) {
@@ -131,13 +159,19 @@ void TQuarantine::btnRestoreClick() {
         return;
     }
     if (result == R::Refused || result == R::Exists || result == R::NotAClassKey) {
-        const std::string where = entry.kind == TQuarantineEntry::Kind::Key ? entry.KeyPath
-                                                                             : entry.Folder + "\\" + entry.Original;
+        const std::string where = PlaceOf(entry);
+        const bool fromCheck = entry.kind == TQuarantineEntry::Kind::Value || entry.kind == TQuarantineEntry::Kind::Copy;
         const char* why =
-            result == R::Exists         ? ": something of that name is there already, and it is not replaced."
+            result == R::Exists && entry.kind == TQuarantineEntry::Kind::Copy
+                ? ": the file was changed after the fix, and those changes are not written over. It stays in "
+                  "quarantine."
+            : result == R::Exists ? ": something of that name is there already, and it is not replaced."
+            : result == R::NotAClassKey && fromCheck
+                ? ": the program puts values and files back only into the places the system check fixes, and the "
+                  "quarantine's record names another place. It stays in quarantine."
             : result == R::NotAClassKey ? ": the program puts registry keys back only among the class registrations "
-                                          "it takes them from (CLSID and TYPELIB), and the quarantine's record names "
-                                          "another place. It stays in quarantine."
+                                          "and the places of the system check it takes them from, and the "
+                                          "quarantine's record names another place. It stays in quarantine."
                                         : ": the quarantine's record does not name a plain local place, or the way "
                                           "there goes through a link. It stays in quarantine.";
         Application().MessageBox(owner_, "Unable to restore " + where + why, "Warning", MB_OK | MB_ICONWARNING);
