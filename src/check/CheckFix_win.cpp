@@ -3,6 +3,7 @@
 #include "base/FileIo.h"
 #include "base/Text.h"
 #include "check/CheckRegistry_win.h"
+#include "engine/KeyPlaces.h"
 #include "quarantine/QuarantineStore.h"
 #include "sys/TextForms.h"
 
@@ -154,6 +155,9 @@ std::vector<TCheckFixResult> FixCheckEntries(TQuarantineStore& store, const std:
         if (e.fix == TCheckFix::Reset && e.placeKind != TCheckPlaceKind::Value) continue;
         switch (e.placeKind) {
             case TCheckPlaceKind::Value: {
+                // What the system needs is set back, never taken away.
+                const TCheckPlace* place = CheckValuePlace(e.rootName, e.keyPath, e.valueName);
+                if (place && place->resetOnly && e.fix != TCheckFix::Reset) continue;
                 TQuarantineStore::TValuePut put;
                 put.rootName = e.rootName;
                 put.keyPath = e.keyPath;

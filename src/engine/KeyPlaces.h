@@ -59,6 +59,9 @@ struct TCheckPlace {
     const char* path;
     // The value names fixed there, separated by '|'; null for any value.
     const char* values;
+    // Set back to the system's own, never deleted: the system cannot do
+    // without them (no shell to log on to, a service with no way to start).
+    bool resetOnly = false;
 };
 
 #define TW_CV "Software\\Microsoft\\Windows\\CurrentVersion"
@@ -81,15 +84,15 @@ inline constexpr TCheckPlace kCheckPlaces[] = {
     {TCheckPlace::Kind::Subkeys, TW_HKLM, TW_CV "\\RunOnceEx", nullptr},
     // The log-on's own programs are set back, never deleted; its
     // notification packages go whole.
-    {TCheckPlace::Kind::Values, TW_HKLM, TW_NT "\\Winlogon", "Shell|Userinit"},
+    {TCheckPlace::Kind::Values, TW_HKLM, TW_NT "\\Winlogon", "Shell|Userinit", true},
     {TCheckPlace::Kind::Subkeys, TW_HKLM, TW_NT "\\Winlogon\\Notify", nullptr},
-    {TCheckPlace::Kind::Values, TW_HKLM, TW_NT "\\Windows", "AppInit_DLLs"},
+    {TCheckPlace::Kind::Values, TW_HKLM, TW_NT "\\Windows", "AppInit_DLLs", true},
     // Libraries the shell loads into itself.
     {TCheckPlace::Kind::Values, TW_HKLM, TW_CV "\\Explorer\\ShellExecuteHooks", nullptr},
     {TCheckPlace::Kind::Values, TW_HKLM, TW_CV "\\ShellServiceObjectDelayLoad", nullptr},
     {TCheckPlace::Kind::Values, TW_HKLM, TW_CV "\\Explorer\\SharedTaskScheduler", nullptr},
     {TCheckPlace::Kind::SubkeyValues, TW_HKLM, "Software\\Microsoft\\Active Setup\\Installed Components", "StubPath"},
-    {TCheckPlace::Kind::SubkeyValues, TW_HKLM, "SYSTEM\\CurrentControlSet\\Services", "Start"},
+    {TCheckPlace::Kind::SubkeyValues, TW_HKLM, "SYSTEM\\CurrentControlSet\\Services", "Start", true},
     // What the browser loads and where it goes.
     {TCheckPlace::Kind::Subkeys, TW_HKLM, TW_CV "\\Explorer\\Browser Helper Objects", nullptr},
     {TCheckPlace::Kind::Values, TW_HKLM, TW_IE "\\Toolbar", nullptr},
@@ -146,15 +149,20 @@ inline bool NamesValue(const char* values, std::string_view valueName) {
 }
 }  // namespace keyplaces
 
-// Whether the check fixes the value valueName of rootName\keyPath.
-inline bool IsCheckValuePlace(std::string_view rootName, std::string_view keyPath, std::string_view valueName) {
+// The place of the value valueName of rootName\keyPath among those the
+// check fixes, or null.
+inline const TCheckPlace* CheckValuePlace(std::string_view rootName, std::string_view keyPath,
+                                          std::string_view valueName) {
     for (const TCheckPlace& place : kCheckPlaces) {
         if (place.kind == TCheckPlace::Kind::Subkeys) continue;
         if (keyplaces::Matches(rootName, keyPath, place, place.kind == TCheckPlace::Kind::SubkeyValues) &&
             keyplaces::NamesValue(place.values, valueName))
-            return true;
+            return &place;
     }
-    return false;
+    return nullptr;
+}
+inline bool IsCheckValuePlace(std::string_view rootName, std::string_view keyPath, std::string_view valueName) {
+    return CheckValuePlace(rootName, keyPath, valueName) != nullptr;
 }
 
 // Whether path ("ROOT\\key\\...") is a key the check takes whole.

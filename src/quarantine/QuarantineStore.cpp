@@ -544,8 +544,8 @@ void TQuarantineStore::PutValues(std::vector<TValuePut>& puts) {
         p.result = ChangeResult::NotSaved;
         const HKEY root = RootKeyFromName(p.rootName);
         // Only the places the check fixes, by names the index can carry.
-        if (RootKeyName(root) != p.rootName || p.keyPath.empty() ||
-            !IsCheckValuePlace(p.rootName, p.keyPath, p.valueName) ||
+        const TCheckPlace* place = CheckValuePlace(p.rootName, p.keyPath, p.valueName);
+        if (RootKeyName(root) != p.rootName || p.keyPath.empty() || !place || (place->resetOnly && !p.reset) ||
             p.valueName.find_first_of("\r\n") != std::string::npos)
             continue;
         if (!keys[i].OpenSteps(root, p.keyPath, KEY_QUERY_VALUE | KEY_SET_VALUE)) {

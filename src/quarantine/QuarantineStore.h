@@ -140,7 +140,12 @@ public:
     };
     // Saves each value (with its key's path, as the REGEDIT4 text PutKeys
     // writes) into the quarantine, records it, then deletes or resets it:
-    // records, copies, changes, the records of what stayed taken out.
+    // records, copies, changes, the records of what stayed taken out. Only
+    // in the check's places (KeyPlaces.h), and one the system needs only
+    // by a reset. The copy keeps the bytes ReadNamedValue reads (a text as
+    // UTF-16 on the NT family, so hex(1), hex(2), hex(7)), and the key and
+    // value names as far as the code page carries them; the record keeps
+    // the names exactly, and Restore writes by the record's names.
     void PutValues(std::vector<TValuePut>& puts);
 
     struct TCopyPut {

@@ -81,13 +81,23 @@ TEST(CheckFixValues, EachTypeIsHeldRemovedAndRestoredByteForByte) {
     }
 }
 
-// The log-on's shell is set back to the system's own, never deleted, and
-// put back only while it is still what the fix wrote.
+// The log-on's shell is set back to the system's own, never deleted (a
+// log-on with no shell is a black screen), and put back only while it is
+// still what the fix wrote.
 TEST(CheckFixValues, WinlogonShellIsResetAndRestored) {
     const std::string winlogon = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
     const Stored before = StoredAt(HKEY_LOCAL_MACHINE, winlogon, "Shell");
     const std::string hijacked = WideBytes(std::wstring(L"explorer.exe C:\\pest\\shell.exe\0", 32));
     ASSERT_TRUE(SetValueBytes(HKEY_LOCAL_MACHINE, winlogon, "Shell", REG_SZ, hijacked));
+    {
+        SCOPED_TRACE("asked to delete it");
+        TempDir program;
+        tw::TQuarantineStore store(program.Dir());
+        EXPECT_EQ(tw::FixCheckEntries(store, {ValueEntry(kHklm, HKEY_LOCAL_MACHINE, winlogon, "Shell")}),
+                  std::vector<TCheckFixResult>{TCheckFixResult::NotFixable});
+        EXPECT_EQ(StoredAt(HKEY_LOCAL_MACHINE, winlogon, "Shell").bytes, hijacked);
+        EXPECT_TRUE(Held(store).empty());
+    }
     for (const bool changedSince : {true, false}) {
         SCOPED_TRACE(changedSince ? "set again since" : "as the fix left it");
         TempDir program;
