@@ -62,6 +62,8 @@ struct TCheckPlace {
     // Set back to the system's own, never deleted: the system cannot do
     // without them (no shell to log on to, a service with no way to start).
     bool resetOnly = false;
+    // Subkeys: how many names deep below path a key taken whole may lie.
+    int depth = 1;
 };
 
 #define TW_CV "Software\\Microsoft\\Windows\\CurrentVersion"
@@ -82,6 +84,9 @@ inline constexpr TCheckPlace kCheckPlaces[] = {
     {TCheckPlace::Kind::Values, TW_HKLM, TW_CV "\\Policies\\Explorer\\Run", nullptr},
     {TCheckPlace::Kind::Values, TW_HKCU, TW_CV "\\Policies\\Explorer\\Run", nullptr},
     {TCheckPlace::Kind::Subkeys, TW_HKLM, TW_CV "\\RunOnceEx", nullptr},
+    {TCheckPlace::Kind::Subkeys, TW_HKCU, TW_CV "\\RunOnceEx", nullptr},
+    // win.ini's load= and run=, which the NT family keeps for the user here.
+    {TCheckPlace::Kind::Values, TW_HKCU, TW_NT "\\Windows", "load|run"},
     // The log-on's own programs are set back, never deleted; its
     // notification packages go whole.
     {TCheckPlace::Kind::Values, TW_HKLM, TW_NT "\\Winlogon", "Shell|Userinit", true},
@@ -92,9 +97,11 @@ inline constexpr TCheckPlace kCheckPlaces[] = {
     {TCheckPlace::Kind::Values, TW_HKLM, TW_CV "\\ShellServiceObjectDelayLoad", nullptr},
     {TCheckPlace::Kind::Values, TW_HKLM, TW_CV "\\Explorer\\SharedTaskScheduler", nullptr},
     {TCheckPlace::Kind::SubkeyValues, TW_HKLM, "Software\\Microsoft\\Active Setup\\Installed Components", "StubPath"},
+    {TCheckPlace::Kind::SubkeyValues, TW_HKCU, "Software\\Microsoft\\Active Setup\\Installed Components", "StubPath"},
     {TCheckPlace::Kind::SubkeyValues, TW_HKLM, "SYSTEM\\CurrentControlSet\\Services", "Start", true},
     // What the browser loads and where it goes.
     {TCheckPlace::Kind::Subkeys, TW_HKLM, TW_CV "\\Explorer\\Browser Helper Objects", nullptr},
+    {TCheckPlace::Kind::Subkeys, TW_HKCU, TW_CV "\\Explorer\\Browser Helper Objects", nullptr},
     {TCheckPlace::Kind::Values, TW_HKLM, TW_IE "\\Toolbar", nullptr},
     {TCheckPlace::Kind::Values, TW_HKCU, TW_IE "\\Toolbar", nullptr},
     {TCheckPlace::Kind::Values, TW_HKLM, TW_IE "\\Toolbar\\ShellBrowser", nullptr},
@@ -113,12 +120,13 @@ inline constexpr TCheckPlace kCheckPlaces[] = {
     {TCheckPlace::Kind::Subkeys, "HKEY_CLASSES_ROOT", "PROTOCOLS\\Filter", nullptr},
     {TCheckPlace::Kind::Subkeys, TW_HKLM, "SOFTWARE\\Classes\\PROTOCOLS\\Handler", nullptr},
     {TCheckPlace::Kind::Subkeys, TW_HKLM, "SOFTWARE\\Classes\\PROTOCOLS\\Filter", nullptr},
-    // The proxy and the sites given more trust.
+    // The proxy and the sites given more trust: a domain, or a name within
+    // one (example.com\\www), is a key of its own.
     {TCheckPlace::Kind::Values, TW_HKCU, TW_CV "\\Internet Settings", "ProxyServer|AutoConfigURL"},
-    {TCheckPlace::Kind::Subkeys, TW_HKLM, TW_CV "\\Internet Settings\\ZoneMap\\Domains", nullptr},
-    {TCheckPlace::Kind::Subkeys, TW_HKCU, TW_CV "\\Internet Settings\\ZoneMap\\Domains", nullptr},
-    {TCheckPlace::Kind::Subkeys, TW_HKLM, TW_CV "\\Internet Settings\\ZoneMap\\EscDomains", nullptr},
-    {TCheckPlace::Kind::Subkeys, TW_HKCU, TW_CV "\\Internet Settings\\ZoneMap\\EscDomains", nullptr},
+    {TCheckPlace::Kind::Subkeys, TW_HKLM, TW_CV "\\Internet Settings\\ZoneMap\\Domains", nullptr, false, 2},
+    {TCheckPlace::Kind::Subkeys, TW_HKCU, TW_CV "\\Internet Settings\\ZoneMap\\Domains", nullptr, false, 2},
+    {TCheckPlace::Kind::Subkeys, TW_HKLM, TW_CV "\\Internet Settings\\ZoneMap\\EscDomains", nullptr, false, 2},
+    {TCheckPlace::Kind::Subkeys, TW_HKCU, TW_CV "\\Internet Settings\\ZoneMap\\EscDomains", nullptr, false, 2},
 };
 #undef TW_CV
 #undef TW_NT
@@ -127,16 +135,23 @@ inline constexpr TCheckPlace kCheckPlaces[] = {
 #undef TW_HKCU
 
 namespace keyplaces {
-// Whether key is place's path, or (below true) a key directly below it
-// with a name of its own: one name, not empty, no "." or "..".
-inline bool Matches(std::string_view root, std::string_view key, const TCheckPlace& place, bool below) {
+// Whether key is place's path, or (below true) a key below it by one to
+// depth names, each a name of its own: not empty, not "." or "..".
+inline bool Matches(std::string_view root, std::string_view key, const TCheckPlace& place, bool below, int depth = 1) {
     if (root != place.rootName) return false;
     const std::string_view path = place.path;
     if (!below) return key.size() == path.size() && SameName(key, path);
     if (key.size() <= path.size() + 1 || key[path.size()] != '\\' || !SameName(key.substr(0, path.size()), path))
         return false;
-    const std::string_view name = key.substr(path.size() + 1);
-    return name.find('\\') == std::string_view::npos && name != "." && name != "..";
+    std::string_view names = key.substr(path.size() + 1);
+    for (int n = 1; n <= depth; ++n) {
+        const size_t cut = names.find('\\');
+        const std::string_view name = names.substr(0, cut);
+        if (name.empty() || name == "." || name == "..") return false;
+        if (cut == std::string_view::npos) return true;
+        names.remove_prefix(cut + 1);
+    }
+    return false;
 }
 inline bool NamesValue(const char* values, std::string_view valueName) {
     if (!values) return true;
@@ -171,7 +186,7 @@ inline bool IsCheckKeyPlace(std::string_view path) {
     if (cut == std::string_view::npos) return false;
     for (const TCheckPlace& place : kCheckPlaces)
         if (place.kind == TCheckPlace::Kind::Subkeys &&
-            keyplaces::Matches(path.substr(0, cut), path.substr(cut + 1), place, true))
+            keyplaces::Matches(path.substr(0, cut), path.substr(cut + 1), place, true, place.depth))
             return true;
     return false;
 }
