@@ -16,7 +16,6 @@
 namespace tw {
 
 class TQuarantineStore;
-struct TQuarantineEntry;
 
 enum class TCheckFixResult {
     Fixed,        // held, then removed or reset
@@ -32,9 +31,5 @@ const char* CheckFixResultText(TCheckFixResult result);
 // Fixes the entries in order; results[i] for entries[i]. A quarantine
 // folder that cannot be made throws Failure, as Repair's does.
 std::vector<TCheckFixResult> FixCheckEntries(TQuarantineStore& store, const std::vector<TCheckEntry>& entries);
-// The same, adding what is now held to held, for the Quarantine page to
-// list (TQuarantine::ShowHeldEntries).
-std::vector<TCheckFixResult> FixCheckEntries(TQuarantineStore& store, const std::vector<TCheckEntry>& entries,
-                                             std::vector<TQuarantineEntry>& held);
 
 }  // namespace tw

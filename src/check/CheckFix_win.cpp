@@ -131,12 +131,6 @@ const char* CheckFixResultText(TCheckFixResult result) {
 }
 
 std::vector<TCheckFixResult> FixCheckEntries(TQuarantineStore& store, const std::vector<TCheckEntry>& entries) {
-    std::vector<TQuarantineEntry> held;
-    return FixCheckEntries(store, entries, held);
-}
-
-std::vector<TCheckFixResult> FixCheckEntries(TQuarantineStore& store, const std::vector<TCheckEntry>& entries,
-                                             std::vector<TQuarantineEntry>& held) {
     // The window and a command-line run beside it take turns with the
     // quarantine and its index, as for Repair.
     const TFolderLock lock(store.ProgramDir());
@@ -191,17 +185,14 @@ std::vector<TCheckFixResult> FixCheckEntries(TQuarantineStore& store, const std:
     store.PutValues(values);
     for (size_t j = 0; j < values.size(); ++j) {
         results[valueAt[j]] = FromChange(values[j].result);
-        if (values[j].result == ChangeResult::Held) held.push_back(values[j].entry);
     }
     store.PutKeys(keys);
     for (size_t j = 0; j < keys.size(); ++j) {
         results[keyAt[j]] = FromKey(keys[j].result);
-        if (keys[j].result == KeyResult::Held) held.push_back(keys[j].entry);
     }
     store.PutFiles(files, true);
     for (size_t j = 0; j < files.size(); ++j) {
         results[fileAt[j]] = FromFile(files[j].result);
-        if (results[fileAt[j]] == TCheckFixResult::Fixed) held.push_back(files[j].entry);
     }
     // One copy and one rewrite a file, however many of its lines go.
     std::vector<TQuarantineStore::TCopyPut> copies;
@@ -216,7 +207,6 @@ std::vector<TCheckFixResult> FixCheckEntries(TQuarantineStore& store, const std:
     store.PutCopies(copies);
     for (size_t j = 0; j < copies.size(); ++j) {
         const ChangeResult r = copies[j].result;
-        if (r == ChangeResult::Held) held.push_back(copies[j].entry);
         for (const TLineCut& c : *copyCuts[j])
             results[c.at] = r == ChangeResult::Held && !c.cut ? TCheckFixResult::Changed : FromChange(r);
     }

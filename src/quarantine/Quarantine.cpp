@@ -18,16 +18,10 @@ namespace {
 
 const char kNoObjectsText[] = "There are currently no objects in quarantine.";
 
-// The "Type" column of what the system check put in: the kind of thing
-// held, the place itself being in the next column.
+// The "Type" column of what the system check put in (a value, a file's
+// copy): the kind of thing held, the place itself being in the next column.
 const char* CheckKindText(TQuarantineEntry::Kind kind) {
-    switch (kind) {
-        case TQuarantineEntry::Kind::Value: return "Registry value";
-        case TQuarantineEntry::Kind::Copy: return "Copy of the whole file";
-        case TQuarantineEntry::Kind::Key: return "Registry key";
-        case TQuarantineEntry::Kind::File: break;
-    }
-    return "File";
+    return kind == TQuarantineEntry::Kind::Value ? "Registry value" : "Copy of the whole file";
 }
 
 // Where a restore would put the entry back, in full, for a message.
