@@ -162,7 +162,7 @@ int RunCheckCommand(const TCommandLine& command, const std::string& programDir) 
     TSystemCheck check(recognizer, &baseline, host, &exclusions);
     std::vector<TCheckEntry> entries = check.Run();
 
-    size_t flagged = 0;
+    size_t flagged = 0, fixedCount = 0;
     std::vector<size_t> pests;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (IsFlagged(entries[i])) ++flagged;
@@ -175,6 +175,7 @@ int RunCheckCommand(const TCommandLine& command, const std::string& programDir) 
         try {
             const std::vector<TCheckFixResult> results = FixCheckEntries(store, chosen);
             for (size_t k = 0; k < pests.size() && k < results.size(); ++k) {
+                if (results[k] == TCheckFixResult::Fixed) ++fixedCount;
                 std::string& note = entries[pests[k]].note;
                 note = std::string(CheckFixResultText(results[k])) + (note.empty() ? "" : ". " + note);
             }
@@ -191,7 +192,8 @@ int RunCheckCommand(const TCommandLine& command, const std::string& programDir) 
         }
     }
     const std::string said = "Tarnwick: " + FormatCount(static_cast<long long>(entries.size())) + " entries checked, " +
-                             FormatCount(static_cast<long long>(flagged)) + " flagged";
+                             FormatCount(static_cast<long long>(flagged)) + " flagged" +
+                             (command.repair ? ", " + FormatCount(static_cast<long long>(fixedCount)) + " fixed" : "");
     if (!failure.empty()) {
         Say(said + "; " + failure);
         return 2;

@@ -916,6 +916,20 @@ TEST_F(CommandLineScan, CheckExitCodesSayWhatWasFlagged) {
     EXPECT_EQ(lineOf(logLines(), runValue),
               "[Known pest] Run | " + runValue + " | " + command + " | " + pest +
                   " | - | Tarnwick Test Pest (harmless test program)");
+    // /fix: the pest's value held in the quarantine, then gone; the log
+    // says what became of it.
+    const TSaid fixed = RunSaying("\"" + program.Path("Tarnwick.exe") + "\" /check /fix /report \"" + log + "\"",
+                                  program.Dir(), program.Path("said.txt"), 120000);
+    EXPECT_EQ(fixed.code, 1u);
+    EXPECT_NE(fixed.said.find("1 flagged, 1 fixed"), std::string::npos) << fixed.said;
+    EXPECT_NE(lineOf(logLines(), runValue).find("| fixed; a copy is in the quarantine"), std::string::npos);
+    tw::RegKey runAfter;
+    EXPECT_FALSE(runAfter.Open(HKEY_CURRENT_USER, runKey.c_str()) && runAfter.HasValue("Tarnwick check test"));
+    std::vector<std::string> held;
+    for (const tw::TQuarantineEntry& e : tw::TQuarantineStore(program.Dir()).Entries())
+        held.push_back(e.KeyPath + " | " + e.ValueName);
+    EXPECT_EQ(held, std::vector<std::string>{"HKEY_CURRENT_USER\\" + runKey + " | Tarnwick check test"});
+    ForgetQuarantine();
     RegDeleteValueA(run, "Tarnwick check test");
     RegCloseKey(run);
 
