@@ -4,10 +4,11 @@
 // with its record, and restoring all puts the registry back exactly.
 #include "RealProgram.h"
 
+#include "check/CheckFixSupport.h"
+
 #include "refdb/Crypt.h"
 #include "refdb/Lookup.h"
 #include "quarantine/QuarantineStore.h"
-#include "quarantine/RegistryFile.h"
 #include "sys/TextForms.h"
 
 #include <chrono>
@@ -18,7 +19,6 @@ namespace twtest {
 namespace {
 
 constexpr int kValues = 40;
-constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 std::string PestName(int i) {
     char name[32];
@@ -35,17 +35,7 @@ struct Planted {
 };
 
 bool ReadValue(const std::string& name, DWORD& type, std::string& bytes) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    const std::wstring wide = tw::WideOfUtf8(name);
-    DWORD length = 0;
-    LONG r = RegQueryValueExW(key, wide.c_str(), nullptr, &type, nullptr, &length);
-    if (r == ERROR_SUCCESS) {
-        bytes.assign(length, '\0');
-        r = RegQueryValueExW(key, wide.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &length);
-    }
-    RegCloseKey(key);
-    return r == ERROR_SUCCESS;
+    return ReadValueBytes(HKEY_CURRENT_USER, kRunKey, name, type, bytes);
 }
 
 class CheckFixKill : public UiTest {
@@ -85,15 +75,6 @@ protected:
             RegCloseKey(key);
         }
         UiTest::TearDown();
-    }
-
-    // Whether the held copy of entry keeps exactly p.
-    bool HoldsWhole(const tw::TQuarantineStore& store, const tw::TQuarantineEntry& entry, const Planted& p) {
-        std::vector<tw::TRegKeyNode> tree;
-        std::string error;
-        if (!entry.Usable || !tw::ParseRegistryFile(ReadFile(store.FilePath(entry.Name)), tree, error)) return false;
-        return tree.size() == 1 && tree[0].values.size() == 1 && tree[0].values[0].type == p.type &&
-               tree[0].values[0].data == p.bytes;
     }
 
     // Restores every held value, then finds each planted value as it was.
@@ -163,7 +144,7 @@ TEST_F(CheckFixKill, EveryValueInItsPlaceOrHeldWholeAndRestorable) {
             bool heldWhole = false;
             for (const tw::TQuarantineEntry& e : held)
                 if (e.kind == tw::TQuarantineEntry::Kind::Value && e.ValueName == p.name)
-                    heldWhole = heldWhole || HoldsWhole(store, e, p);
+                    heldWhole = heldWhole || HoldsValueWhole(store, e, p.type, p.bytes);
             EXPECT_TRUE(heldWhole) << "neither in place nor held whole";
         }
         RestoreAll(store);

@@ -60,15 +60,6 @@ HANDLE StartDriver(const TempDir& program) {
     return pi.hProcess;
 }
 
-// Whether the held copy of entry keeps exactly p.
-bool HoldsWhole(const tw::TQuarantineStore& store, const tw::TQuarantineEntry& entry, const Planted& p) {
-    std::vector<tw::TRegKeyNode> tree;
-    std::string error;
-    if (!entry.Usable || !tw::ParseRegistryFile(tw::ReadFileBytes(store.FilePath(entry.Name)), tree, error)) return false;
-    return tree.size() == 1 && tree[0].values.size() == 1 && tree[0].values[0].type == p.type &&
-           tree[0].values[0].data == p.bytes;
-}
-
 bool StillThere(const Planted& p) {
     DWORD type = 0;
     std::string bytes;
@@ -135,7 +126,7 @@ TEST(CheckFixKill, EveryValueInItsPlaceOrHeldWholeAndRestorable) {
             bool heldWhole = false;
             for (const tw::TQuarantineEntry& e : held)
                 if (e.kind == tw::TQuarantineEntry::Kind::Value && e.ValueName == p.name)
-                    heldWhole |= HoldsWhole(store, e, p);
+                    heldWhole |= HoldsValueWhole(store, e, p.type, p.bytes);
             EXPECT_TRUE(heldWhole) << "neither in place nor held whole";
         }
         // Everything back, so that the next run has all of it to do again.

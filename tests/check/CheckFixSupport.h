@@ -3,6 +3,9 @@
 // for the tests of the system check's fixes and their kill driver.
 #include "check/CheckEntry.h"
 #include "check/CheckRegistry_win.h"
+#include "quarantine/QuarantineStore.h"
+#include "quarantine/RegistryFile.h"
+#include "base/FileIo.h"
 #include "sys/TextForms.h"
 
 #include <windows.h>
@@ -77,6 +80,18 @@ inline tw::TCheckEntry ValueEntry(const std::string& rootName, HKEY root, const 
 inline std::string KillValueName(int i) {
     const std::wstring name = L"TarnwickKill" + std::to_wstring(i) + (i % 3 == 0 ? L" \x4E2D\x0436" : L"");
     return tw::Utf8OfWide(name.c_str(), static_cast<int>(name.size()));
+}
+
+// Whether the quarantine's copy held under entry keeps exactly one value
+// of this type and these bytes.
+inline bool HoldsValueWhole(const tw::TQuarantineStore& store, const tw::TQuarantineEntry& entry, DWORD type,
+                            const std::string& bytes) {
+    std::vector<tw::TRegKeyNode> tree;
+    std::string error;
+    if (!entry.Usable || !tw::ParseRegistryFile(tw::ReadFileBytes(store.FilePath(entry.Name)), tree, error))
+        return false;
+    return tree.size() == 1 && tree[0].values.size() == 1 && tree[0].values[0].type == type &&
+           tree[0].values[0].data == bytes;
 }
 
 }  // namespace twtest
