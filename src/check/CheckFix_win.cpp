@@ -73,7 +73,10 @@ bool ResetBytes(DWORD type, const std::string& text, std::string& bytes) {
     }
     if (type != REG_DWORD || text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    const unsigned long long number = std::stoull(text);
+    // By hand: the runtime's conversion would bring imports Windows 98's
+    // runtime library does not have.
+    unsigned long long number = 0;
+    for (const char c : text) number = number * 10 + static_cast<unsigned>(c - '0');
     if (number > 0xFFFFFFFFull) return false;
     bytes.clear();
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>((number >> (8 * i)) & 0xFF);

@@ -2,7 +2,6 @@
 
 #include "base/Text.h"
 #include "check/WinsockCatalog.h"
-#include "sys/OptionalEntry.h"
 #include "sys/TextForms.h"
 #include "win/RegKey.h"
 
@@ -11,21 +10,6 @@
 namespace tw {
 
 namespace {
-
-using RegEnumValueWFn = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
-using RegQueryValueExWFn = LONG(WINAPI*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
-
-struct TWideValueCalls {
-    RegEnumValueWFn enumerate = nullptr;
-    RegQueryValueExWFn query = nullptr;
-};
-
-// Null on Windows 98, whose program text is the code page.
-TWideValueCalls WideValues() {
-    static const TWideValueCalls resolved{OptionalEntry<RegEnumValueWFn>("advapi32.dll", "RegEnumValueW"),
-                                          OptionalEntry<RegQueryValueExWFn>("advapi32.dll", "RegQueryValueExW")};
-    return PathsAreUtf8() ? resolved : TWideValueCalls{};
-}
 
 // A value name is at most 16,383 characters; the data is asked for up to
 // the bound, and one that is longer is read cut.
@@ -36,20 +20,20 @@ constexpr DWORD kNameUnits = 16384;
 constexpr DWORD kFirstTry = 1024;
 
 bool EnumOne(HKEY key, DWORD index, TRawValue& value, LONG& result) {
-    const TWideValueCalls wide = WideValues();
+    const WideRegistryCalls wide = WideRegistry();
     wchar_t shortName[256];
     std::wstring longName;
     char first[kFirstTry];
     DWORD type = REG_NONE, length = kFirstTry;
     DWORD units = 256;
-    if (wide.enumerate) {
-        result = wide.enumerate(key, index, shortName, &units, nullptr, &type, reinterpret_cast<BYTE*>(first), &length);
+    if (wide.enumerateValue) {
+        result = wide.enumerateValue(key, index, shortName, &units, nullptr, &type, reinterpret_cast<BYTE*>(first), &length);
         if (result == ERROR_MORE_DATA) {
             // The name or the data is longer: their lengths, then a read of both.
             longName.assign(kNameUnits, L'\0');
             units = kNameUnits;
             length = 0;
-            if (wide.enumerate(key, index, longName.data(), &units, nullptr, &type, nullptr, &length) != ERROR_SUCCESS)
+            if (wide.enumerateValue(key, index, longName.data(), &units, nullptr, &type, nullptr, &length) != ERROR_SUCCESS)
                 return false;
             value.name = PathOfWide(longName.c_str(), static_cast<int>(units));
             value.type = type;
@@ -57,7 +41,7 @@ bool EnumOne(HKEY key, DWORD index, TRawValue& value, LONG& result) {
             std::string data(std::min<size_t>(length, kMaxCheckValueLength), '\0');
             DWORD bounded = static_cast<DWORD>(data.size());
             const std::wstring wideName = WideOfUtf8(value.name);
-            const LONG r = wide.query ? wide.query(key, wideName.c_str(), nullptr, &type,
+            const LONG r = wide.queryValue ? wide.queryValue(key, wideName.c_str(), nullptr, &type,
                                                    reinterpret_cast<BYTE*>(data.data()), &bounded)
                                       : ERROR_INVALID_FUNCTION;
             if (r == ERROR_SUCCESS)
@@ -136,10 +120,10 @@ std::vector<TRawValue> ReadValues(const RegKey& key) {
 
 bool ReadValue(const RegKey& key, const std::string& name, TRawValue& value) {
     if (!key) return false;
-    const TWideValueCalls wide = WideValues();
-    const std::wstring wideName = wide.query ? WideOfUtf8(name) : std::wstring();
+    const WideRegistryCalls wide = WideRegistry();
+    const std::wstring wideName = wide.queryValue ? WideOfUtf8(name) : std::wstring();
     const auto query = [&](BYTE* data, DWORD& length, DWORD& type) {
-        return wide.query ? wide.query(key.get(), wideName.c_str(), nullptr, &type, data, &length)
+        return wide.queryValue ? wide.queryValue(key.get(), wideName.c_str(), nullptr, &type, data, &length)
                           : RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, data, &length);
     };
     char first[kFirstTry];

@@ -69,18 +69,6 @@ bool IsClassId(std::string_view text) {
 
 bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
-std::string EnvironmentValue(std::string_view name) {
-    if (PathsAreUtf8()) {
-        const std::wstring wide = WideOfUtf8(std::string(name));
-        wchar_t buffer[4096];
-        const DWORD n = GetEnvironmentVariableW(wide.c_str(), buffer, 4096);
-        return n > 0 && n < 4096 ? PathOfWide(buffer, static_cast<int>(n)) : std::string();
-    }
-    char buffer[4096];
-    const DWORD n = GetEnvironmentVariableA(std::string(name).c_str(), buffer, sizeof buffer);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
-}
-
 bool IsExistingFile(const std::string& path) {
     const DWORD attributes = PathAttributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -96,7 +84,7 @@ public:
         targets_.isFile = IsExistingFile;
         targets_.expand = [windows](std::string_view name) -> std::optional<std::string> {
             if (SameName(name, "SystemRoot") && !windows.empty()) return windows;
-            std::string value = EnvironmentValue(name);
+            std::string value = EnvironmentVariable(std::string(name));
             if (value.empty()) return std::nullopt;
             return value;
         };

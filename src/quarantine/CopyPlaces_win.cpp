@@ -13,20 +13,14 @@ namespace tw {
 
 namespace {
 
-// The text of a REG_SZ or REG_EXPAND_SZ value read by ReadNamedValue, to
-// its first terminator, with its variables expanded.
+// The text of a REG_SZ or REG_EXPAND_SZ value read by ReadNamedValue (on
+// the NT family, UTF-16), to its first terminator, with its variables
+// expanded.
 std::string ExpandedText(const TRegValue& value) {
     std::wstring text(reinterpret_cast<const wchar_t*>(value.data.data()), value.data.size() / sizeof(wchar_t));
     text.resize(wcsnlen(text.c_str(), text.size()));
-    if (value.type == REG_EXPAND_SZ) {
-        const DWORD length = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-        if (length == 0) return {};
-        std::wstring expanded(length, L'\0');
-        if (ExpandEnvironmentStringsW(text.c_str(), &expanded[0], length) != length) return {};
-        expanded.resize(length - 1);
-        text = std::move(expanded);
-    }
-    return Utf8OfWide(text.c_str(), static_cast<int>(text.size()));
+    const std::string utf8 = Utf8OfWide(text.c_str(), static_cast<int>(text.size()));
+    return value.type == REG_EXPAND_SZ ? ExpandedEnvironmentStrings(utf8) : utf8;
 }
 
 }  // namespace

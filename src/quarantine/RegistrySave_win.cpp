@@ -1,7 +1,6 @@
 #include "quarantine/RegistrySave.h"
 
 #include "base/Text.h"
-#include "sys/OptionalEntry.h"
 #include "sys/TextForms.h"
 #include "win/RegKey.h"
 #include "win/RegistryRoots.h"
@@ -178,13 +177,14 @@ TRestoreKeyResult WriteKeyTree(const std::vector<TRegKeyNode>& tree, const std::
 }
 
 LONG ReadNamedValue(HKEY key, const std::string& name, TRegValue& value) {
-    const bool wide = IsNtFamily();
+    const auto query = WideRegistry().queryValue;
+    const bool wide = query != nullptr;
     const std::wstring wideName = wide ? WideOfUtf8(name) : std::wstring();
     std::vector<BYTE> data(256);
     for (int tries = 0; tries < kReadTries; ++tries) {
         DWORD type = 0;
         DWORD size = static_cast<DWORD>(data.size());
-        const LONG r = wide ? RegQueryValueExW(key, wideName.c_str(), nullptr, &type, data.data(), &size)
+        const LONG r = wide ? query(key, wideName.c_str(), nullptr, &type, data.data(), &size)
                             : RegQueryValueExA(key, name.c_str(), nullptr, &type, data.data(), &size);
         if (r == ERROR_MORE_DATA) {
             if (size > kMaxRegistryValueLength) return ERROR_MORE_DATA;
@@ -209,13 +209,15 @@ LONG WriteNamedValue(HKEY key, const TRegValue& value) {
     bytes.push_back(1);
     bytes.push_back(1);
     const DWORD size = static_cast<DWORD>(value.data.size());
-    if (!IsNtFamily()) return RegSetValueExA(key, value.name.c_str(), 0, value.type, bytes.data(), size);
-    return RegSetValueExW(key, WideOfUtf8(value.name).c_str(), 0, value.type, bytes.data(), size);
+    const auto set = WideRegistry().setValue;
+    if (!set) return RegSetValueExA(key, value.name.c_str(), 0, value.type, bytes.data(), size);
+    return set(key, WideOfUtf8(value.name).c_str(), 0, value.type, bytes.data(), size);
 }
 
 LONG DeleteNamedValue(HKEY key, const std::string& name) {
-    if (!IsNtFamily()) return RegDeleteValueA(key, name.c_str());
-    return RegDeleteValueW(key, WideOfUtf8(name).c_str());
+    const auto remove = WideRegistry().deleteValue;
+    if (!remove) return RegDeleteValueA(key, name.c_str());
+    return remove(key, WideOfUtf8(name).c_str());
 }
 
 }  // namespace tw

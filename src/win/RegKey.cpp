@@ -6,27 +6,19 @@
 
 namespace tw {
 
-namespace {
-
-using RegOpenKeyExWFn = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
-using RegEnumKeyExWFn = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR, LPDWORD, PFILETIME);
-using RegDeleteKeyWFn = LONG(WINAPI*)(HKEY, LPCWSTR);
-
-struct WideRegistryCalls {
-    RegOpenKeyExWFn open = nullptr;
-    RegEnumKeyExWFn enumerate = nullptr;
-    RegDeleteKeyWFn remove = nullptr;
-};
-
-// Resolved once whatever the system, and null on Windows 98 (which exports
-// them only as stubs that fail, and whose program text is the code page)
-// and while a test pretends to be on it: the code page's calls then.
 WideRegistryCalls WideRegistry() {
-    static const WideRegistryCalls resolved{OptionalEntry<RegOpenKeyExWFn>("advapi32.dll", "RegOpenKeyExW"),
-                                            OptionalEntry<RegEnumKeyExWFn>("advapi32.dll", "RegEnumKeyExW"),
-                                            OptionalEntry<RegDeleteKeyWFn>("advapi32.dll", "RegDeleteKeyW")};
+    static const WideRegistryCalls resolved{
+        OptionalEntry<WideRegistryCalls::OpenFn>("advapi32.dll", "RegOpenKeyExW"),
+        OptionalEntry<WideRegistryCalls::EnumerateFn>("advapi32.dll", "RegEnumKeyExW"),
+        OptionalEntry<WideRegistryCalls::RemoveFn>("advapi32.dll", "RegDeleteKeyW"),
+        OptionalEntry<WideRegistryCalls::EnumerateValueFn>("advapi32.dll", "RegEnumValueW"),
+        OptionalEntry<WideRegistryCalls::QueryValueFn>("advapi32.dll", "RegQueryValueExW"),
+        OptionalEntry<WideRegistryCalls::SetValueFn>("advapi32.dll", "RegSetValueExW"),
+        OptionalEntry<WideRegistryCalls::DeleteValueFn>("advapi32.dll", "RegDeleteValueW")};
     return PathsAreUtf8() ? resolved : WideRegistryCalls{};
 }
+
+namespace {
 
 // Deletes the direct subkey name (the program's text) of parent, which
 // has no subkeys of its own left.

@@ -72,6 +72,29 @@ private:
     LONG error_ = ERROR_SUCCESS;
 };
 
+// The registry's wide calls, reached by name: the product's import table
+// must stay within what Windows 98 exports. Resolved once whatever the
+// system, and all null on Windows 98 (which has them only as stubs that
+// fail, and whose program text is the code page) and while a test pretends
+// to be on it: the code page's calls then.
+struct WideRegistryCalls {
+    using OpenFn = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
+    using EnumerateFn = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR, LPDWORD, PFILETIME);
+    using RemoveFn = LONG(WINAPI*)(HKEY, LPCWSTR);
+    using EnumerateValueFn = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+    using QueryValueFn = LONG(WINAPI*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+    using SetValueFn = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD);
+    using DeleteValueFn = LONG(WINAPI*)(HKEY, LPCWSTR);
+    OpenFn open = nullptr;
+    EnumerateFn enumerate = nullptr;
+    RemoveFn remove = nullptr;
+    EnumerateValueFn enumerateValue = nullptr;
+    QueryValueFn queryValue = nullptr;
+    SetValueFn setValue = nullptr;
+    DeleteValueFn deleteValue = nullptr;
+};
+WideRegistryCalls WideRegistry();
+
 // Deletes the key at path (the program's text) below root with every key
 // below it, the deepest first (the system deletes only keys without
 // subkeys), each from the key above it. ERROR_SUCCESS when the key is
