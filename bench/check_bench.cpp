@@ -1,8 +1,9 @@
 // Prints how long the system check takes on a planted prefix against the
 // least the system must do for the same input: a bare read of the same
 // keys (every value and subkey listed with the wide calls, each subkey's
-// values where the check looks into subkeys) and the same files (the
-// hosts file and the Startup folders' files read whole). Paired rounds,
+// values where the check looks into subkeys, the class registrations its
+// entries name) and the same files (the hosts file and the Startup
+// folders' files read whole, the head of each file an entry starts). Paired rounds,
 // min/median/max, with the application's message pump taking its turns
 // as it does on the Check page. Windows only; scripts/bench.sh runs it
 // under Wine.
@@ -120,8 +121,43 @@ size_t ReadFileWhole(const std::string& path) {
     return bytes.size();
 }
 
-size_t BareRead() {
+// What the check reads beyond the groups' keys, from one check's entries:
+// the class registrations it looks up and the files it names (each opened
+// and its headers read; the version reader reads more).
+struct TBareExtra {
+    std::vector<std::string> classes;
+    std::vector<std::string> files;
+};
+
+TBareExtra ExtraOf(const std::vector<tw::TCheckEntry>& entries) {
+    TBareExtra extra;
+    for (const tw::TCheckEntry& e : entries) {
+        if (!e.classId.empty()) extra.classes.push_back(e.classId);
+        if (e.target.state == tw::TTargetState::Found) extra.files.push_back(e.target.file);
+    }
+    return extra;
+}
+
+size_t BareRead(const TBareExtra& extra) {
     size_t read = 0;
+    for (const std::string& id : extra.classes) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + id + "\\InprocServer32").c_str(), 0, KEY_READ, &key) !=
+            ERROR_SUCCESS)
+            continue;
+        BYTE data[1024];
+        DWORD length = sizeof data;
+        read += RegQueryValueExW(key, nullptr, nullptr, nullptr, data, &length) == ERROR_SUCCESS;
+        RegCloseKey(key);
+    }
+    for (const std::string& path : extra.files) {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) continue;
+        char head[4096];
+        DWORD got = 0;
+        read += ReadFile(file, head, sizeof head, &got, nullptr) && got > 0;
+        CloseHandle(file);
+    }
     for (const TBareKey& k : BareKeys()) {
         HKEY key = nullptr;
         if (RegOpenKeyExA(k.root, k.path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
@@ -237,13 +273,16 @@ int main(int argc, char** argv) {
     TPumpingHost host;
     std::vector<double> check, bare, ratio;
     size_t entries = 0, items = 0;
+    TBareExtra extra;
     for (int round = 0; round < 7; ++round) {
         auto t0 = Clock::now();
         tw::TSystemCheck run(recognizer, nullptr, host);
-        entries = run.Run().size();
+        const std::vector<tw::TCheckEntry> listed = run.Run();
+        entries = listed.size();
         const double c = Ms(t0);
+        if (round == 0) extra = ExtraOf(listed);
         t0 = Clock::now();
-        items = BareRead();
+        items = BareRead(extra);
         const double b = Ms(t0);
         if (round == 0) continue;  // the first round warms the caches of both
         check.push_back(c);
