@@ -67,8 +67,13 @@ void TMemoryMonitor::Pass() {
         rows_ = std::move(*rows);
         for (size_t i = 0; i < rows_.size(); ++i)
             view.AddRowSorted(rows_[i].image.Path, {RowVerdict(rows_[i])}, static_cast<LPARAM>(i));
-        view.SetColumnWidth(1, 116);
-        view.SetColumnWidth(0, 300);
+        // The first pass sets the widths; a width the user chose then
+        // stays through the passes after it.
+        if (!widthsSet_) {
+            view.SetColumnWidth(1, 116);
+            view.SetColumnWidth(0, 300);
+            widthsSet_ = true;
+        }
     }
 
     ShowOn();

@@ -73,6 +73,7 @@ private:
     bool on_ = false;
     bool passRunning_ = false;
     bool switchedOffDuringPass_ = false;
+    bool widthsSet_ = false;  // the list's column widths, set by the first pass
 };
 
 }  // namespace tw

@@ -10,6 +10,7 @@ void TMonitorPage::Build() {
     ProcessList = &AddListView(8, 56, w - 16, h - 104, akAll);
     ProcessList->SetColumns({{"Process name", 300}, {"Ad status", 133}});
     ProcessList->PathText = true;  // the images' paths, in any script
+    ProcessList->LastColumnTakesRoom = true;
     btnTerminate = &AddButton("Terminate", w - 100, h - 38, 88, 26, akRight | akBottom);
     btnTerminate->SetEnabled(false);
     lblAMProcessing = &AddText("Not loaded.", 16, h - 32, 300);

@@ -10,6 +10,7 @@ void TQuarantinePage::Build() {
     Quarantine->PathText = true;
     Quarantine->SetColumns({{"Name", 150}, {"Type", 150}, {"Original location", 169}});
     Quarantine->FitLastColumn();
+    Quarantine->LastColumnTakesRoom = true;
     btnRestore = &AddButton("Restore", w - 236, h - 38, 96, 26, akRight | akBottom);
     btnEmpty = &AddButton("Empty Quarantine", w - 132, h - 38, 120, 26, akRight | akBottom);
     btnRestore->SetEnabled(false);

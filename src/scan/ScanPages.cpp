@@ -65,6 +65,7 @@ void TReportPage::Build() {
     Report->PathText = true;
     Report->SetColumns({{"Filename", 100}, {"Location", 150}, {"Description", 219}});
     Report->FitLastColumn();
+    Report->LastColumnTakesRoom = true;
     btnSave = &AddButton("Save report...", 8, h - 38, 104, 26, akLeft | akBottom);
     btnIgnore = &AddButton("Always ignore", 120, h - 38, 104, 26, akLeft | akBottom);
     btnIgnore->SetEnabled(false);

@@ -4,11 +4,13 @@
 #include "ui/Container.h"
 #include "ui/Drawing.h"
 #include "sys/OptionalEntry.h"
+#include "sys/TextForms.h"
 #include "win/PathForms.h"
 #include "win/WideWindow.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tw {
@@ -257,7 +259,10 @@ std::vector<std::string> TMemo::Lines() const {
 }
 
 void TListView::SetColumns(const std::vector<TListColumn>& columns) {
-    ListView_SetExtendedListViewStyle(hwnd_, LVS_EX_FULLROWSELECT);
+    // The info tip shows a row's whole text (comctl32 4.70 on; older ones
+    // ignore the style).
+    ListView_SetExtendedListViewStyle(hwnd_, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
+    if (!columns.empty()) lastColumnMade_ = columns.back().width;
     for (size_t i = 0; i < columns.size(); ++i) {
         LVCOLUMNA col{};
         col.mask = LVCF_TEXT | LVCF_WIDTH;
@@ -280,7 +285,41 @@ void TListView::FitLastColumn() {
     RECT inside;
     GetClientRect(hwnd_, &inside);
     const int room = inside.right - others;
-    if (room > 0 && room < ColumnWidth(columns - 1)) SetColumnWidth(columns - 1, room);
+    if (room > 0 && room < ColumnWidth(columns - 1)) {
+        SetColumnWidth(columns - 1, room);
+        lastColumnMade_ = room;
+    }
+}
+
+void TListView::SetBounds(int x, int y, int w, int h) {
+    TWinControl::SetBounds(x, y, w, h);
+    if (LastColumnTakesRoom) GiveRoomToLastColumn();
+}
+
+void TListView::GiveRoomToLastColumn() {
+    HWND header = hwnd_ ? ListView_GetHeader(hwnd_) : nullptr;
+    const int columns = header ? Header_GetItemCount(header) : 0;
+    if (columns < 1 || lastColumnMade_ < 0) return;
+    int others = 0;
+    for (int c = 0; c < columns - 1; ++c) others += ColumnWidth(c);
+    RECT inside;
+    GetClientRect(hwnd_, &inside);
+    const int room = inside.right - others;
+    const int width = room > lastColumnMade_ ? room : lastColumnMade_;
+    if (width != ColumnWidth(columns - 1)) SetColumnWidth(columns - 1, width);
+}
+
+std::string TListView::RowTip(int row) const {
+    HWND header = ListView_GetHeader(hwnd_);
+    const int columns = header ? Header_GetItemCount(header) : 0;
+    std::string tip;
+    for (int c = 0; c < columns; ++c) {
+        const std::string text = ItemText(row, c);
+        if (text.empty()) continue;
+        if (!tip.empty()) tip += "\r\n";
+        tip += ColumnCaption(c) + ": " + text;
+    }
+    return tip;
 }
 
 std::string TListView::ColumnCaption(int column) const {
@@ -408,6 +447,27 @@ void TListView::Select(int row) {
 }
 
 LRESULT TListView::Notify(NMHDR* header) {
+    if (header->code == LVN_GETINFOTIPW || header->code == LVN_GETINFOTIPA) {
+        // The whole row, as the program's text; the control gives the
+        // wide or the narrow form by what its parent asked for.
+        auto& tip = *reinterpret_cast<NMLVGETINFOTIPW*>(header);
+        if (tip.cchTextMax <= 0 || tip.iItem < 0) return 0;
+        const std::string text = RowTip(tip.iItem);
+        if (header->code == LVN_GETINFOTIPW) {
+            const std::wstring wide = PathText ? WideOfUtf8(text) : WideOfAnsi(text);
+            const size_t n = std::min(wide.size(), static_cast<size_t>(tip.cchTextMax - 1));
+            wide.copy(tip.pszText, n);
+            tip.pszText[n] = L'\0';
+        } else {
+            auto& narrow = *reinterpret_cast<NMLVGETINFOTIPA*>(header);
+            bool lost = false;
+            const std::string ansi = PathText ? AnsiOfPath(text, lost) : text;
+            const size_t n = std::min(ansi.size(), static_cast<size_t>(narrow.cchTextMax - 1));
+            ansi.copy(narrow.pszText, n);
+            narrow.pszText[n] = '\0';
+        }
+        return 0;
+    }
     if (header->code == NM_CLICK && OnClick) OnClick();
     if (header->code == LVN_ITEMCHANGED && OnSelect) OnSelect();
     if (header->code == NM_CUSTOMDRAW && (IsBand || CellColor))

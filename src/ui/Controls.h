@@ -268,11 +268,21 @@ public:
     // cells may have a text colour of their own (CLR_INVALID: the list's).
     std::function<bool(int row)> IsBand;
     std::function<COLORREF(int row, int column)> CellColor;
+    // When the list grows wider than it was made, the last column takes
+    // the room; it never gets narrower than it was made. Columns the user
+    // widened keep their widths.
+    bool LastColumnTakesRoom = false;
+    void SetBounds(int x, int y, int w, int h) override;
+    // The tooltip of a row: each column's caption and the row's whole text
+    // in it, one line each, for what a narrow column cuts.
+    std::string RowTip(int row) const;
     LRESULT Notify(NMHDR* header) override;
     friend class TContainer;
 
 private:
     LRESULT CustomDraw(NMLVCUSTOMDRAW& draw);
+    void GiveRoomToLastColumn();
+    int lastColumnMade_ = -1;  // the last column's width as the columns were made
 };
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include "engine/EnumProcs.h"
 #include "engine/ProcessImages.h"
 #include "sys/Handle.h"
+#include "sys/TextForms.h"
 
 #include <algorithm>
 #include <memory>
@@ -178,6 +179,46 @@ TEST_F(MonitorTest, APassMarksKnownProgramsAndSwitchesOn) {
     EXPECT_EQ(f.StatusPage->lblAMStatus->Caption(), "Not loaded");
     EXPECT_EQ(f.StatusPage->lblEnableDisable->Caption(), "Enable");
     EXPECT_FALSE(f.Monitor().ProcessTimer.Enabled());
+}
+
+// What a narrow column cuts stays readable: a width the user chose
+// survives the next pass, a row's tip holds its whole text, and a wider
+// window gives its room to the last column.
+TEST_F(MonitorTest, RowsStayWholeToTheUser) {
+    Pests pests(program.Path("TestPest.exe"));
+    pests.Start(1);
+    TMainForm& f = Start();
+    f.SettingsPage->chkAutoTerminate->SetChecked(false);
+    f.Monitor().lblAMEnableClick();
+    tw::TListView& list = *f.MonitorPage->ProcessList;
+    list.SetColumnWidth(1, 260);
+    f.Monitor().RunMonitorPass();
+    EXPECT_EQ(list.ColumnWidth(1), 260) << "the user's width stays through a pass";
+
+    const int row = RowOf(pests.Exe());
+    ASSERT_GE(row, 0);
+    const std::string whole = "Process name: " + list.ItemText(row, 0) + "\r\nAd status: " + list.ItemText(row, 1);
+    EXPECT_EQ(list.RowTip(row), whole);
+    wchar_t buffer[1024] = L"";
+    NMLVGETINFOTIPW tip{};
+    tip.hdr.code = LVN_GETINFOTIPW;
+    tip.pszText = buffer;
+    tip.cchTextMax = 1024;
+    tip.iItem = row;
+    list.Notify(&tip.hdr);
+    EXPECT_EQ(tw::PathOfWide(buffer), whole) << "the tip the control shows";
+
+    SetWindowPos(f.Handle(), nullptr, 0, 0, 642, 500, SWP_NOMOVE | SWP_NOZORDER);
+    list.SetColumnWidth(1, 116);
+    SetWindowPos(f.Handle(), nullptr, 0, 0, 1000, 500, SWP_NOMOVE | SWP_NOZORDER);
+    RECT inside;
+    GetClientRect(list.Handle(), &inside);
+    EXPECT_GT(inside.right, 700);
+    EXPECT_EQ(list.ColumnWidth(1), inside.right - list.ColumnWidth(0)) << "the last column takes the room";
+    SetWindowPos(f.Handle(), nullptr, 0, 0, 642, 500, SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(list.Handle(), &inside);
+    EXPECT_EQ(list.ColumnWidth(1), std::max<int>(133, inside.right - list.ColumnWidth(0)))
+        << "back at its size, the room there, never narrower than it was made";
 }
 
 TEST_F(MonitorTest, AutomaticTerminationEndsEveryCopy) {
