@@ -201,6 +201,8 @@ public:
     std::string ItemText(int index) const;
     int ItemCount() const;
     void Clear();
+    // The open list's width, when its entries are longer than the box.
+    void SetDroppedWidth(int width) { SendMessageA(hwnd_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0); }
     void Command(WORD code) override { if (code == CBN_SELCHANGE && OnChange) OnChange(); }
     friend class TContainer;
 };
