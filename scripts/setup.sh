@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need. Safe to run again.
+# Installs every Debian package the build and the tests need. Safe to run
+# again. Run it as root or as a user who may use sudo: bash scripts/setup.sh
 set -euo pipefail
 
 packages=(
@@ -27,8 +28,14 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && { echo "setup: all packages present"; exit 0; }
 
+# Root installs directly (a bare system or container often has no sudo);
+# anyone else through sudo.
 sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null ||
+    { echo "setup: to install ${missing[*]}, run this as root or install sudo" >&2; exit 1; }
+  sudo="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 # The 32-bit core links Debian's i386 OpenSSL and libxml2.
 dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
