@@ -85,23 +85,42 @@ wine_runner=$root/scripts/wine-run.sh
 start_wine() {  # start_wine PREFIX
   export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
-  "$(wineserver_bin)" -p
+  # A server left by an earlier run (a second run.sh, a run cut short)
+  # would refuse a new one, and its services may still talk to a display
+  # that is gone: it is stopped, with what still runs in the prefix, so
+  # that every start is the same.
+  if "$(wineserver_bin)" -k 2>/dev/null; then
+    echo "stopped the wineserver already running for $WINEPREFIX, and the programs it ran" >&2
+    "$(wineserver_bin)" -w 2>/dev/null || true
+  fi
+  persistent_wineserver
   # Wine's own services start with the first program and outlive it. Start
   # them here, on /dev/null: started by a test they would hold the test's
   # output pipe open, and ctest would wait for it forever.
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$wine_runner" wineboot -i </dev/null >/dev/null 2>&1
+    "$wine_runner" wineboot -i </dev/null >/dev/null 2>&1 ||
+      { echo "wineboot -i could not make the prefix $WINEPREFIX" >&2; return 1; }
     # In the session that made the prefix, Wine's service manager never
     # answers a request to start a service, so the first COM call that
     # needs the RPC service (the pop-up blocker's look at the shell's
     # windows) waits for ever. Started once more, the prefix behaves as
     # every later time.
-    "$(wineserver_bin)" -k 2>/dev/null || true
-    "$(wineserver_bin)" -w 2>/dev/null || true
-    "$(wineserver_bin)" -p
+    restart_wineserver
   fi
   network_z_drive
-  "$wine_runner" wineboot </dev/null >/dev/null 2>&1
+  "$wine_runner" wineboot </dev/null >/dev/null 2>&1 ||
+    { echo "wineboot failed in $WINEPREFIX" >&2; return 1; }
+}
+
+persistent_wineserver() {
+  "$(wineserver_bin)" -p ||
+    { echo "could not start a wineserver for $WINEPREFIX ($(wineserver_bin) -p failed)" >&2; return 1; }
+}
+
+restart_wineserver() {
+  "$(wineserver_bin)" -k 2>/dev/null || true
+  "$(wineserver_bin)" -w 2>/dev/null || true
+  persistent_wineserver
 }
 
 # Wine maps the whole Linux file system as z:. Marked as a network drive,
@@ -113,10 +132,9 @@ network_z_drive() {
   if "$wine_runner" reg query "$key" /v z: </dev/null 2>/dev/null | grep -qi network; then
     return
   fi
-  "$wine_runner" reg add "$key" /v z: /d network /f </dev/null >/dev/null 2>&1
-  "$(wineserver_bin)" -k 2>/dev/null || true
-  "$(wineserver_bin)" -w 2>/dev/null || true
-  "$(wineserver_bin)" -p
+  "$wine_runner" reg add "$key" /v z: /d network /f </dev/null >/dev/null 2>&1 ||
+    { echo "could not mark z: as a network drive in $WINEPREFIX" >&2; return 1; }
+  restart_wineserver
 }
 
 stop_wine() {
