@@ -110,6 +110,7 @@ start_wine() {  # start_wine PREFIX
   network_z_drive
   "$wine_runner" wineboot </dev/null >/dev/null 2>&1 ||
     { echo "wineboot failed in $WINEPREFIX" >&2; return 1; }
+  private_shell_folders
 }
 
 persistent_wineserver() {
@@ -121,6 +122,19 @@ restart_wineserver() {
   "$(wineserver_bin)" -k 2>/dev/null || true
   "$(wineserver_bin)" -w 2>/dev/null || true
   persistent_wineserver
+}
+
+# Wine links Desktop, Documents, Downloads, Music, Pictures and Videos of
+# the prefix's user to the Linux home folder: a report saved to Documents,
+# or anything a test writes to one of those folders, would land there. Each
+# link becomes an empty folder of the prefix's own. Done at every start: Wine makes the links again when it
+# updates the prefix after an upgrade.
+private_shell_folders() {
+  local link
+  while IFS= read -r -d '' link; do
+    rm -f "$link" && mkdir "$link" ||
+      { echo "could not replace the link $link with a folder" >&2; return 1; }
+  done < <(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l -print0)
 }
 
 # Wine maps the whole Linux file system as z:. Marked as a network drive,
