@@ -88,8 +88,7 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
     try {
         LoadReport loaded;
         startup.LoadDatabase(database, loaded);
-        if (loaded.outcome != LoadReport::Outcome::Loaded) throw Failure(loaded.refStatus);
-        if (database.SignatureCount() == 0) throw Failure("It holds no signatures.");
+        if (const std::optional<std::string> why = UnusableReason(loaded, database)) throw Failure(*why);
     } catch (const std::exception& e) {
         heading.failure = std::string("the reference data file could not be used: ") + e.what();
         const std::optional<std::string> notWritten = writeReport({}, {});

@@ -20,8 +20,21 @@ void ReferenceDatabase::Clear() {
     Version = {};
 }
 
-size_t ReferenceDatabase::SignatureCount() const {
-    return FileTable.Count() + ProcessTable.Count() + RegistryTable.Count() + CookieTable.Count();
+size_t ReferenceDatabase::SignatureCount() const { return Totals(*this).all(); }
+
+SignatureTotals Totals(const ReferenceDatabase& db) {
+    SignatureTotals totals;
+    totals.spyware = db.FileTable.Count();
+    totals.process = db.ProcessTable.Count();
+    totals.registry = db.RegistryTable.Count();
+    totals.cookie = db.CookieTable.Count();
+    return totals;
+}
+
+std::optional<std::string> UnusableReason(const LoadReport& report, const ReferenceDatabase& db) {
+    if (report.outcome != LoadReport::Outcome::Loaded) return report.refStatus;
+    if (db.SignatureCount() == 0) return std::string("It holds no signatures.");
+    return std::nullopt;
 }
 
 std::vector<std::string> TotalsLines(const SignatureTotals& totals) {
@@ -29,6 +42,7 @@ std::vector<std::string> TotalsLines(const SignatureTotals& totals) {
     return {"Total spyware signatures: " + count(totals.spyware),
             "Total process signatures: " + count(totals.process),
             "Total registry signatures: " + count(totals.registry),
+            "Total cookie signatures: " + count(totals.cookie),
             "Total signatures: " + count(totals.all())};
 }
 
@@ -159,11 +173,7 @@ SignatureTotals FillTables(ByteBuffer plainText, ReferenceDatabase& db, const Me
                                          Part::Value);
     }
 
-    SignatureTotals totals;
-    totals.spyware = db.FileTable.Count();
-    totals.process = db.ProcessTable.Count();
-    totals.registry = db.RegistryTable.Count();
-    return totals;
+    return Totals(db);
 }
 
 SignatureTotals FillTables(std::string_view plainText, ReferenceDatabase& db, const MessagePump& pump) {

@@ -12,6 +12,7 @@
 #include "refdb/DatabaseVersion.h"
 #include "refdb/SignatureTable.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,18 +38,22 @@ struct ReferenceDatabase {
     void Clear();
 
     // Entries a lookup can find something by: files, processes, registry
-    // keys and cookies. A database without any identifies nothing.
+    // keys and cookies (Totals().all()). A database without any identifies
+    // nothing.
     size_t SignatureCount() const;
 };
 
-// The four totals the Details page shows.
+// The signatures of each kind a lookup can find something by; the Details
+// page, the saved report and the checker all count by these. Every known
+// file is a process signature too, so it counts in both.
 struct SignatureTotals {
-    size_t spyware = 0, process = 0, registry = 0;
-    size_t all() const { return spyware + process + registry; }
+    size_t spyware = 0, process = 0, registry = 0, cookie = 0;
+    size_t all() const { return spyware + process + registry + cookie; }
 };
+SignatureTotals Totals(const ReferenceDatabase& db);
 
-// "Total spyware signatures: 1,234" and the three lines after it, with the
-// locale's thousands separator.
+// "Total spyware signatures: 1,234", one line for each kind and the total
+// of the lines above it, with the locale's thousands separator.
 std::vector<std::string> TotalsLines(const SignatureTotals& totals);
 
 // Fills the five tables from a deciphered database (steps 7 to 16 of the
@@ -82,6 +87,12 @@ struct LoadReport {
     // What the database says of itself, for the Status page and the report.
     TDatabaseVersion version;
 };
+
+// Why a scan or a monitor pass with this database would recognise
+// nothing: the load's own reason when it did not load, or that it holds no
+// signatures; nothing when it is usable. The window and the command line
+// both refuse to scan by this.
+std::optional<std::string> UnusableReason(const LoadReport& report, const ReferenceDatabase& db);
 
 // Reads and deciphers programDir + kReferenceFileName in memory, fills the
 // tables and writes the report. The deciphered text never reaches the

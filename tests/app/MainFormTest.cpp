@@ -171,13 +171,14 @@ TEST_F(MainFormTest, SampleDatabase) {
     EXPECT_EQ(f.StatusPage->lblFileStatus->Caption(), "Remember to update regularly.");
     EXPECT_EQ(f.StatusPage->lblFileStatus->Color(), tw::clGreen);
     const std::vector<std::string> lines = f.DetailsPage->DetailsMemo->Lines();
-    ASSERT_EQ(lines.size(), 14u);
+    ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[3], "File location: " + program.Dir() + "Reference.dat");
     EXPECT_EQ(lines[4], "Signature: signed by a known key");
     EXPECT_EQ(lines[5].rfind("Version: ", 0), 0u) << "the build's sample carries a version";
     EXPECT_EQ(lines[6].rfind("Released: ", 0), 0u);
     EXPECT_EQ(lines[8], "Total spyware signatures: 1");
-    EXPECT_EQ(lines[11], "Total signatures: 4");
+    EXPECT_EQ(lines[11], "Total cookie signatures: 1");
+    EXPECT_EQ(lines[12], "Total signatures: 5");
     ASSERT_EQ(f.Database().FileTable.Count(), 1u);
     EXPECT_EQ(f.Database().FileTable.Keys[0], "TESTPEST.EXE");
 }

@@ -72,7 +72,7 @@ TEST(ReferenceCheck, CleanDatabaseHasNoProblems) {
     const std::string printed = tw::FormatCheckReport(report, "db");
     EXPECT_NE(printed.find("[Version] 2026121901, released 2026-12-19\n[Files] 1 entries\n"), std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("Total signatures: 4\nno problems\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Total cookie signatures: 1\nTotal signatures: 5\nno problems\n"), std::string::npos) << printed;
 }
 
 // A database from which nothing loads is a problem however tidy it looks.

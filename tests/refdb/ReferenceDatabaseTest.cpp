@@ -69,7 +69,11 @@ TEST(ReferenceDatabase, TablesAndTotals) {
     EXPECT_EQ(totals.spyware, 10u);
     EXPECT_EQ(totals.process, 13u);
     EXPECT_EQ(totals.registry, 4u);
-    EXPECT_EQ(totals.all(), 27u);
+    EXPECT_EQ(totals.cookie, 2u);
+    // The sum of the kinds listed, cookies among them: the count the saved
+    // report gives too.
+    EXPECT_EQ(totals.all(), 29u);
+    EXPECT_EQ(db.SignatureCount(), 29u);
 
     EXPECT_EQ(db.FileTable.Keys.front(), "F0.DLL");
     EXPECT_EQ(db.FileTable.Values.front(), "File 0");
@@ -244,7 +248,7 @@ TEST_F(LoadFromFile, LoadsAndRemovesTheDecipheredCopy) {
         EXPECT_EQ(report.fileStatus, c.signedByKnownKey ? "Remember to update regularly."
                                                         : "The database is not signed by a known key.");
         EXPECT_EQ(report.statusOk, c.signedByKnownKey);
-        ASSERT_EQ(report.details.size(), 13u);
+        ASSERT_EQ(report.details.size(), 14u);
         EXPECT_EQ(report.details[0].rfind("Database loaded at: ", 0), 0u);
         EXPECT_EQ(report.details[1], std::string(47, '-'));
         const Lines rest(report.details.begin() + 2, report.details.end());
@@ -252,7 +256,8 @@ TEST_F(LoadFromFile, LoadsAndRemovesTheDecipheredCopy) {
                                c.signedByKnownKey ? "Signature: signed by a known key"
                                                   : "Signature: not signed by a known key",
                                "Version: none", "", "Total spyware signatures: 2", "Total process signatures: 2",
-                               "Total registry signatures: 1", "Total signatures: 5", "",
+                               "Total registry signatures: 1", "Total cookie signatures: 0",
+                               "Total signatures: 5", "",
                                "Total size: " + std::to_string(plain.size()) + " bytes"}));
         EXPECT_EQ(Strings(db.FileTable.Keys), (Lines{"A.EXE", "B.EXE"}));
         EXPECT_EQ(TempFiles(), 0u);

@@ -39,7 +39,8 @@ check "missing file names it" grep -q 'Cannot open file "missing.dat"' err.txt
 run frobnicate 2>/dev/null; check "unknown verb" test $? -eq 2
 
 run check data.dat > check.txt; check "clean check exits 0" test $? -eq 0
-check "check totals" grep -q '^Total signatures: 6' check.txt
+check "check counts the cookie" grep -q '^Total cookie signatures: 1' check.txt
+check "check totals" grep -q '^Total signatures: 7' check.txt
 check "check reports no problems" grep -q '^no problems' check.txt
 
 printf '[Files]\r\na.exe=A\r\nno equals here\r\n[Checksums]\r\na.exe=nodigest\r\n' > bad.ini
