@@ -310,8 +310,11 @@ TCheckLogHeading TMainForm::CheckLogHeading() {
 }
 
 void TMainForm::MonitorStateChanged(bool on) {
-    StatusPage->lblAMStatus->SetColor(on ? clGreen : clRed);
-    StatusPage->lblAMStatus->SetCaption(on ? "Loaded" : "Not loaded");
+    // "Loaded" reads as the database's state too: never over one that
+    // recognises nothing.
+    const bool blind = on && databaseUnusable_;
+    StatusPage->lblAMStatus->SetColor(on && !blind ? clGreen : clRed);
+    StatusPage->lblAMStatus->SetCaption(blind ? kMonitorBlindStatus : on ? "Loaded" : "Not loaded");
     StatusPage->lblEnableDisable->SetCaption(on ? "Disable" : "Enable");
 }
 
@@ -380,6 +383,7 @@ void TMainForm::FormCreate() {
             } catch (const std::exception& e) {
                 loadFailed = true;
                 loadFailure = e.what();
+                databaseUnusable_ = loadFailure;
             } catch (...) {
                 loadFailed = true;
             }
@@ -423,6 +427,7 @@ void TMainForm::LoadDatabase() {
         throw;
     }
     publish();
+    databaseUnusable_ = UnusableReason(report, database_);
     recognizer_.DatabaseChanged();
 }
 
@@ -608,6 +613,9 @@ void TMainForm::CheckBtnClick() {
     ShowPage(pgCheck, "System Check");
     check_.RunCheck();
 }
+
+std::optional<std::string> TMainForm::DatabaseUnusable() { return databaseUnusable_; }
+void TMainForm::OpenLiveUpdate() { btnUpdateClick(); }
 
 void TMainForm::btnUpdateClick() {
     TUpdateForm update(options_.programDir, options_.updateHost);

@@ -29,6 +29,7 @@
 #include "settings/SettingsPage.h"
 #include "ui/Container.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,8 @@ private:
     bool AutoTerminate() override { return settings_.Current().AutoTerminate; }
     bool DeepScanRegistry() override { return settings_.Current().DeepScanRegistry; }
     void MonitorStateChanged(bool on) override;
+    std::optional<std::string> DatabaseUnusable() override;
+    void OpenLiveUpdate() override;
     void HomepageGuardChanged(bool on) override { lblHP->SetCaption(on ? "Enabled" : "Disabled"); }
     bool BlockPopups() override { return settings_.Current().PopupBlocker; }
     bool HijackProtectionOn() override { return hijack_.HomepageGuardOn(); }
@@ -210,6 +213,9 @@ private:
     TStartup startup_;  // the steps the command line takes too
     ReferenceDatabase database_;
     bool databaseStatusOk_ = false;  // loaded and signed: the age may be shown
+    // Why the database recognises nothing; until the load says otherwise,
+    // it is not loaded.
+    std::optional<std::string> databaseUnusable_ = std::string("Database NOT loaded.");
     TOptions settings_;
     TExclusions exclusions_;
     // The one place the scan and the monitor ask the database.

@@ -91,8 +91,9 @@ void TMemoryMonitor::ShowOn() {
     TMonitorPage& page = *page_;
     on_ = true;
     page.lblAMEnable->SetCaption("Disable");
-    page.lblAM->SetColor(clGreen);
-    page.lblAM->SetCaption("Memory monitor is enabled.");
+    const bool blind = host_.DatabaseUnusable().has_value();
+    page.lblAM->SetColor(blind ? clRed : clGreen);
+    page.lblAM->SetCaption(blind ? kMonitorBlindText : "Memory monitor is enabled.");
     ProcessTimer.Start();
     page.lblAMProcessing->SetCaption("Monitoring...");
     host_.MonitorStateChanged(true);

@@ -35,7 +35,16 @@ public:
     // Told whenever the monitor is switched on or off (the Status page
     // shows it); a refresh of a running monitor tells it again.
     virtual void MonitorStateChanged(bool on) = 0;
+    // Why the database in use recognises nothing (UnusableReason); nothing
+    // when it is usable. A monitor on such a database marks every program
+    // "No", and says so rather than look like a watch.
+    virtual std::optional<std::string> DatabaseUnusable() = 0;
 };
+
+// The monitor page's state line and the Status page's monitor value for a
+// monitor that is on over a database that recognises nothing.
+inline constexpr char kMonitorBlindText[] = "Enabled, but it cannot recognise anything.";
+inline constexpr char kMonitorBlindStatus[] = "Recognises nothing";
 
 class TMemoryMonitor {
 public:

@@ -22,6 +22,11 @@ const char* CaptionOf(StopButtonAction action) {
 
 }  // namespace
 
+std::string CannotScanText(const std::string& reason) {
+    return "Tarnwick cannot scan: the reference data file could not be used. " + reason +
+           "\n\nUpdate it now? Live Update downloads a new one, or takes one you have through \"From File...\".";
+}
+
 TScanDriver::TScanDriver(const TRecognizer& recognizer, TExclusions& exclusions, std::string programDir,
                          TStatistics& statistics, TScanHost& host)
     : engine_(recognizer, std::move(programDir), *this),
@@ -158,6 +163,13 @@ void TScanDriver::btnNextClick() {
     // Next is on a page a running scan does not show; never start a scan
     // inside another.
     if (state_ == ScanState::Scanning || state_ == ScanState::Stopping) return;
+    // A scan with nothing to recognise by would end in the tick and "0
+    // found" whatever the computer holds: an all-clear it cannot give.
+    if (const std::optional<std::string> why = host_.DatabaseUnusable()) {
+        if (Application().MessageBox(owner_, CannotScanText(*why), "Warning", MB_YESNO | MB_ICONWARNING) == IDYES)
+            host_.OpenLiveUpdate();
+        return;
+    }
     TScanPage& page = *scanPage_;
     if (page.chkSelect->Checked() && ScanFolder.empty()) {
         Application().MessageBox(owner_,

@@ -27,6 +27,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,16 @@ public:
     // Whether "Deep scan the registry" is checked, asked as the registry
     // phase begins.
     virtual bool DeepScanRegistry() = 0;
+    // Why the database in use recognises nothing (UnusableReason), asked as
+    // Next is pressed; nothing when it is usable.
+    virtual std::optional<std::string> DatabaseUnusable() = 0;
+    // The Live Update dialog, shown modally.
+    virtual void OpenLiveUpdate() = 0;
 };
+
+// What Next says when the database cannot recognise anything: why, and the
+// offer of the Live Update dialog, whose "From File..." takes a file at hand.
+std::string CannotScanText(const std::string& reason);
 
 enum class ScanState { Ready, Scanning, Stopping, Ended, Reviewing };
 

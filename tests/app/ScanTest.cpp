@@ -415,6 +415,125 @@ TEST_F(ScanTest, FolderCheckWithoutAFolderWarns) {
     ExpectNavigation(true);
 }
 
+// With no database to recognise anything by, a scan would end in the tick
+// and "0 found" whatever is planted: Next refuses, says why in the load's
+// own words, and offers the Live Update (Yes opens it, No does nothing).
+// The memory monitor, switched on over such a database, says it recognises
+// nothing rather than "Loaded".
+TEST_F(ScanTest, NextRefusesWithoutAUsableDatabase) {
+    const std::string tmp = fs::temp_directory_path().string();
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string reason;  // empty: the text of the box the load's failure showed
+    } cases[] = {
+        {"no file", [&] { tw::RemoveFile(program.Path("Reference.dat")); },
+         "Database NOT loaded. Unable to find file."},
+        // Deciphers to a few bytes of the first section, no signature among them.
+        {"cut short", [&] {
+             CopySampleDatabase();
+             WriteFile(program.Path("Reference.dat"), ReadFile(program.Path("Reference.dat")).substr(0, 16));
+         }, "It holds no signatures."},
+        {"garbage", [&] { WriteFile(program.Path("Reference.dat"), std::string("\x01\xFFnot a database\x1A", 17)); },
+         "It holds no signatures."},
+        {"load failed", [&] { CopySampleDatabase(); SetEnv("TMP", program.Path("no such folder")); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        dialogs.boxes.clear();
+        c.prepare();
+        Start();
+        SetEnv("TMP", tmp);
+        ASSERT_FALSE(dialogs.boxes.empty());
+        const std::string reason = c.reason.empty() ? dialogs.boxes[0].text : c.reason;
+        dialogs.boxes.clear();
+
+        std::vector<int> pages;
+        form->Notebook.OnPageChanged = [&, then = form->Notebook.OnPageChanged] {
+            pages.push_back(form->Notebook.PageIndex());
+            then();
+        };
+        std::vector<std::string> modal;
+        tw::Application().OnModalShow = [&](tw::TForm& dialog) {
+            modal.push_back(dialog.Text());
+            dialog.Close();
+        };
+        const tw::TStatistics before = form->Options().Stats;
+        Mode(&tw::TScanPage::chkQuick, false);
+        dialogs.answers = {IDNO};
+        Next();
+        dialogs.answers = {IDYES};
+        Next();
+        tw::Application().OnModalShow = nullptr;
+
+        ASSERT_EQ(dialogs.boxes.size(), 2u);
+        for (const Box& box : dialogs.boxes) {
+            EXPECT_EQ(box.text, "Tarnwick cannot scan: the reference data file could not be used. " + reason +
+                                    "\n\nUpdate it now? Live Update downloads a new one, or takes one you have "
+                                    "through \"From File...\".");
+            EXPECT_EQ(box.caption, "Warning");
+            EXPECT_EQ(box.flags, UINT(MB_YESNO | MB_ICONWARNING));
+            EXPECT_EQ(box.owner, form->Handle());
+        }
+        EXPECT_EQ(modal, std::vector<std::string>{"Update"}) << "No does nothing; Yes opens the Live Update";
+        EXPECT_EQ(std::count(pages.begin(), pages.end(), int(TMainForm::pgScanning)), 0);
+        EXPECT_EQ(form->Notebook.PageIndex(), TMainForm::pgScanNow);
+        EXPECT_EQ(form->Scan().State(), ScanState::Ready);
+        EXPECT_EQ(form->Options().Stats.TotalScans, before.TotalScans);
+        EXPECT_EQ(form->Options().Stats.LastScan, before.LastScan);
+        ExpectNavigation(true);
+
+        form->Monitor().lblAMEnableClick();
+        ASSERT_TRUE(form->Monitor().IsOn());
+        EXPECT_EQ(form->MonitorPage->lblAM->Caption(), "Enabled, but it cannot recognise anything.");
+        EXPECT_EQ(form->MonitorPage->lblAM->Color(), tw::clRed);
+        EXPECT_EQ(form->StatusPage->lblAMStatus->Caption(), "Recognises nothing");
+        EXPECT_EQ(form->StatusPage->lblAMStatus->Color(), tw::clRed);
+        form->Monitor().DisableMonitor();
+        EXPECT_EQ(form->StatusPage->lblAMStatus->Caption(), "Not loaded");
+    }
+}
+
+// The saved report and Database Details count the signatures alike, the
+// total the sum of the kinds listed, cookies among them (the report once
+// said 5 where the page said 4).
+TEST_F(ScanTest, TheReportCountsTheSignaturesAsTheDetailsPageDoes) {
+    form.reset();
+    CopySampleDatabase();
+    Start();
+    const std::string top = Folder(program.Path("scanned"));
+    Plant(top);
+    Mode(&tw::TScanPage::chkSelect, false);
+    ChooseFolder(top);
+    Next();
+    Click(*form->ScanningPage->btnStop);  // "Report"
+    ASSERT_FALSE(form->Scan().Findings().empty());
+    dialogs.saveAs = program.Path("saved.txt");
+    Click(*form->ReportPage->btnSave);
+    const std::string text = SavedReportText(dialogs.saveAs);
+
+    const std::vector<std::string> lines = form->DetailsPage->DetailsMemo->Lines();
+    long long kinds = 0;
+    std::string total;
+    for (const std::string& line : lines) {
+        const size_t colon = line.find(" signatures: ");
+        if (line.rfind("Total ", 0) != 0 || colon == std::string::npos) continue;
+        const std::string count = line.substr(colon + 13);
+        if (line.rfind("Total signatures: ", 0) == 0)
+            total = count;
+        else
+            kinds += std::stoll(count);
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Total cookie signatures: 1"), lines.end());
+    EXPECT_EQ(total, std::to_string(kinds));
+    EXPECT_EQ(total, "5");
+    const size_t at = text.find("\r\nDatabase: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string heading = text.substr(at + 2, text.find("\r\n", at + 2) - at - 2);
+    EXPECT_EQ(heading.substr(heading.rfind(", ")), ", " + total + " signatures") << heading;
+}
+
 // What the folder browser showed, looked at from a timer while it runs
 // its own loop, and answered once it shows the path expected (or, with
 // none expected, after a few ticks): it fills itself in after it appears.
