@@ -20,12 +20,14 @@ const char* CaptionOf(StopButtonAction action) {
     }
 }
 
-}  // namespace
-
+// What Next says when the database cannot recognise anything: why, and the
+// offer of the Live Update dialog, whose "From File..." takes a file at hand.
 std::string CannotScanText(const std::string& reason) {
     return "Tarnwick cannot scan: the reference data file could not be used. " + reason +
            "\n\nUpdate it now? Live Update downloads a new one, or takes one you have through \"From File...\".";
 }
+
+}  // namespace
 
 TScanDriver::TScanDriver(const TRecognizer& recognizer, TExclusions& exclusions, std::string programDir,
                          TStatistics& statistics, TScanHost& host)

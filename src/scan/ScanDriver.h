@@ -61,10 +61,6 @@ public:
     virtual void OpenLiveUpdate() = 0;
 };
 
-// What Next says when the database cannot recognise anything: why, and the
-// offer of the Live Update dialog, whose "From File..." takes a file at hand.
-std::string CannotScanText(const std::string& reason);
-
 enum class ScanState { Ready, Scanning, Stopping, Ended, Reviewing };
 
 // What btnStop does and says.
