@@ -149,7 +149,7 @@ int RunCheckCommand(const TCommandLine& command, const std::string& programDir) 
     } catch (const std::exception& e) {
         // Listed all the same, without what only the database knows.
         failure = std::string("the reference data file could not be used: ") + e.what();
-        heading.databaseText = "Database: could not be used; no entry is marked as a known pest";
+        heading.databaseText = kNoDatabaseLine;
     }
     TCheckBaseline baseline(programDir + kBaselineFileName);
     baseline.Load();

@@ -305,7 +305,7 @@ TCheckLogHeading TMainForm::CheckLogHeading() {
     TCheckLogHeading heading;
     heading.when = report.when;
     heading.programVersion = report.programVersion;
-    heading.databaseText = DatabaseLine(report);
+    heading.databaseText = databaseUnusable_ ? kNoDatabaseLine : DatabaseLine(report);
     return heading;
 }
 

@@ -192,6 +192,7 @@ private:
     void ShowScanPage() override { ScanBtnClick(); }
     void QuarantineChanged() override { quarantine_.ReloadQuarantine(); }
     TCheckLogHeading CheckLogHeading() override;
+    bool DatabaseUsable() override { return !databaseUnusable_; }
     void SetNavigationEnabled(bool enabled);
 
     // The window's messages, one handler each; a handler that returns

@@ -117,6 +117,11 @@ struct TCheckLogHeading {
 };
 std::string RenderCheckLog(const TCheckLogHeading& heading, const std::vector<TCheckEntry>& entries);
 
+// The log's database line, and the page's word, when the database cannot
+// be used: the entries are listed all the same, but none can be known.
+inline constexpr char kNoDatabaseLine[] = "Database: could not be used; no entry is marked as a known pest";
+inline constexpr char kNoDatabaseNote[] = "no usable database";
+
 // Whether the entry is flagged: a known pest, or new or changed since the baseline.
 inline bool IsFlagged(const TCheckEntry& entry) { return entry.verdict != TCheckVerdict::None; }
 

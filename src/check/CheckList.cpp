@@ -154,7 +154,7 @@ void TCheckList::ShowEntries(std::vector<TCheckEntry> entries) {
 void TCheckList::ShowSummary() {
     const size_t flagged = static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), IsFlagged));
     page_->lblCheckState->SetCaption(EntriesText(entries_.size()) + ", " + FormatCount(static_cast<long long>(flagged)) +
-                                     " flagged");
+                                     " flagged" + (host_.DatabaseUsable() ? "" : std::string("; ") + kNoDatabaseNote));
 }
 
 void TCheckList::SetButtons(bool enabled) {

@@ -38,6 +38,9 @@ public:
     virtual void ExclusionsChanged() = 0;
     // The saved log's date, program version and database line.
     virtual TCheckLogHeading CheckLogHeading() = 0;
+    // Whether the database can recognise anything: without it nothing is
+    // marked as a known pest, and the page says so.
+    virtual bool DatabaseUsable() { return true; }
 };
 
 class TCheckList : private TCheckHost {

@@ -90,6 +90,11 @@ enum Row { kRunBand, kPestRow, kForeignRow, kServicesBand, kLongRow, kPagesBand,
 
 class CheckPageTest : public UiTest {
 protected:
+    // With the build's sample database: the check knows its pests.
+    tw::TMainForm& Start() {
+        CopySampleDatabase();
+        return UiTest::Start();
+    }
     tw::TMainForm& ShowSample() {
         tw::TMainForm& f = Start();
         f.Check().ShowEntries(Sample());
@@ -128,6 +133,15 @@ TEST_F(CheckPageTest, ReachedFromTheScanPageAndBackReturns) {
     Click(*f.CheckPage->btnBack);
     EXPECT_EQ(f.Notebook.PageIndex(), tw::TMainForm::pgScanNow);
     EXPECT_EQ(f.lblStatus->Caption(), "Scan Computer");
+}
+
+// Without a usable database the check lists all the same, and says that
+// nothing can be known as a pest.
+TEST_F(CheckPageTest, WithoutADatabaseThePageSaysNoPestCanBeKnown) {
+    tw::TMainForm& f = UiTest::Start();
+    f.Check().ShowEntries(Sample());
+    const std::string& state = f.CheckPage->lblCheckState->Caption();
+    EXPECT_EQ(state.substr(state.find(';')), std::string("; ") + tw::kNoDatabaseNote) << state;
 }
 
 TEST_F(CheckPageTest, RowsAreGroupedWithTheirVerdicts) {
@@ -281,9 +295,9 @@ TEST_F(CheckPageTest, SaveLogWritesTheHeadingAndOneLineAnEntry) {
     Click(*f.CheckPage->btnSaveLog);
     const std::string text = SavedReportText(dialogs.saveAs);
     EXPECT_EQ(text.rfind("Tarnwick system check\r\nDate: ", 0), 0u) << text;
-    for (const char* line : {"\r\nProgram version: 4.0\r\n", "\r\nDatabase: date unknown, 0 signatures\r\n",
-                             "\r\nBaseline: none\r\n"})
+    for (const char* line : {"\r\nProgram version: 4.0\r\n", " signatures\r\nBaseline: none\r\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_NE(text.find("\r\nDatabase: "), std::string::npos) << text;
     for (const TCheckEntry& e : f.Check().Entries())
         EXPECT_NE(text.find("\r\n" + tw::CheckLogLine(e) + "\r\n"), std::string::npos) << e.name;
     EXPECT_NE(text.find(kLongData), std::string::npos) << "whole in the log too";
