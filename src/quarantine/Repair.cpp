@@ -54,52 +54,87 @@ TFate FateOf(KeyResult r) {
 
 }  // namespace
 
-std::string RepairNotice(const std::vector<TQuarantineStore::TFilePut>& files,
-                         const std::vector<TQuarantineStore::TKeyPut>& keys, int unchecked,
-                         const std::string& indexPath) {
-    std::vector<std::string> changed, atRestart, leftInPlace;
-    bool indexFailed = false;
-    for (const auto& f : files) {
+TRepairSummary RepairSummary(const std::vector<TFinding>& findings, const TRepairResult& result,
+                             const std::string& indexPath) {
+    // Each kind's outcome in its own group, every group with the paths it
+    // is about when something stayed.
+    std::vector<std::string> notEnded, notChecked;
+    int ended = 0;
+    for (size_t i = 0; i < findings.size() && i < result.fates.size(); ++i) {
+        if (result.fates[i] == TFate::Ended) ++ended;
+        if (result.fates[i] == TFate::NotEnded) notEnded.push_back(findings[i].path);
+        if (result.fates[i] == TFate::NotChecked) notChecked.push_back(FindingWhere(findings[i]));
+    }
+    int held = 0, deleted = 0, gone = 0;
+    std::vector<std::string> atRestart, changed, linked, inUse, notRecordable, notMoved, fileIndexFailed;
+    for (const auto& f : result.files) {
         switch (f.result) {
-            case PutResult::Moved:
-            case PutResult::Deleted:
-            case PutResult::Missing: break;
-            case PutResult::Changed:
-            case PutResult::Link: changed.push_back(f.path); break;
-            case PutResult::HeldDeletedAtRestart:
+            case PutResult::Moved: ++held; break;
+            case PutResult::HeldDeletedAtRestart: ++held; atRestart.push_back(f.path); break;
+            case PutResult::Deleted: ++deleted; break;
             case PutResult::DeletedAtRestart: atRestart.push_back(f.path); break;
-            case PutResult::IndexFailed: indexFailed = true; [[fallthrough]];
-            case PutResult::InUse:
-            case PutResult::NotRecordable:
-            case PutResult::NotMoved: leftInPlace.push_back(f.path); break;
+            case PutResult::Missing: ++gone; break;
+            case PutResult::Changed: changed.push_back(f.path); break;
+            case PutResult::Link: linked.push_back(f.path); break;
+            case PutResult::InUse: inUse.push_back(f.path); break;
+            case PutResult::NotRecordable: notRecordable.push_back(f.path); break;
+            case PutResult::NotMoved: notMoved.push_back(f.path); break;
+            case PutResult::IndexFailed: fileIndexFailed.push_back(f.path); break;
         }
     }
-    int keysKept = 0;
-    for (const auto& k : keys)
-        if (k.result == KeyResult::NotSaved || k.result == KeyResult::NotDeleted || k.result == KeyResult::IndexFailed)
-            ++keysKept;
+    int keysHeld = 0, keysDeleted = 0, keysGone = 0;
+    std::vector<std::string> notSaved, notDeleted, keyIndexFailed;
+    for (const auto& k : result.keys) {
+        const std::string where = k.rootName + "\\" + k.keyPath;
+        switch (k.result) {
+            case KeyResult::Held: ++keysHeld; break;
+            case KeyResult::Deleted: ++keysDeleted; break;
+            case KeyResult::Missing: ++keysGone; break;
+            case KeyResult::NotSaved: notSaved.push_back(where); break;
+            case KeyResult::NotDeleted: notDeleted.push_back(where); break;
+            case KeyResult::IndexFailed: keyIndexFailed.push_back(where); break;
+        }
+    }
 
-    std::string text;
-    const auto paragraph = [&text](const std::string& p) { text += (text.empty() ? "" : "\n\n") + p; };
-    if (!changed.empty())
-        paragraph(FormatCount(static_cast<int>(changed.size())) +
-                  " file(s) are no longer the files the scan found (changed, replaced or reached through a "
-                  "link) and were left alone:" + PathList(changed));
-    if (!atRestart.empty())
-        paragraph(FormatCount(static_cast<int>(atRestart.size())) +
-                  " file(s) are in use and will be removed when Windows next starts:" + PathList(atRestart));
-    if (!leftInPlace.empty())
-        paragraph(FormatCount(static_cast<int>(leftInPlace.size())) +
-                  " file(s) could not be moved into quarantine or deleted and were left where they are:" +
-                  PathList(leftInPlace));
-    if (unchecked > 0)
-        paragraph(FormatCount(unchecked) +
-                  " file(s) could not be checked by the scan and were left where they are.");
-    if (keysKept > 0)
-        paragraph(FormatCount(keysKept) + " registry key(s) could not be saved into quarantine or deleted and "
-                                          "were left where they are.");
-    if (indexFailed) paragraph(IniWriteWarningText(indexPath));
-    return text;
+    TRepairSummary summary;
+    std::string& text = summary.text;
+    text = "Repair is done.";
+    const auto line = [&text](int n, const char* what) {
+        if (n > 0) text += "\n" + FormatCount(n) + what;
+    };
+    const auto stayed = [&](const std::vector<std::string>& paths, const char* what) {
+        if (paths.empty()) return;
+        summary.somethingStayed = true;
+        text += "\n\n" + FormatCount(static_cast<int>(paths.size())) + what + PathList(paths);
+    };
+    text += "\n";
+    line(ended, " process(es) ended.");
+    line(held, " file(s) moved into quarantine.");
+    line(deleted, " file(s) deleted.");
+    line(gone, " file(s) already gone since the scan.");
+    line(keysHeld, " registry key(s) saved into quarantine and deleted.");
+    line(keysDeleted, " registry key(s) deleted.");
+    line(keysGone, " registry key(s) already gone since the scan.");
+    if (ended + held + deleted + gone + keysHeld + keysDeleted + keysGone == 0) text += "\nNothing was removed.";
+    stayed(notEnded, " process(es) could not be ended and may still be running:");
+    // Still there until the next start: worth the warning's icon too.
+    stayed(atRestart, " file(s) are in use and will be removed when Windows next starts:");
+    stayed(changed, " file(s) are no longer the files the scan found (changed or replaced since the scan) and were "
+                    "left alone:");
+    stayed(linked, " file(s) are reached through a link and were left alone:");
+    stayed(inUse, " file(s) are in use by another program and could not be read, moved or deleted; they were left "
+                  "where they are:");
+    stayed(notRecordable, " file(s) have a name or folder the quarantine's index cannot record and were left where "
+                          "they are:");
+    stayed(notMoved, " file(s) could not be moved into quarantine or deleted and were left where they are:");
+    stayed(fileIndexFailed, " file(s) were left where they are because the quarantine's index could not be written:");
+    stayed(notChecked, " file(s) could not be checked by the scan and were left where they are:");
+    stayed(notSaved, " registry key(s) could not be saved whole into quarantine and so were not deleted:");
+    stayed(notDeleted, " registry key(s) could not be deleted and were left where they are:");
+    stayed(keyIndexFailed, " registry key(s) were left where they are because the quarantine's index could not be "
+                           "written:");
+    if (!fileIndexFailed.empty() || !keyIndexFailed.empty()) text += "\n\n" + IniWriteWarningText(indexPath);
+    return summary;
 }
 
 TRepairResult RepairFindings(TQuarantineStore& store, TStatistics& stats, const std::vector<TFinding>& findings,

@@ -43,10 +43,14 @@ struct TRepairResult {
 TRepairResult RepairFindings(TQuarantineStore& store, TStatistics& stats, const std::vector<TFinding>& findings,
                              bool quarantineFirst, const std::function<bool(const std::string&)>& terminateByPath);
 
-// The notice after a repair, from what became of each file and key; empty
-// when everything was handled.
-std::string RepairNotice(const std::vector<TQuarantineStore::TFilePut>& files,
-                         const std::vector<TQuarantineStore::TKeyPut>& keys, int unchecked,
-                         const std::string& indexPath);
+// The one message after a repair: what became of the processes, the files
+// and the registry keys, from the typed results, and for whatever stayed
+// where it was, where and why.
+struct TRepairSummary {
+    std::string text;
+    bool somethingStayed = false;  // a process, file or key left as it was
+};
+TRepairSummary RepairSummary(const std::vector<TFinding>& findings, const TRepairResult& result,
+                             const std::string& indexPath);
 
 }  // namespace tw

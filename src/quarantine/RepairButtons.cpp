@@ -13,9 +13,11 @@ void TRepair::btnRepairClick(HWND owner, const std::vector<TFinding>& findings) 
     host_.ReviewEnded();
     host_.StatisticsChanged();
 
-    const std::string notice =
-        RepairNotice(result.files, result.keys, result.unchecked, quarantine_.Store().IndexPath());
-    if (!notice.empty()) Application().MessageBox(owner, notice, "Warning", MB_OK | MB_ICONWARNING);
+    // After the Status page is back: one box for everything, a warning
+    // when anything stayed.
+    const TRepairSummary summary = RepairSummary(findings, result, quarantine_.Store().IndexPath());
+    Application().MessageBox(owner, summary.text, summary.somethingStayed ? "Warning" : "Repair",
+                             MB_OK | (summary.somethingStayed ? MB_ICONWARNING : MB_ICONINFORMATION));
 }
 
 void TRepair::btnCancelClick(HWND owner) {

@@ -1,6 +1,6 @@
 #pragma once
 // Repair and Cancel on the Report page: the repair (Repair.h), then what it
-// did shown in the quarantine's list and in a notice.
+// did shown in the quarantine's list and in one summary.
 
 #include "quarantine/Quarantine.h"
 #include "quarantine/Repair.h"

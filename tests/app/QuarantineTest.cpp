@@ -137,7 +137,15 @@ TEST_F(QuarantineTest, FourKindsWithAndWithoutQuarantine) {
         EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kClassKey)) << "only the reported key goes";
         EXPECT_FALSE(tw::IsFile(program.Path("a\\TestPest.exe")));
         EXPECT_FALSE(tw::IsFile(program.Path("b\\user@tracker.txt")));
-        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+        // One summary, each kind by what became of it.
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, quarantine ? "Repair is done.\n\n1 process(es) ended.\n2 file(s) moved into "
+                                                      "quarantine.\n1 registry key(s) saved into quarantine and deleted."
+                                                    : "Repair is done.\n\n1 process(es) ended.\n2 file(s) deleted.\n1 "
+                                                      "registry key(s) deleted.");
+        EXPECT_EQ(dialogs.boxes[0].caption, "Repair");
+        EXPECT_EQ(dialogs.boxes[0].flags, UINT(MB_OK | MB_ICONINFORMATION)) << "nothing to warn about";
+        EXPECT_EQ(dialogs.boxes[0].owner, f.Handle());
         const tw::TQuarantinePage& page = *f.QuarantinePage;
         if (quarantine) {
             EXPECT_TRUE(tw::IsFile(Held("TestPest.exe")));
@@ -198,7 +206,10 @@ TEST_F(QuarantineTest, NothingGoneIsNothingCounted) {
         Repair({KeyFinding(std::string("CLSID\\") + kReservedKey), gone});
         EXPECT_EQ(f.StatusPage->lblObjectsRemoved->Caption(), "0");
         EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "0");
-        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "Repair is done.\n\n1 file(s) already gone since the scan.\n1 registry key(s) "
+                                         "already gone since the scan.");
+        EXPECT_EQ(dialogs.boxes[0].caption, "Repair");
         form.reset();
     }
 }
@@ -210,7 +221,8 @@ TEST_F(QuarantineTest, SameNameFromThreeFolders) {
                    third = PlantPest("c", "Setup.exe");
     TMainForm& f = Start();
     Repair({first, second, third});
-    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Repair is done.\n\n3 file(s) moved into quarantine.");
     for (const char* held : {"setup.exe", "SETUP (2).EXE", "Setup (3).exe"}) EXPECT_TRUE(tw::IsFile(Held(held))) << held;
     EXPECT_EQ(Index(), "[Files]\r\nsetup.exe=" + program.Path("a") + "\r\nSETUP (2).EXE=" + program.Path("b") +
                            "\r\nSetup (3).exe=" + program.Path("c") + "\r\n\r\n[Names]\r\nSETUP (2).EXE=SETUP.EXE\r\n"
@@ -256,9 +268,16 @@ TEST_F(QuarantineTest, SwapsBetweenScanAndRepairTouchNothingInnocent) {
         EXPECT_FALSE(fs::exists(program.FsPath() / "Quarantine.ini"));
         EXPECT_EQ(List().Count(), 0);
         EXPECT_EQ(f.StatusPage->lblObjectsRemoved->Caption(), "0");
+        // Each left alone, named, under its own reason.
         ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_NE(dialogs.boxes[0].text.find("no longer the files the scan found"), std::string::npos);
-        EXPECT_NE(dialogs.boxes[0].text.find(program.Path("a\\TestPest.exe")), std::string::npos) << "named";
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  "Repair is done.\n\nNothing was removed.\n\n1 file(s) are no longer the files the scan found "
+                  "(changed or replaced since the scan) and were left alone:\n    " +
+                      program.Path("a\\TestPest.exe") +
+                      "\n\n1 file(s) are reached through a link and were left alone:\n    " +
+                      program.Path("b\\TestPest.exe"));
+        EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
+        EXPECT_EQ(dialogs.boxes[0].flags, UINT(MB_OK | MB_ICONWARNING));
         EXPECT_EQ(dialogs.boxes[0].owner, f.Handle()) << "the main window owns the notice";
         form.reset();
         ASSERT_TRUE(RemoveUnixSymlink(program.Path("b")));

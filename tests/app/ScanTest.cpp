@@ -369,7 +369,10 @@ TEST_F(ScanTest, RepairAndCancelAfterAScan) {
             EXPECT_EQ(form->Options().Stats.ObjectsQuarantined, before.ObjectsQuarantined);
         } else {
             Click(*form->ReportPage->btnRepair);
-            EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+            ASSERT_EQ(dialogs.boxes.size(), 1u) << "one summary";
+            EXPECT_EQ(dialogs.boxes[0].text, "Repair is done.\n\n1 process(es) ended.\n2 file(s) moved into "
+                                             "quarantine.\n2 registry key(s) saved into quarantine and deleted.");
+            EXPECT_EQ(dialogs.boxes[0].caption, "Repair");
             EXPECT_TRUE(pests.AllEnded()) << "both copies";
             EXPECT_FALSE(tw::IsFile(file));
             EXPECT_TRUE(tw::IsFile(program.Path("Quarantine\\TestPest.exe")));
@@ -662,7 +665,8 @@ TEST_F(ScanTest, CompleteScanWalksProgramFilesThenEveryFixedDrive) {
     Click(*form->ScanningPage->btnStop);  // "Report"
     dialogs.boxes.clear();
     Click(*form->ReportPage->btnRepair);
-    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Repair is done.\n\n2 file(s) moved into quarantine.");
     EXPECT_FALSE(tw::IsFile(programFiles + "TestPest.exe"));
     EXPECT_FALSE(tw::IsFile(inWindows));
     EXPECT_EQ(form->QuarantinePage->Quarantine->Count(), 2);
