@@ -41,6 +41,8 @@ void TQuarantine::Setup(TQuarantinePage& page, HWND owner) {
     page_ = &page;
     owner_ = owner;
     page.Quarantine->OnClick = [this] { QuarantineClick(); };
+    // The keyboard moves the selection too, and Restore follows it.
+    page.Quarantine->OnSelect = [this] { QuarantineClick(); };
     page.btnRestore->OnClick = [this] { btnRestoreClick(); };
     page.btnEmpty->OnClick = [this] { btnEmptyClick(); };
 }
@@ -136,6 +138,13 @@ void TQuarantine::ShowCountAfterRepair() {
 
 void TQuarantine::QuarantineClick() { page_->btnRestore->SetEnabled(page_->Quarantine->Selected() >= 0); }
 
+void TQuarantine::ShowButtons() {
+    // Each button only while it has something to act on: Restore a
+    // selected row, Empty any row.
+    QuarantineClick();
+    page_->btnEmpty->SetEnabled(Count() > 0);
+}
+
 void TQuarantine::btnRestoreClick() {
     TListView& list = *page_->Quarantine;
     const int row = list.Selected();
@@ -175,6 +184,7 @@ void TQuarantine::btnRestoreClick() {
     if (result == R::IndexFailed)
         Application().MessageBox(owner_, IniWriteWarningText(store_.IndexPath()), "Warning",
                                  MB_OK | MB_ICONWARNING);
+    ShowButtons();
     const int n = Count();
     if (n == 0) {
         stats_.ObjectsQuarantined = 0;
@@ -209,7 +219,7 @@ void TQuarantine::btnEmptyClick() {
     const int n = Count();
     stats_.ObjectsQuarantined = n;
     StatisticsChanged();
-    page_->btnEmpty->SetEnabled(n > 0);
+    ShowButtons();
     if (n == 0) {
         page_->lblQuarantine->SetCaption(kNoObjectsText);
     } else {

@@ -65,6 +65,8 @@ private:
     // settles it (QuarantineStore::Settle), which only start-up may.
     void ListHeld(bool settle);
     void StatisticsChanged() { host_.StatisticsChanged(); }
+    // Restore and Empty Quarantine enabled exactly when they can act.
+    void ShowButtons();
     TQuarantineStore store_;
     const ReferenceDatabase& database_;
     TStatistics& stats_;

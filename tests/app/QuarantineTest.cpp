@@ -426,12 +426,39 @@ TEST_F(QuarantineTest, RestoringTheLastRow) {
     EXPECT_FALSE(fs::exists(program.FsPath() / "Quarantine"));
     EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "0");
     EXPECT_EQ(f.QuarantinePage->lblQuarantine->Caption(), "There are currently no objects in quarantine.");
-    EXPECT_TRUE(f.QuarantinePage->btnEmpty->Enabled()) << "only Repair, Empty or a start set it";
+    // Nothing left to restore or empty.
+    EXPECT_FALSE(f.QuarantinePage->btnRestore->Enabled());
+    EXPECT_FALSE(f.QuarantinePage->btnEmpty->Enabled());
+    // Its handler, reached all the same, finds nothing to delete.
     dialogs.answers = {IDYES};
     dialogs.boxes.clear();
     f.Quarantine().btnEmptyClick();
     EXPECT_EQ(dialogs.boxes.size(), 1u) << "the question, and nothing to delete";
     EXPECT_FALSE(f.QuarantinePage->btnEmpty->Enabled());
+}
+
+// Restore acts on the selected row and Empty on any: each is enabled only
+// while there is one, following the list's own selection.
+TEST_F(QuarantineTest, RestoreAndEmptyOnlyWhileTheyCanAct) {
+    TMainForm& f = Start();
+    const tw::TQuarantinePage& page = *f.QuarantinePage;
+    Repair({PlantPest("a"), PlantPest("b", "other.exe")});
+    ASSERT_EQ(List().Count(), 2);
+    EXPECT_FALSE(page.btnRestore->Enabled()) << "no row selected";
+    EXPECT_TRUE(page.btnEmpty->Enabled());
+    List().Select(RowOf("other.exe"));
+    EXPECT_TRUE(page.btnRestore->Enabled()) << "the list tells its selection";
+    form->Quarantine().btnRestoreClick();
+    ASSERT_EQ(List().Count(), 1);
+    EXPECT_FALSE(page.btnRestore->Enabled()) << "the selected row went back";
+    EXPECT_TRUE(page.btnEmpty->Enabled());
+    List().Select(0);
+    EXPECT_TRUE(page.btnRestore->Enabled());
+    dialogs.answers = {IDYES};
+    f.Quarantine().btnEmptyClick();
+    EXPECT_EQ(List().Count(), 0);
+    EXPECT_FALSE(page.btnRestore->Enabled());
+    EXPECT_FALSE(page.btnEmpty->Enabled());
 }
 
 // Records a hostile index might hold. After Restore and Empty on every one
