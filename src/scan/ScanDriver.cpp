@@ -103,6 +103,7 @@ void TScanDriver::ScanPhaseBegins(ScanPhase phase) {
             rowsShown_ = 0;
             reportPage_->Report->Clear();
             reportPage_->btnIgnore->SetEnabled(false);
+            reportPage_->btnRepair->SetEnabled(false);
             break;
         case ScanPhase::Cookies:
             ShowProgress();
@@ -140,6 +141,12 @@ void TScanDriver::ShowNewRows() {
     list.BeginUpdate();
     for (; rowsShown_ < findings.size(); ++rowsShown_) AddReportRow(rowsShown_);
     list.EndUpdate();
+    ShowRepairButton();
+}
+
+void TScanDriver::ShowRepairButton() {
+    // Repair acts on the findings; with none left there is nothing to press it for.
+    reportPage_->btnRepair->SetEnabled(!engine_.Findings().empty());
 }
 
 void TScanDriver::AddReportRow(size_t index) {
@@ -290,6 +297,8 @@ void TScanDriver::btnSaveClick() {
     // A report that cannot be written says so; the review goes on.
     try {
         SaveScanReport(*path, ReportText());
+        Application().MessageBox(owner_, "The report was saved to " + *path + ".", "Save report",
+                                 MB_OK | MB_ICONINFORMATION);
     } catch (const std::exception& e) {
         Application().MessageBox(owner_, e.what(), "Warning", MB_OK | MB_ICONWARNING);
     }
@@ -328,6 +337,7 @@ void TScanDriver::btnIgnoreClick() {
     rowsShown_ = engine_.Findings().size();
     list.EndUpdate();
     reportPage_->btnIgnore->SetEnabled(false);
+    ShowRepairButton();
     host_.ExclusionsChanged();
 }
 

@@ -136,6 +136,8 @@ private:
     void ShowItem(const std::string& text);
     void AddReportRow(size_t index);
     void ShowNewRows();
+    // Repair enabled exactly while there are findings to act on.
+    void ShowRepairButton();
 
     TScanEngine engine_;
     TExclusions& exclusions_;

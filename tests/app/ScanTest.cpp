@@ -1299,7 +1299,13 @@ TEST_F(ScanTest, SavedReportAndAlwaysIgnore) {
 
     const std::string saved = program.Path("saved.txt");
     dialogs.saveAs = saved;
+    dialogs.boxes.clear();
+    EXPECT_TRUE(form->ReportPage->btnRepair->Enabled());
     Click(*form->ReportPage->btnSave);
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << "where it went";
+    EXPECT_EQ(dialogs.boxes[0].text, "The report was saved to " + saved + ".");
+    EXPECT_EQ(dialogs.boxes[0].flags, UINT(MB_OK | MB_ICONINFORMATION));
+    EXPECT_EQ(dialogs.boxes[0].owner, form->Handle());
     const std::string text = SavedReportText(saved);
     EXPECT_EQ(text.rfind("Tarnwick scan report\r\nDate: " + tw::FormatDateTime(form->Options().Stats.LastScan) +
                              "\r\nProgram version: 4.0\r\n",
@@ -1320,7 +1326,8 @@ TEST_F(ScanTest, SavedReportAndAlwaysIgnore) {
     EXPECT_TRUE(form->Scan().Findings().empty());
     EXPECT_EQ(form->ReportPage->Report->Count(), 0);
     EXPECT_EQ(form->SettingsPage->comboIgnored->ItemCount(), 2);
-    Click(*form->ReportPage->btnRepair);  // nothing left to act on
+    EXPECT_FALSE(form->ReportPage->btnRepair->Enabled()) << "nothing left to act on";
+    Click(*form->ReportPage->btnRepair);
     EXPECT_TRUE(tw::IsFile(pest));
 
     // The next scan and the monitor pass them by.
