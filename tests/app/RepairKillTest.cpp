@@ -196,10 +196,18 @@ protected:
         Program run(program);
         HWND main = ScanToReport(run);
         ASSERT_TRUE(main) << "the scan did not end on Report";
-        SendMessageA(FindControl(main, "Repair"), BM_CLICK, 0, 0);
+        // Posted: the click ends in the summary's box, which waits for OK.
+        PostMessageA(FindControl(main, "Repair"), BM_CLICK, 0, 0);
         for (int i = 0; i < 1200 && !FindControl(main, "Stop"); ++i) Sleep(50);
+        CloseRepairSummary(run);
         ASSERT_EQ(run.Quit(main), 0u);
         for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(tw::IsFile(Held(i))) << PestName(i) << " not held";
+    }
+    // A repair ends in its summary, closed as a user closes it.
+    static void CloseRepairSummary(const Program& run) {
+        HWND box = WaitForWindow("#32770", "Repair", run.id, 20);
+        ASSERT_TRUE(box) << "no summary after the repair";
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
     // Restores the held objects one after another through the real
     // program's Quarantine page, as a user selecting the first row and
@@ -280,6 +288,7 @@ TEST_F(RepairKill, EveryFileInItsPlaceOrHeldAndRestorable) {
             Sleep(2);
         }
         whole = since();
+        CloseRepairSummary(run);
         if (movesFrom < 0) movesFrom = 0;
         if (movesTo < movesFrom) movesTo = whole;
         if (keysFrom < 0) keysFrom = movesTo;
