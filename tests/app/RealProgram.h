@@ -114,8 +114,15 @@ public:
         if (!arguments.empty()) command += " " + arguments;
         // The child copies this process's environment as it is made.
         SetEnvironmentVariableA("TARNWICK_SPLASH_MS", splash == Splash::Skipped ? "0" : nullptr);
-        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 folder.Dir().c_str(), &si, &pi) != FALSE;
+        // Under a loaded machine Wine now and then refuses a process at
+        // once (seen as a start that fails, never as the program's own
+        // fault); a few tries tell that apart from a program that cannot start.
+        for (int tries = 0; tries < 5 && !started; ++tries) {
+            if (tries > 0) Sleep(200);
+            started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     folder.Dir().c_str(), &si, &pi) != FALSE;
+            if (!started) startError = GetLastError();
+        }
         SetEnvironmentVariableA("TARNWICK_SPLASH_MS", nullptr);
         process.reset(pi.hProcess);
         thread.reset(pi.hThread);
@@ -163,6 +170,7 @@ public:
     }
 
     bool started = false;
+    DWORD startError = 0;  // of the last try that failed
     DWORD id = 0;
     tw::UniqueHandle process, thread;
 };
