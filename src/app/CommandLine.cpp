@@ -144,8 +144,7 @@ int RunCheckCommand(const TCommandLine& command, const std::string& programDir) 
         startup.LoadDatabase(database, loaded);
         if (loaded.outcome != LoadReport::Outcome::Loaded) throw Failure(loaded.refStatus);
         startup.DescribeDatabase(report, database);
-        heading.databaseText = "Database: " + (report.databaseDate.empty() ? std::string("unknown") : report.databaseDate) +
-                               ", " + FormatCount(static_cast<long long>(report.signatureCount)) + " signatures";
+        heading.databaseText = DatabaseLine(report);
     } catch (const std::exception& e) {
         // Listed all the same, without what only the database knows.
         failure = std::string("the reference data file could not be used: ") + e.what();

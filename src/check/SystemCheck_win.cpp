@@ -42,8 +42,10 @@ constexpr char kExplorer[] = "Software\\Microsoft\\Internet Explorer";
 constexpr char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 constexpr char kServices[] = "SYSTEM\\CurrentControlSet\\Services";
 
-// A shortcut's file is read up to this; a real one is a few kilobytes.
+// A shortcut's file, and win.ini or system.ini, are read up to this; real
+// ones are a few kilobytes.
 constexpr long long kMaxShortcutLength = 1024 * 1024;
+constexpr long long kMaxIniFileLength = 1024 * 1024;
 // The most files of one Startup folder and keys of one group listed.
 constexpr size_t kMaxListed = 4096;
 // How many entries are made between two of the host's yields.
@@ -248,7 +250,7 @@ void ListRun(TLister& out) {
 // One line of an INI file ("load=...") as the check lists it.
 void ListIniLine(TLister& out, const std::string& path, const char* section, const char* name) {
     const long long length = FileSizeOf(path);
-    if (length <= 0 || length > kMaxShortcutLength) return;
+    if (length <= 0 || length > kMaxIniFileLength) return;
     std::string text;
     try {
         text = ReadFileBytes(path);
