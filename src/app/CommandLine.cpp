@@ -10,6 +10,7 @@
 #include "engine/ProcessImages.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanReport.h"
+#include "history/History.h"
 #include "ini/BigIniFile.h"
 #include "quarantine/Repair.h"
 #include "refdb/Crypt.h"
@@ -81,6 +82,13 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
         }
     };
 
+    // A scan from the command line is most often a scheduled one that
+    // nobody watched: its outcome line is kept in the history too.
+    const auto tell = [&](const std::string& line) {
+        Say("Tarnwick: " + line);
+        RecordHistory(programDir, history::kScan, line);
+    };
+
     // The window is the one writer of the kept files: only the install a
     // kill cut short is settled here.
     startup.SettleFiles(false);
@@ -92,7 +100,7 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
     } catch (const std::exception& e) {
         heading.failure = std::string("the reference data file could not be used: ") + e.what();
         const std::optional<std::string> notWritten = writeReport({}, {});
-        Say("Tarnwick: " + heading.failure + (notWritten ? " The report was NOT written either. " + *notWritten : ""));
+        tell(heading.failure + (notWritten ? " The report was NOT written either. " + *notWritten : ""));
         return 2;
     }
     startup.DescribeDatabase(heading, database);
@@ -120,13 +128,13 @@ int RunScanCommand(const TCommandLine& command, const std::string& programDir) {
             Say(std::string("Tarnwick: the repair stopped. ") + e.what());
         }
     }
-    const std::string found = "Tarnwick: " + FormatCount(static_cast<long long>(findings.size())) + " object(s) found";
+    const std::string found = FormatCount(static_cast<long long>(findings.size())) + " object(s) found";
     if (const std::optional<std::string> notWritten = writeReport(findings, fates)) {
         // What was asked for did not happen, whatever the scan found.
-        Say(found + "; the report was NOT written to " + command.file + ". " + *notWritten);
+        tell(found + "; the report was NOT written to " + command.file + ". " + *notWritten);
         return 2;
     }
-    Say(found + (command.file.empty() ? std::string(".") : "; the report is in " + command.file + "."));
+    tell(found + (command.file.empty() ? std::string(".") : "; the report is in " + command.file + "."));
     return findings.empty() ? 0 : 1;
 }
 

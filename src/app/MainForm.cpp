@@ -40,6 +40,7 @@
 #include "check/HostsPath_win.h"
 #include "check/SystemCheck.h"
 #include "engine/ProcessImages.h"
+#include "history/History.h"
 #include "sys/Handle.h"
 #include "ui/Application.h"
 #include "ui/Drawing.h"
@@ -48,6 +49,8 @@
 #include "win/ProgramDir.h"
 #include "win/Resources.h"
 #include "resource.h"
+
+#include <algorithm>
 
 namespace tw {
 
@@ -207,10 +210,13 @@ void TMainForm::BuildPages() {
     ReportPage = &Notebook.AddPage<TReportPage>("Report");
     HijackPage = &Notebook.AddPage<THijackPage>("Hijack");
     CheckPage = &Notebook.AddPage<TCheckPage>("Check");
+    HistoryPage = &Notebook.AddPage<THistoryPage>("History");
     for (int i = 0; i < Notebook.PageCount(); ++i) static_cast<TPage&>(Notebook.Page(i)).Build();
 
     StatusPage->lblDetails->OnClick = [this] { lblDetailsClick(); };
     StatusPage->lblOpenQuarantine->OnClick = [this] { btnQuarantineClick(); };
+    StatusPage->lblShowHistory->OnClick = [this] { lblHistoryClick(); };
+    HistoryPage->btnBack->OnClick = [this] { StatusBtnClick(); };
     StatusPage->lblCheckUpdates->OnClick = [this] { btnUpdateClick(); };
     WireSubsystems();
 
@@ -615,6 +621,38 @@ void TMainForm::CheckBtnClick() {
 }
 
 std::optional<std::string> TMainForm::DatabaseUnusable() { return databaseUnusable_; }
+
+void TMainForm::ProcessesEnded(const std::vector<TEndedProcess>& ended) {
+    int count = 0;
+    for (const TEndedProcess& e : ended) {
+        const char* what = !e.ended ? history::kProcessNotEnded : e.byUser ? history::kProcessTerminated
+                                                                            : history::kProcessEnded;
+        RecordHistory(ProgramDir(), what, e.path + " (" + e.description + ")");
+        if (e.ended && !e.byUser) ++count;
+    }
+    if (count == 0) return;
+    // The row says it too, but the user is rarely looking at the list.
+    const TEndedProcess& first = *std::find_if(ended.begin(), ended.end(),
+                                               [](const TEndedProcess& e) { return e.ended && !e.byUser; });
+    if (count == 1)
+        settings_.TrayIcon().ShowBalloon("Tarnwick ended a malicious program", first.path + "\n" + first.description);
+    else
+        settings_.TrayIcon().ShowBalloon("Tarnwick ended " + FormatCount(count) + " malicious programs",
+                                         "The first: " + first.path + "\n" + first.description);
+}
+
+void TMainForm::GuardPutBack(const char* what, const std::string& detail) {
+    RecordHistory(ProgramDir(), what, detail);
+}
+
+void TMainForm::AutostartRemoved(const std::string& description) {
+    RecordHistory(ProgramDir(), history::kAutostartRemoved, description);
+}
+void TMainForm::lblHistoryClick() {
+    HistoryPage->ShowEvents(ReadHistory(ProgramDir()));
+    ShowPage(pgHistory, "History");
+}
+
 void TMainForm::OpenLiveUpdate() { btnUpdateClick(); }
 
 void TMainForm::btnUpdateClick() {
@@ -637,7 +675,8 @@ void TMainForm::lbl_WebsiteClick() { Application().shell().Open(Handle(), option
 
 TLabel* TMainForm::LinkOfPage(int index) const {
     switch (index) {
-        case pgStatus: return lbl_Status;
+        case pgStatus:
+        case pgHistory: return lbl_Status;
         case pgScanNow:
         case pgScanning:
         case pgReport:

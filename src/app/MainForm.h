@@ -1,6 +1,6 @@
 #pragma once
 // The main window: the header with its toolbar, the side panel of links,
-// the status line and the notebook of ten pages. It builds the pages,
+// the status line and the notebook of its pages. It builds the pages,
 // owns the subsystems and the state that lives for the whole run (the
 // database, the options and statistics), runs the start-up and shutdown
 // steps in their order, and wires every control and every subsystem's
@@ -17,6 +17,7 @@
 #include "browser/PopupBlocker.h"
 #include "check/CheckList.h"
 #include "check/CheckPage.h"
+#include "history/HistoryPage.h"
 #include "monitor/MemoryMonitor.h"
 #include "monitor/MonitorPage.h"
 #include "quarantine/Quarantine.h"
@@ -56,7 +57,7 @@ class TMainForm : public TForm,
                   private TCheckListHost {
 public:
     enum PageIndex { pgStatus, pgScanNow, pgActiveMonitoring, pgQuarantine, pgSettings, pgDetails,
-                     pgScanning, pgReport, pgHijack, pgCheck };
+                     pgScanning, pgReport, pgHijack, pgCheck, pgHistory };
 
     explicit TMainForm(MainFormOptions options);
     ~TMainForm() override;
@@ -79,6 +80,8 @@ public:
     // The Scan Computer page's "Check now...": the System check page, and
     // the check run there.
     void CheckBtnClick();
+    // The Status page's "Show history": the History page, read afresh.
+    void lblHistoryClick();
     void btnUpdateClick();
     void btnInfoClick();
     void HelpBtnClick();
@@ -140,6 +143,7 @@ public:
     TReportPage* ReportPage = nullptr;
     THijackPage* HijackPage = nullptr;
     TCheckPage* CheckPage = nullptr;
+    THistoryPage* HistoryPage = nullptr;
 
     // The eight links that stand for pages, in the order they are reset.
     std::vector<TLabel*> PageLinks() const;
@@ -189,6 +193,11 @@ private:
     void HomepageGuardChanged(bool on) override { lblHP->SetCaption(on ? "Enabled" : "Disabled"); }
     bool BlockPopups() override { return settings_.Current().PopupBlocker; }
     bool HijackProtectionOn() override { return hijack_.HomepageGuardOn(); }
+    // What the guards and the monitor did on their own, kept in the
+    // history; what the monitor ended is told in the tray too.
+    void ProcessesEnded(const std::vector<TEndedProcess>& ended) override;
+    void GuardPutBack(const char* what, const std::string& detail) override;
+    void AutostartRemoved(const std::string& description) override;
     void ShowScanPage() override { ScanBtnClick(); }
     void QuarantineChanged() override { quarantine_.ReloadQuarantine(); }
     TCheckLogHeading CheckLogHeading() override;

@@ -3,7 +3,9 @@
 
 #include "base/FileIo.h"
 #include "base/Locale.h"
+#include "check/Baseline.h"
 #include "engine/Exclusions.h"
+#include "history/History.h"
 #include "quarantine/QuarantineStore.h"
 #include "refdb/Crypt.h"
 #include "refdb/DatabaseVersion.h"
@@ -14,7 +16,8 @@ namespace tw {
 
 void TStartup::SettleFiles(bool keptFiles) const {
     if (keptFiles)
-        for (const char* kept : {kSettingsFileName, kQuarantineIndexName, kExclusionsFileName}) {
+        for (const char* kept :
+             {kSettingsFileName, kQuarantineIndexName, kExclusionsFileName, kBaselineFileName, kHistoryFileName}) {
             RemoveStaleStaging(programDir_ + kept);
             RecoverReplacedFile(programDir_ + kept);
         }

@@ -22,7 +22,8 @@ void TStatusPage::Build() {
     lblAMStatus->SetColor(clRed);
     lblEnableDisable = &AddLink("Enable", w - 110, 92, 100, DT_RIGHT, akRight | akTop);
     AddHint(*lblEnableDisable, "Click here to enable or disable\nactive monitoring");
-    lblOpenQuarantine = &AddLink("Open quarantine", 16, 230, 200);
+    lblOpenQuarantine = &AddLink("Open quarantine", 16, 230, 160);
+    lblShowHistory = &AddLink("Show history", 190, 230, 160);
 
     // As wide as the link beside it leaves: the longest reasons are a line.
     lblFileStatus = &AddLabel("Remember to update regularly.", 16, PageHeight() - 30, w - 175, 16, 11,

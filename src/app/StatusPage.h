@@ -20,6 +20,7 @@ public:
     // The version and release date the database in use says of itself.
     TLabel* lblDatabaseVersion = nullptr;
     TLabel* lblOpenQuarantine = nullptr;
+    TLabel* lblShowHistory = nullptr;  // the History page: what the program did
     TLabel* lblFileStatus = nullptr;
     TLabel* lblCheckUpdates = nullptr;
 };

@@ -152,8 +152,12 @@ std::vector<TCheckFixResult> TAutostartGuard::Fix(const std::vector<TCheckEntry>
     results.resize(entries.size(), TCheckFixResult::NotFixed);
     // An entry that is still there stays known, so it is not acted on at
     // every later look; one removed is asked about again if it comes back.
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (results[i] != TCheckFixResult::Fixed) known_.push_back(entries[i]);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (results[i] != TCheckFixResult::Fixed)
+            known_.push_back(entries[i]);
+        else
+            host_.AutostartRemoved(Description(entries[i]));
+    }
     return results;
 }
 

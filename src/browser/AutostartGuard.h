@@ -37,6 +37,9 @@ public:
     // Whether the hijack protection is on (the side panel's "Enabled"): a
     // known pest then goes without a question.
     virtual bool HijackProtectionOn() = 0;
+    // An entry was removed (its copy held in the quarantine): where it was
+    // and what it held.
+    virtual void AutostartRemoved(const std::string& description) = 0;
 };
 
 class TAutostartGuard {

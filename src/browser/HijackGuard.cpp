@@ -1,6 +1,7 @@
 #include "browser/HijackGuard.h"
 
 #include "base/Failure.h"
+#include "history/History.h"
 #include "win/RegKey.h"
 
 namespace tw {
@@ -127,17 +128,23 @@ void THijackGuard::WMRegMonitorChange() {
             Resume(guard.ZoneMonitor);
         }
     } resume{*this};
-    if (homepage) CorrectStartPage();
+    std::string replaced;
+    if (homepage && CorrectStartPage(&replaced))
+        host_.GuardPutBack(history::kStartPagePutBack,
+                           "\"" + page_->Homepage->Caption() + "\" in place of \"" + replaced + "\"");
     // Only what differs is written: a write that is reported back to us
     // (Windows reports a value set to the data it holds, and may report our
     // own write to the monitor that sent this) then finds nothing to do, and
     // the reports end.
-    if (activeX && !PolicyHolds()) SetActiveXPolicy(true);
+    if (activeX && !PolicyHolds()) {
+        SetActiveXPolicy(true);
+        host_.GuardPutBack(history::kActiveXPutBack, "ActiveX controls are not run in the Internet zone.");
+    }
 }
 
 // ---- the registry
 
-void THijackGuard::CorrectStartPage() {
+bool THijackGuard::CorrectStartPage(std::string* replaced) {
     const std::string wanted = page_->Homepage->Caption();
     std::string current;  // a missing key or value reads as empty
     RegKey main;
@@ -149,13 +156,15 @@ void THijackGuard::CorrectStartPage() {
             default: throw Failure("Failed to get data for " + Quoted(kStartPage));
         }
     }
-    if (current == wanted) return;
+    if (current == wanted) return false;
+    if (replaced) *replaced = current;
     RegKey writable;
     if (!writable.Create(HKEY_CURRENT_USER, kStartPageKey, KEY_SET_VALUE))
         throw Failure(std::string("Failed to create key ") + kStartPageKey);
     if (writable.SetString(kStartPage, wanted) != ERROR_SUCCESS)
         throw Failure("Failed to set data for " + Quoted(kStartPage));
     ++StartPageWrites;
+    return true;
 }
 
 void THijackGuard::SetActiveXPolicy(bool on) {

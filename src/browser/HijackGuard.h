@@ -32,6 +32,8 @@ public:
     // Whether "Block popups in Internet Explorer" is checked, asked at each
     // browser event.
     virtual bool BlockPopups() = 0;
+    // The guard put back what something else changed: what, and from what.
+    virtual void GuardPutBack(const char* what, const std::string& detail) = 0;
 };
 
 class THijackGuard {
@@ -61,9 +63,10 @@ public:
     void chkDisableActiveXClick();
     void WMRegMonitorChange();
 
-    // Writes the homepage field's text as the start page when it differs.
-    // A registry failure throws Failure with the registry's message.
-    void CorrectStartPage();
+    // Writes the homepage field's text as the start page when it differs;
+    // true when it wrote. replaced: what the start page was then. A
+    // registry failure throws Failure with the registry's message.
+    bool CorrectStartPage(std::string* replaced = nullptr);
     // Writes "1001" and "1004": 3 and 3 when on, 0 and 1 when off. Every
     // failure is ignored.
     void SetActiveXPolicy(bool on);

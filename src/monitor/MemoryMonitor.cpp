@@ -77,14 +77,18 @@ void TMemoryMonitor::Pass() {
     }
 
     ShowOn();
+    std::vector<TEndedProcess> ended;
     if (host_.AutoTerminate()) {
         // In the order the user sees the rows.
         for (int r = 0; r < view.Count(); ++r) {
             const TMonitorRow& row = rows_[static_cast<size_t>(view.ItemData(r))];
-            if (row.finding) view.SetItemText(r, 1, EndKnown(row));
+            if (!row.finding) continue;
+            ended.emplace_back();
+            view.SetItemText(r, 1, EndKnown(row, ended.back()));
         }
     }
     if (!ProcessTimer.Enabled()) ProcessTimer.Start();
+    if (!ended.empty()) host_.ProcessesEnded(ended);
 }
 
 void TMemoryMonitor::ShowOn() {
@@ -133,9 +137,13 @@ void TMemoryMonitor::btnTerminateClick() {
     TListView& view = *page_->ProcessList;
     const int selected = view.Selected();
     if (!on_ || selected < 0) return;
-    const std::string path = rows_[static_cast<size_t>(view.ItemData(selected))].image.Path;
+    const TMonitorRow& row = rows_[static_cast<size_t>(view.ItemData(selected))];
+    const std::string path = row.image.Path;
+    const std::string description = RowVerdict(row);
+    // The path starts a line of its own: a message box may break a long
+    // line inside a path (Wine breaks after "C:"), never at a line break.
     if (Application().MessageBox(page_->Handle(),
-                                 "Are you sure you want to terminate the process \"" + path + "\" ?",
+                                 "Are you sure you want to terminate the process\n\"" + path + "\" ?",
                                  "Warning", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     if (TerminateByPath(path)) {
@@ -146,6 +154,7 @@ void TMemoryMonitor::btnTerminateClick() {
                 break;
             }
         page_->btnTerminate->SetEnabled(false);
+        host_.ProcessesEnded({{path, description, true, true}});
     } else {
         Application().MessageBox(page_->Handle(), "Unable to kill process \"" + path + "\" !", "Warning",
                                  MB_OK | MB_ICONWARNING);

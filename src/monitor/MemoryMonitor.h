@@ -39,6 +39,9 @@ public:
     // when it is usable. A monitor on such a database marks every program
     // "No", and says so rather than look like a watch.
     virtual std::optional<std::string> DatabaseUnusable() = 0;
+    // What a pass ended (or could not end), in the order of the rows, or
+    // what the Terminate button ended: once, after the rows show it.
+    virtual void ProcessesEnded(const std::vector<TEndedProcess>& ended) = 0;
 };
 
 // The monitor page's state line and the Status page's monitor value for a

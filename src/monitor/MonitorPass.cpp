@@ -1,5 +1,7 @@
 #include "monitor/MonitorPass.h"
 
+#include "sys/TextForms.h"
+
 namespace tw {
 
 std::optional<std::vector<TMonitorRow>> RecognizeRunning(const TRecognizer& recognizer,
@@ -13,11 +15,11 @@ std::optional<std::vector<TMonitorRow>> RecognizeRunning(const TRecognizer& reco
     return rows;
 }
 
-std::string RowVerdict(const TMonitorRow& row) { return row.finding ? row.finding->description : "No"; }
+std::string RowVerdict(const TMonitorRow& row) { return row.finding ? PathOfAnsi(row.finding->description) : "No"; }
 
-std::string EndKnown(const TMonitorRow& row) {
-    const bool ended = TerminateImage(row.image);
-    return row.finding->description + (ended ? " - Terminated" : " - Unable to terminate");
+std::string EndKnown(const TMonitorRow& row, TEndedProcess& told) {
+    told = {row.image.Path, RowVerdict(row), TerminateImage(row.image), false};
+    return told.description + (told.ended ? " - Terminated" : " - Unable to terminate");
 }
 
 }  // namespace tw

@@ -25,10 +25,22 @@ struct TMonitorRow {
 std::optional<std::vector<TMonitorRow>> RecognizeRunning(const TRecognizer& recognizer,
                                                          const std::function<bool()>& abandoned);
 
-// What the row's second column says before anything is ended.
+// What the row's second column says before anything is ended. The
+// database's texts are in the code page; the list shows the program's own
+// form, as the Report page does.
 std::string RowVerdict(const TMonitorRow& row);
 
-// Ends a known row's program; what its second column says then.
-std::string EndKnown(const TMonitorRow& row);
+// What the monitor ended, or tried to: told to the host, which keeps it in
+// the history and gives notice of it.
+struct TEndedProcess {
+    std::string path;
+    std::string description;  // as the row shows it
+    bool ended = false;       // false: it could not be ended
+    bool byUser = false;      // the Terminate button, not the automatic end
+};
+
+// Ends a known row's program; what its second column says then, and what
+// the host is told.
+std::string EndKnown(const TMonitorRow& row, TEndedProcess& told);
 
 }  // namespace tw

@@ -5,6 +5,7 @@
 #include "base/FileIo.h"
 #include "base/Locale.h"
 #include "engine/ScanEngine.h"
+#include "history/History.h"
 #include "ini/BigIniFile.h"
 #include "refdb/Lookup.h"
 #include "settings/Statistics.h"
@@ -180,6 +181,7 @@ void TQuarantine::btnRestoreClick() {
         Application().MessageBox(owner_, "Unable to restore " + where + why, "Warning", MB_OK | MB_ICONWARNING);
         return;
     }
+    RecordHistory(store_.ProgramDir(), history::kRestored, PlaceOf(entry));
     list.DeleteRow(row);
     if (result == R::IndexFailed)
         Application().MessageBox(owner_, IniWriteWarningText(store_.IndexPath()), "Warning",
@@ -217,6 +219,9 @@ void TQuarantine::btnEmptyClick() {
     for (size_t i : stay) AddRow(std::move(rows[i]));
 
     const int n = Count();
+    RecordHistory(store_.ProgramDir(), history::kEmptied,
+                  FormatCount(static_cast<long long>(entries.size() - stay.size())) + " object(s) deleted" +
+                      (n > 0 ? ", " + FormatCount(n) + " could not be deleted and stay." : "."));
     stats_.ObjectsQuarantined = n;
     StatisticsChanged();
     ShowButtons();

@@ -3,6 +3,7 @@
 #include "base/FileIo.h"
 #include "base/Locale.h"
 #include "engine/KeyPlaces.h"
+#include "history/History.h"
 #include "ini/BigIniFile.h"
 #include "win/RegKey.h"
 #include "win/RegistryRoots.h"
@@ -10,6 +11,8 @@
 namespace tw {
 
 namespace {
+
+constexpr char kRepairDone[] = "Repair is done.";
 
 using PutResult = TQuarantineStore::PutResult;
 using KeyResult = TQuarantineStore::KeyResult;
@@ -98,7 +101,7 @@ TRepairSummary RepairSummary(const std::vector<TFinding>& findings, const TRepai
 
     TRepairSummary summary;
     std::string& text = summary.text;
-    text = "Repair is done.";
+    text = kRepairDone;
     const auto line = [&text](int n, const char* what) {
         if (n > 0) text += "\n" + FormatCount(n) + what;
     };
@@ -201,6 +204,12 @@ TRepairResult RepairFindings(TQuarantineStore& store, TStatistics& stats, const 
         }
     }
     for (size_t j = 0; j < result.keys.size(); ++j) result.fates[keyAt[j]] = FateOf(result.keys[j].result);
+    // The history keeps the summary's counts, and what stayed and why, on
+    // one line; its opening sentence is the event's own name there.
+    std::string told = RepairSummary(findings, result, store.IndexPath()).text;
+    constexpr std::string_view opening = kRepairDone;
+    if (told.compare(0, opening.size(), opening) == 0) told.erase(0, opening.size());
+    RecordHistory(store.ProgramDir(), history::kRepair, told);
     return result;
 }
 

@@ -1,6 +1,10 @@
 #include "settings/TrayIcon.h"
 
+#include "sys/OptionalEntry.h"
+#include "sys/TextForms.h"
+
 #include <shellapi.h>
+#include <shlwapi.h>
 
 #include <cstring>
 
@@ -16,6 +20,42 @@ bool TTrayIcon::Notify(DWORD action) {
     data.hIcon = icon_;
     std::strncpy(data.szTip, hint_.c_str(), 63);
     return Shell_NotifyIconA(action, &data) != FALSE;
+}
+
+namespace {
+
+// The shell's own version: the balloon is a field the older shells do not
+// read, and a record of its size they refuse.
+bool ShellHasBalloons() {
+    static const bool has = [] {
+        using GetVersion = HRESULT(WINAPI*)(DLLVERSIONINFO*);
+        const auto entry = SystemEntry<GetVersion>(OptionalLibrary("shell32.dll"), "DllGetVersion");
+        DLLVERSIONINFO info{};
+        info.cbSize = sizeof info;
+        return entry && SUCCEEDED(entry(&info)) && info.dwMajorVersion >= 5;
+    }();
+    return has && !g_pretendOldestSystem;
+}
+
+}  // namespace
+
+bool TTrayIcon::ShowBalloon(const std::string& title, const std::string& text) {
+    if (!visible_ || !ShellHasBalloons()) return false;
+    NOTIFYICONDATAA data{};
+    data.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    data.hWnd = owner_;
+    data.uID = 1;
+    data.uFlags = NIF_INFO;
+    // The record is the code page's; a letter it lacks shows as its
+    // default character.
+    bool lost = false;
+    std::strncpy(data.szInfo, AnsiOfPath(text, lost).c_str(), sizeof data.szInfo - 1);
+    std::strncpy(data.szInfoTitle, AnsiOfPath(title, lost).c_str(), sizeof data.szInfoTitle - 1);
+    data.uTimeout = 15000;
+    data.dwInfoFlags = NIIF_INFO;
+    if (!Shell_NotifyIconA(NIM_MODIFY, &data)) return false;
+    LastBalloon = title + "\n" + text;
+    return true;
 }
 
 void TTrayIcon::Show() {

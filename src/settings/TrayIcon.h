@@ -24,6 +24,11 @@ public:
     void Show();
     void Hide();
     bool Visible() const { return visible_; }
+    // A balloon over the shown icon, where the shell has them (version 5
+    // on: Windows 2000 and Me, and later); false where it does not, or
+    // when the icon is not shown.
+    bool ShowBalloon(const std::string& title, const std::string& text);
+    std::string LastBalloon;  // what was shown last, for tests
 
     std::function<void()> OnClick;  // left or right button, pressed and released
     // For the owner's window procedure: true when the message was the icon's.

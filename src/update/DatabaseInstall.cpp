@@ -1,6 +1,7 @@
 #include "update/DatabaseInstall.h"
 
 #include "base/FileIo.h"
+#include "history/History.h"
 #include "refdb/DatabaseVersion.h"
 #include "refdb/ReferenceDatabase.h"
 #include "refdb/ReferenceSignature.h"
@@ -150,6 +151,10 @@ TUpdateResult InstallCheckedPair(const std::string& programDir, const std::strin
         result.outcome = TUpdateOutcome::NotNewer;
     else if (!InstallReferencePair(programDir, database, signature))
         result.outcome = TUpdateOutcome::NotWritten;
+    if (result == TUpdateOutcome::Installed)
+        RecordHistory(programDir, history::kDatabaseInstalled,
+                      offered.Text() + (way == TInstallWay::Back ? ", going back from " : ", replacing ") +
+                          result.inUse.Text());
     return result;
 }
 

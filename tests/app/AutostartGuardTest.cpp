@@ -179,6 +179,9 @@ TEST_F(AutostartGuardTest, NoRemovesTheValueAnotherProgramWrote) {
     EXPECT_EQ(box.owner, f.Handle());
     EXPECT_EQ(fixed, std::vector<std::string>{"Added"});
     EXPECT_EQ(GetText(kRunKey, "Added"), "<none>");
+    EXPECT_EQ(History(), std::vector<std::string>{std::string(tw::history::kAutostartRemoved) +
+                                                   ": HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
+                                                   "CurrentVersion\\Run\\Added C:\\Tools\\added.exe Maker: unknown"});
     // The removal's own report finds nothing to ask, and the monitors run.
     ReportWindow::Pump(500);
     EXPECT_EQ(GuardBoxes().size(), 1u);
@@ -235,6 +238,8 @@ TEST_F(AutostartGuardTest, AKnownPestGoesAtOnceWithTheProtectionOn) {
     EXPECT_NE(box.text.find("Run\\Pest\n"), std::string::npos) << box.text;
     EXPECT_EQ(GetText(kRunKey, "Pest"), "<none>");
     EXPECT_EQ(fixed, std::vector<std::string>{"Pest"});
+    ASSERT_EQ(History().size(), 1u);
+    EXPECT_NE(History()[0].find("Run\\Pest C:\\Tools\\pest.exe"), std::string::npos) << History()[0];
 }
 
 // RunOnce does not exist when the window starts: it is watched from its

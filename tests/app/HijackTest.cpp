@@ -86,6 +86,10 @@ TEST_F(HijackTest, StoredGuardCorrectsTheStartPageWhileLoadingAndHoldsIt) {
     EXPECT_EQ(GetNumber(kZoneKey, "1001"), 1);
     EXPECT_EQ(Guard().PolicyWrites, 0);
     EXPECT_TRUE(Settles());
+    // Each change put back is kept; the loading's own write is not one.
+    const std::string putBack = std::string(tw::history::kStartPagePutBack) + ": \"http://home.example/\" in place of ";
+    EXPECT_EQ(History(), (std::vector<std::string>{putBack + "\"http://evil.example/\"",
+                                                   putBack + "\"http://HOME.example/\""}));
 }
 
 TEST_F(HijackTest, TypingWritesTheStartPageWithEveryKeystroke) {
@@ -116,6 +120,8 @@ TEST_F(HijackTest, ActiveXGuardAloneBringsThePolicyBackAndLeavesTheStartPage) {
     EXPECT_EQ(GetNumber(kZoneKey, "1004"), 3);
     EXPECT_EQ(GetText(kStartPageKey, kStartPage), "http://other.example/");
     EXPECT_EQ(Guard().StartPageWrites, 0);
+    EXPECT_EQ(History(), std::vector<std::string>{std::string(tw::history::kActiveXPutBack) +
+                                                   ": ActiveX controls are not run in the Internet zone."});
 }
 
 TEST_F(HijackTest, UncheckingAllowsOnceAndThePausedMonitorReportsOnceWhenCheckedAgain) {

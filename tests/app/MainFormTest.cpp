@@ -66,7 +66,8 @@ TEST_F(MainFormTest, NavigationTable) {
     }
     EXPECT_EQ(f.Notebook.PageName(8), "Hijack");
     EXPECT_EQ(f.Notebook.PageName(9), "Check");
-    EXPECT_EQ(f.Notebook.PageCount(), 10);
+    EXPECT_EQ(f.Notebook.PageName(10), "History");
+    EXPECT_EQ(f.Notebook.PageCount(), 11);
 }
 
 TEST_F(MainFormTest, ClicksReachTheHandlers) {
@@ -88,6 +89,39 @@ TEST_F(MainFormTest, ClicksReachTheHandlers) {
     f.lbl_Website->Click();
     EXPECT_EQ(shell.opened, (std::vector<std::string>{program.Dir() + "Tarnwick.chm|",
                                                       "http://www.tarnwick.example/|"}));
+}
+
+// The Status page's "Show history" reads the file afresh each time: newest
+// first, each row whole in the box beneath it when selected, and "Back" to
+// the Status page.
+TEST_F(MainFormTest, TheHistoryPageShowsWhatWasRecordedNewestFirst) {
+    TMainForm& f = Make();
+    f.StatusPage->lblShowHistory->Click();
+    EXPECT_EQ(f.Notebook.PageIndex(), TMainForm::pgHistory);
+    EXPECT_EQ(f.lblStatus->Caption(), "History");
+    ExpectHighlighted(f, f.lbl_Status);
+    EXPECT_EQ(f.HistoryPage->HistoryList->Count(), 0);
+    EXPECT_EQ(f.HistoryPage->lblHistory->Caption(), "Nothing has been recorded yet.");
+
+    const std::string longDetail = "C:\\" + std::string(300, 'x') + "\\\xD0\x96.exe (a long description)";
+    ASSERT_TRUE(tw::RecordHistory(program.Dir(), tw::history::kEmptied, "2 object(s) deleted."));
+    ASSERT_TRUE(tw::RecordHistory(program.Dir(), tw::history::kProcessEnded, longDetail));
+    f.HijackBtnClick();
+    f.StatusPage->lblShowHistory->Click();
+    tw::TListView& list = *f.HistoryPage->HistoryList;
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.ItemText(0, 1), tw::history::kProcessEnded);
+    EXPECT_EQ(list.ItemText(0, 2), longDetail);
+    EXPECT_EQ(list.ItemText(1, 1), tw::history::kEmptied);
+    EXPECT_EQ(f.HistoryPage->lblHistory->Caption(), "2 event(s), newest first.");
+    list.Select(0);
+    const std::vector<std::string> details = f.HistoryPage->HistoryDetails->Lines();
+    ASSERT_EQ(details.size(), 2u);
+    EXPECT_EQ(details[0], list.ItemText(0, 0) + ": " + tw::history::kProcessEnded);
+    EXPECT_EQ(details[1], longDetail) << "whole, where the column cuts it";
+
+    f.HistoryPage->btnBack->Click();
+    EXPECT_EQ(f.Notebook.PageIndex(), TMainForm::pgStatus);
 }
 
 TEST_F(MainFormTest, DialogsKeepThePageAndItsLink) {

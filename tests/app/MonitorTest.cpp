@@ -221,11 +221,12 @@ TEST_F(MonitorTest, RowsStayWholeToTheUser) {
         << "back at its size, the room there, never narrower than it was made";
 }
 
-TEST_F(MonitorTest, AutomaticTerminationEndsEveryCopy) {
+TEST_F(MonitorTest, AutomaticTerminationEndsEveryCopyAndSaysSo) {
     Pests pests(program.Path("TestPest.exe"));
     pests.Start(2);
     TMainForm& f = Start();
     ASSERT_TRUE(f.SettingsPage->chkAutoTerminate->Checked());
+    f.Options().TrayIcon().Show();  // as when the window is minimized to the tray
     f.Monitor().RunMonitorPass();
     const int row = RowOf(pests.Exe());
     ASSERT_GE(row, 0);
@@ -234,6 +235,15 @@ TEST_F(MonitorTest, AutomaticTerminationEndsEveryCopy) {
     ASSERT_NE(cut, std::string::npos) << status;
     EXPECT_TRUE(IsPestDescription(status.substr(0, cut))) << status;
     EXPECT_TRUE(pests.AllEnded());
+    // Told after the rows show it: in the history, and in the tray.
+    const std::vector<std::string> history = History();
+    ASSERT_EQ(history.size(), 1u) << "one row, one event";
+    EXPECT_EQ(history[0], std::string(tw::history::kProcessEnded) + ": " + f.MonitorPage->ProcessList->ItemText(row, 0) +
+                              " (" + status.substr(0, cut) + ")");
+    EXPECT_EQ(f.Options().TrayIcon().LastBalloon, "Tarnwick ended a malicious program\n" +
+                                                      f.MonitorPage->ProcessList->ItemText(row, 0) + "\n" +
+                                                      status.substr(0, cut));
+    f.Options().TrayIcon().Hide();
     f.Monitor().RunMonitorPass();
     EXPECT_EQ(RowOf(pests.Exe()), -1) << "the next pass no longer lists it";
 }
@@ -263,16 +273,20 @@ TEST_F(MonitorTest, TerminateButton) {
     terminate.Click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text,
-              "Are you sure you want to terminate the process \"" + view.ItemText(RowOf(pests.Exe()), 0) + "\" ?");
+              "Are you sure you want to terminate the process\n\"" + view.ItemText(RowOf(pests.Exe()), 0) + "\" ?");
     EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
     EXPECT_EQ(dialogs.boxes[0].flags & (MB_YESNO | MB_ICONQUESTION), UINT(MB_YESNO | MB_ICONQUESTION));
     EXPECT_TRUE(pests.AnyRunning());
 
+    const std::string shown = view.ItemText(RowOf(pests.Exe()), 0);
+    const std::string description = view.ItemText(RowOf(pests.Exe()), 1);
     dialogs.answers = {IDYES};
     terminate.Click();
     EXPECT_TRUE(pests.AllEnded());
     EXPECT_EQ(RowOf(pests.Exe()), -1);
     EXPECT_FALSE(terminate.Enabled());
+    EXPECT_EQ(History(), std::vector<std::string>{std::string(tw::history::kProcessTerminated) + ": " + shown + " (" +
+                                                   description + ")"});
 
     // A row whose program cannot be ended (here: it ended after the pass).
     Pests late(program.Path("TestPest.exe"));

@@ -129,6 +129,15 @@ protected:
     // the end all are in their places and the quarantine is empty.
     // Returns how many files were held.
     int ExpectNothingLost(const std::string& where) {
+        // The history a kill cut into is the old file or the new one: each
+        // of its lines whole.
+        const std::string history = tw::IsFile(program.Path(tw::kHistoryFileName))
+                                        ? ReadFile(program.Path(tw::kHistoryFileName))
+                                        : std::string();
+        size_t lines = 0;
+        for (size_t at = history.find("\r\n"); at != std::string::npos; at = history.find("\r\n", at + 2)) ++lines;
+        EXPECT_EQ(tw::ParseHistory(history).size(), lines) << where << ": the history whole";
+        EXPECT_TRUE(history.empty() || history.back() == '\n') << where << ": the history ends with its last line";
         int inPlace = 0, held = 0, keysHeld = 0;
         for (int i = 0; i < kKeys; ++i) keysHeld += ExpectKeyKept(i, where);
         for (int i = 0; i < kFiles; ++i) {

@@ -390,6 +390,10 @@ TEST_F(ScanTest, RepairAndCancelAfterAScan) {
             EXPECT_EQ(form->QuarantinePage->Quarantine->Count(), 4);
             EXPECT_EQ(form->QuarantinePage->lblQuarantine->Caption(), "There are 4 object(s) in quarantine.");
             EXPECT_TRUE(form->QuarantinePage->btnEmpty->Enabled());
+            EXPECT_EQ(History(), std::vector<std::string>{std::string(tw::history::kRepair) +
+                                                           ": 1 process(es) ended. 2 file(s) moved into quarantine. 2 "
+                                                           "registry key(s) saved into quarantine and deleted."})
+                << "the summary kept, on one line";
             planted.clear();  // gone into quarantine
         }
         // Both end where a user can go on: the Status page, navigation back.
@@ -1131,6 +1135,13 @@ TEST_F(CommandLineScan, RepairLeavesWhatTheButtonLeaves) {
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("found, not repaired"), std::string::npos) << text;
+    // Nobody watched it: the history keeps the repair and the scan's line.
+    const std::vector<std::string> history = History();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].rfind(std::string(tw::history::kRepair) + ": 1 process(es) ended.", 0), 0u) << history[0];
+    const std::string scanLine = std::string(tw::history::kScan) + ": ";
+    EXPECT_EQ(history[1].rfind(scanLine, 0), 0u) << history[1];
+    EXPECT_NE(history[1].find(" object(s) found; the report is in " + report + "."), std::string::npos) << history[1];
 
     // The same system again, repaired from the window.
     pests.reset();

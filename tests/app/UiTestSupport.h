@@ -7,6 +7,7 @@
 #include "app/MainForm.h"
 #include "base/Text.h"
 #include "engine/ProcessImages.h"
+#include "history/History.h"
 #include "refdb/Crypt.h"
 #include "ui/Application.h"
 #include "sys/Handle.h"
@@ -169,6 +170,13 @@ protected:
     // Enciphers plain database text into the program folder.
     void WriteDatabase(const std::string& plain) {
         WriteFile(program.Path("Reference.dat"), Enciphered(plain, tw::DatabaseKey()));
+    }
+    // The history's events in the program folder, "what: detail" each,
+    // oldest first.
+    std::vector<std::string> History() const {
+        std::vector<std::string> lines;
+        for (const tw::THistoryEvent& e : tw::ReadHistory(program.Dir())) lines.push_back(e.what + ": " + e.detail);
+        return lines;
     }
     RecordingDialogs dialogs;
     RecordingShell shell;

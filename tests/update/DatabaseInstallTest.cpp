@@ -5,6 +5,7 @@
 
 #include "SigningSupport.h"
 #include "base/FileIo.h"
+#include "history/History.h"
 
 #include <gtest/gtest.h>
 
@@ -128,10 +129,15 @@ TEST_F(DatabaseInstall, AFileIsInstalledOnlyWhenSignedAndNewer) {
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_NE(tw::OutcomeText(result).find(c.says), std::string::npos) << tw::OutcomeText(result);
         const Pair now = Read(tw::CurrentPair(program.Dir()));
+        const std::vector<tw::THistoryEvent> history = tw::ReadHistory(program.Dir());
         if (c.outcome == tw::TUpdateOutcome::Installed) {
             EXPECT_EQ(now, (Pair{c.database, c.signature}));
             EXPECT_EQ(Read(tw::PreviousPair(program.Dir())), c.inUse);
+            ASSERT_EQ(history.size(), 1u) << "the install is kept in the history";
+            EXPECT_EQ(history[0].what, tw::history::kDatabaseInstalled);
+            EXPECT_EQ(history[0].detail, result.offered.Text() + ", replacing " + result.inUse.Text());
         } else {
+            EXPECT_TRUE(history.empty()) << "a refusal is no install";
             EXPECT_EQ(now, c.inUse) << "a refusal leaves the pair byte for byte";
             EXPECT_EQ(twtest::Entries(program), c.inUse.signature == "(none)" ? 1u : 2u) << "and nothing beside it";
         }

@@ -3,6 +3,7 @@
 #include "update/Download.h"
 
 #include "LocalHttpServer.h"
+#include "history/History.h"
 #include "update/UpdateValidation.h"
 #include "SigningSupport.h"
 #include "TestSupport.h"
@@ -93,10 +94,12 @@ struct ProgramDir {
                          const std::string& signature = GoodSignature()) const {
         EXPECT_TRUE(twtest::ReadFile(Database()) == database) << name << ": not the served database";
         EXPECT_EQ(twtest::ReadFile(Signature()), signature) << name << ": not the served signature";
-        // The replaced pair is kept as the way back, and nothing else is left.
+        // The replaced pair is kept as the way back, the install in the
+        // history, and nothing else is left.
         EXPECT_TRUE(twtest::ReadFile(Database() + ".previous") == kOld) << name << ": the old database was not kept";
         EXPECT_EQ(twtest::ReadFile(Signature() + ".previous"), kOldSignature) << name;
-        EXPECT_EQ(Entries(dir), 4u) << name << ": a temporary file was left";
+        EXPECT_TRUE(tw::IsFile(dir.Path(tw::kHistoryFileName))) << name;
+        EXPECT_EQ(Entries(dir), 5u) << name << ": a temporary file was left";
     }
     void Expect(const std::string& name, TUpdateOutcome outcome, TUpdateOutcome expected,
                 const std::string& database) const {
@@ -341,7 +344,8 @@ TEST(Download, NeverTurnsTheDatabaseBack) {
         const bool installed = c.outcome == TUpdateOutcome::Installed;
         EXPECT_TRUE(twtest::ReadFile(program.Database()) == (installed ? c.database : inUse));
         EXPECT_EQ(twtest::ReadFile(program.Signature()), installed ? c.signature : inUseSignature);
-        EXPECT_EQ(Entries(program.dir), installed ? 4u : 2u) << "nothing beside the pair but the kept one";
+        EXPECT_EQ(Entries(program.dir), installed ? 5u : 2u)
+            << "nothing beside the pair but the kept one and the history";
     }
 }
 

@@ -5,7 +5,9 @@
 #include "app/AboutForm.h"
 #include "app/MainForm.h"
 #include "app/SplashForm.h"
+#include "base/FileIo.h"
 #include "base/Locale.h"
+#include "history/History.h"
 #include "refdb/DatabaseVersion.h"
 #include "scan/ScanDriver.h"
 #include "ui/Application.h"
@@ -221,10 +223,44 @@ void CheckShots(tw::TMainForm& form) {
     SetWindowPos(form.Handle(), nullptr, 0, 0, 642, 460, SWP_NOMOVE | SWP_NOZORDER);
 }
 
-// Answers every message box with No, so start-up runs through.
+std::string g_boxShot;
+
+BOOL CALLBACK FindBox(HWND w, LPARAM found) {
+    char name[16] = "";
+    GetClassNameA(w, name, sizeof name);
+    if (std::string(name) != "#32770" || !IsWindowVisible(w)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
+}
+
+// The box of this thread that is up, saved as the system drew it, and
+// answered No.
+void CALLBACK ShootBox(HWND, UINT, UINT_PTR, DWORD) {
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    if (!box || g_boxShot.empty()) return;
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RECT r;
+    GetWindowRect(box, &r);
+    SaveScreen(r, g_boxShot);
+    g_boxShot.clear();
+    PostMessageA(box, WM_COMMAND, IDNO, 0);
+}
+
+// Answers every message box with No, so start-up runs through; the box
+// named for a picture is shown as the system shows it first.
 class NoDialogs : public tw::Dialogs {
 public:
-    int Show(HWND, const std::string&, const std::string&, UINT) override { return IDNO; }
+    std::string shoot;  // the next box's picture
+    int Show(HWND owner, const std::string& text, const std::string& caption, UINT flags) override {
+        if (shoot.empty()) return IDNO;
+        g_boxShot = shoot;
+        shoot.clear();
+        const UINT_PTR timer = SetTimer(nullptr, 0, 700, ShootBox);
+        const int answer = tw::Dialogs::Show(owner, text, caption, flags);
+        KillTimer(nullptr, timer);
+        return answer;
+    }
 };
 
 }  // namespace
@@ -270,7 +306,38 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             form.Notebook.SetPageIndex(i);
         SaveWindow(form.Handle(), names[i]);
     }
+    // The Terminate question over the longest path the list shows.
+    {
+        tw::TListView& list = *form.MonitorPage->ProcessList;
+        int longest = 0;
+        for (int r = 1; r < list.Count(); ++r)
+            if (list.ItemText(r, 0).size() > list.ItemText(longest, 0).size()) longest = r;
+        form.Notebook.SetPageIndex(tw::TMainForm::pgActiveMonitoring);
+        list.Select(longest);
+        dialogs.shoot = "2-monitor-terminate";
+        form.Monitor().btnTerminateClick();
+    }
     ScanShots(form);
+    // The History page, with a day's worth of what a user would find there.
+    {
+        const std::string dir = tw::ProgramDirectoryOfExe();
+        tw::RemoveFile(dir + tw::kHistoryFileName);
+        const std::string pest = "C:\\Program Files\\Common Files\\Tarnwick Test\\TestPest.exe";
+        tw::RecordHistory(dir, tw::history::kDatabaseInstalled,
+                          "version 2026122000, released 12/20/2026, replacing version 2026121900, released 12/19/2026");
+        tw::RecordHistory(dir, tw::history::kProcessEnded, pest + " (Tarnwick Test Pest process)");
+        tw::RecordHistory(dir, tw::history::kStartPagePutBack,
+                          "\"about:blank\" in place of \"http://search.example/?from=toolbar\"");
+        tw::RecordHistory(dir, tw::history::kRepair,
+                          "1 process(es) ended. 2 file(s) moved into quarantine. 1 registry key(s) saved into "
+                          "quarantine and deleted.");
+        tw::RecordHistory(dir, tw::history::kRestored, "the file \"" + pest + "\"");
+        tw::RecordHistory(dir, tw::history::kEmptied, "3 object(s) deleted.");
+        form.lblHistoryClick();
+        form.HistoryPage->HistoryList->Select(2);  // the repair, its details whole beneath
+        SaveWindow(form.Handle(), "11-history");
+        form.StatusBtnClick();
+    }
     CheckShots(form);
     form.StatusBtnClick();
     SaveHint(*form.StatusPage, *form.StatusPage->lblEnableDisable, "hint-two-lines");
