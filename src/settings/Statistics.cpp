@@ -19,6 +19,11 @@ TStatistics ReadStatistics(const TBigIniFile& ini, char decimalSeparator, bool* 
     const auto last = ParseDateTimeNumber(ini.ReadString(kSection, "LastScan", "-1"), decimalSeparator);
     if (last) s.LastScan = *last;
     if (lastScanRead) *lastScanRead = last.has_value();
+    // A figure that is no count of files (text, negative, too large for a
+    // counter) is none: the next complete scan says it has no estimate
+    // rather than measure itself against nonsense.
+    const int files = ParseStoredInt(ini.ReadString(kSection, "CompleteScanFiles", "0"));
+    s.CompleteScanFiles = files > 0 ? files : 0;
     return s;
 }
 
@@ -28,6 +33,8 @@ void WriteStatistics(TBigIniFile& ini, const TStatistics& stats, char decimalSep
     ini.WriteString(kSection, "ObjectsQuarantined", std::to_string(stats.ObjectsQuarantined));
     ini.WriteString(kSection, "LastScan",
                     stats.HasLastScan() ? RenderDateTimeNumber(stats.LastScan, decimalSeparator) : "-1");
+    if (stats.HasCompleteScanFiles())
+        ini.WriteString(kSection, "CompleteScanFiles", std::to_string(stats.CompleteScanFiles));
 }
 
 }  // namespace tw

@@ -15,6 +15,10 @@ struct TStatistics {
     int32_t ObjectsQuarantined = 0;
     double LastScan = -1;  // days since 1899-12-30; -1: never
     bool HasLastScan() const { return LastScan != -1; }
+    // The files the last complete scan that ran to its end walked, which
+    // the next one measures its progress by; 0: no such scan yet.
+    int32_t CompleteScanFiles = 0;
+    bool HasCompleteScanFiles() const { return CompleteScanFiles > 0; }
 };
 
 // What the statistics' counters change tells whoever shows them: the
@@ -29,7 +33,9 @@ public:
 };
 
 // Missing keys read as 0 and never; a LastScan that is no number in the
-// locale's form leaves never (lastScanRead false), the counters stand.
+// locale's form leaves never (lastScanRead false), the counters stand. A
+// CompleteScanFiles that is not a positive decimal count reads as no
+// figure; it is written only when there is one.
 TStatistics ReadStatistics(const TBigIniFile& ini, char decimalSeparator, bool* lastScanRead = nullptr);
 void WriteStatistics(TBigIniFile& ini, const TStatistics& stats, char decimalSeparator);
 

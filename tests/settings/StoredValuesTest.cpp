@@ -124,4 +124,38 @@ TEST(Statistics, ReadAndWrite) {
     EXPECT_EQ(ini.ReadString("General", "LastScan", ""), "-1");
 }
 
+// The files of the last complete scan: a count round-trips; anything that
+// is no count of files reads as no figure, and no figure writes no key.
+TEST(Statistics, CompleteScanFiles) {
+    struct Case { const char* name; const char* line; int32_t want; };
+    const Case cases[] = {
+        {"a count", "CompleteScanFiles=12345\n", 12345},
+        {"blanks around it", "CompleteScanFiles= 77 \n", 77},
+        {"the largest counter", "CompleteScanFiles=2147483647\n", 2147483647},
+        {"missing", "", 0},
+        {"empty", "CompleteScanFiles=\n", 0},
+        {"text", "CompleteScanFiles=many\n", 0},
+        {"digits and text", "CompleteScanFiles=12files\n", 0},
+        {"negative", "CompleteScanFiles=-40\n", 0},
+        {"zero", "CompleteScanFiles=0\n", 0},
+        {"huge", "CompleteScanFiles=99999999999999999999\n", 0},
+        {"one past the largest counter", "CompleteScanFiles=2147483648\n", 0},
+        {"hexadecimal", "CompleteScanFiles=0x10\n", 0},
+        {"a fraction", "CompleteScanFiles=12.5\n", 0},
+    };
+    for (const Case& c : cases) {
+        const tw::TStatistics s =
+            tw::ReadStatistics(tw::TBigIniFile::FromText(std::string("[General]\nTotalScans=2\n") + c.line), '.');
+        EXPECT_EQ(s.CompleteScanFiles, c.want) << c.name;
+        EXPECT_EQ(s.HasCompleteScanFiles(), c.want > 0) << c.name;
+        EXPECT_EQ(s.TotalScans, 2) << c.name << ": the other statistics stand";
+        tw::TBigIniFile ini = tw::TBigIniFile::FromText("");
+        tw::WriteStatistics(ini, s, '.');
+        EXPECT_EQ(ini.ReadString("General", "CompleteScanFiles", "none"),
+                  c.want > 0 ? std::to_string(c.want) : "none")
+            << c.name;
+        EXPECT_EQ(tw::ReadStatistics(ini, '.').CompleteScanFiles, c.want) << c.name << ": read back";
+    }
+}
+
 }  // namespace
