@@ -47,6 +47,7 @@ void TScanEngine::FileFound(const std::string& path) {
     if (SameName(folder, quarantineDir_)) return;
     currentItem_ = path;
     CountOne(counters_.ObjectsScanned);
+    CountOne(counters_.FilesWalked);
     if (std::optional<TFinding> finding = recognizer_.File(path)) Found(std::move(*finding));
     LetOthersRun();
 }

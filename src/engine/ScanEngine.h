@@ -97,6 +97,9 @@ struct TScanCounters {
     int32_t FilesIdentified = 0;
     int32_t ProcessesIdentified = 0;
     int32_t RegistryKeysIdentified = 0;
+    // The files of the file phase handed to the file check (a part of
+    // ObjectsScanned): what a complete scan's progress is measured in.
+    int32_t FilesWalked = 0;
     // Folders and keys the walks could not enter, and what lies below them
     // was not looked at.
     int32_t NotWalked = 0;
