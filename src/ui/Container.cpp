@@ -98,6 +98,15 @@ TListView& TContainer::AddListView(int x, int y, int w, int h, unsigned anchors,
     return ref;
 }
 
+TProgressBar& TContainer::AddProgressBar(int x, int y, int w, int h, unsigned anchors) {
+    auto p = std::make_unique<TProgressBar>();
+    p->Create(*this, PROGRESS_CLASSA, "", 0, 0, x, y, w, h);
+    SendMessageA(p->Handle(), PBM_SETRANGE, 0, MAKELPARAM(0, TProgressBar::kRange));
+    TProgressBar& ref = *p;
+    Adopt(std::move(p), x, y, w, h, anchors);
+    return ref;
+}
+
 // ---- layout
 
 void TContainer::Realign(int w, int h) {

@@ -40,6 +40,9 @@ public:
     // multiSelect: more than one row may be selected at once.
     TListView& AddListView(int x, int y, int w, int h, unsigned anchors, bool multiSelect = false);
 
+    // From 0 to TProgressBar::kRange, at 0.
+    TProgressBar& AddProgressBar(int x, int y, int w, int h, unsigned anchors);
+
     // Gives a graphic control its hint, shown when the mouse rests on it.
     void AddHint(TGraphicControl& control, const std::string& hint);
 

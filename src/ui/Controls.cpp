@@ -226,6 +226,14 @@ std::string TComboBox::ItemText(int index) const {
 
 void TComboBox::Clear() { SendMessageA(hwnd_, CB_RESETCONTENT, 0, 0); }
 
+void TProgressBar::SetPosition(int position) {
+    position = std::clamp(position, 0, kRange);
+    // Set only when it moves: the bar repaints itself at every set.
+    if (position == position_) return;
+    position_ = position;
+    SendMessageA(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
 void TMemo::SetLines(const std::vector<std::string>& lines) {
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) {

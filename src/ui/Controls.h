@@ -226,6 +226,20 @@ public:
     friend class TContainer;
 };
 
+// The common controls' progress bar, 0 to Range. The range and position
+// go by PBM_SETRANGE and PBM_SETPOS, which the oldest common controls
+// know; the position is kept here too, since those cannot be asked it.
+class TProgressBar : public TWinControl {
+public:
+    static constexpr int kRange = 1000;
+    int Position() const { return position_; }
+    void SetPosition(int position);
+    friend class TContainer;
+
+private:
+    int position_ = 0;
+};
+
 struct TListColumn {
     std::string caption;
     int width;
