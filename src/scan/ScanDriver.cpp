@@ -78,7 +78,21 @@ void TScanDriver::ShowProgress() {
         {page.lblRI, counters.RegistryKeysIdentified}};
     for (const auto& [label, value] : shown) label->SetCaption(FormatCount(value));
     page.lblCurrentFile->SetCaption(engine_.ShownItem());
+    ShowScanProgress();
     ShowNewRows();
+}
+
+void TScanDriver::ShowScanProgress() {
+    TScanningPage& page = *scanningPage_;
+    // A stopped scan ends with the bar where the stop found it, in the phase
+    // it stopped: it did not walk the rest.
+    if (engine_.Phase() != ScanPhase::End || !engine_.Stopped()) progress_.phase = engine_.Phase();
+    progress_.filesWalked = engine_.Counters().FilesWalked;
+    const DWORD now = GetTickCount();
+    if (progress_.phase == ScanPhase::Files) progress_.filesMs = now - filesBeganAt_;
+    page.barProgress->SetPosition(ProgressPosition(progress_));
+    page.lblElapsed->SetCaption(ElapsedText(now - startedAt_));
+    page.lblEstimate->SetCaption(ProgressNote(progress_));
 }
 
 void TScanDriver::ShowItem(const std::string& text) {
@@ -94,18 +108,29 @@ void TScanDriver::ResetScanCounters() {
     page.lblNO->SetColor(clNavy);
     page.Label25->SetColor(clNavy);
     page.imgOK->SetVisible(false);
+    page.barProgress->SetPosition(0);
+    page.lblElapsed->SetCaption("");
+    page.lblEstimate->SetCaption("");
 }
 
 void TScanDriver::ScanPhaseBegins(ScanPhase phase) {
+    // The page is brought up to date as each phase begins, so that the bar's
+    // step and the counters beside it agree; the End draws it in Settle.
     switch (phase) {
         case ScanPhase::Processes:
             scanningPage_->lblCurrentFile->SetCaption(engine_.ShownItem());
+            ShowScanProgress();
             rowsShown_ = 0;
             reportPage_->Report->Clear();
             reportPage_->btnIgnore->SetEnabled(false);
             reportPage_->btnRepair->SetEnabled(false);
             break;
+        case ScanPhase::Files:
+            filesBeganAt_ = GetTickCount();
+            ShowProgress();
+            break;
         case ScanPhase::Cookies:
+        case ScanPhase::Registry:
             ShowProgress();
             break;
         case ScanPhase::End:
@@ -203,8 +228,17 @@ void TScanDriver::btnNextClick() {
     // The scan takes the folder; the next scan asks again (the smart check
     // sets it anew).
     if (request.kind != ScanKind::Complete) ScanFolder.clear();
+    startedAt_ = GetTickCount();
+    progress_ = TScanProgress{};
+    progress_.kind = request.kind;
+    progress_.registry = request.registry;
+    progress_.lastCompleteFiles = statistics_.CompleteScanFiles;
     try {
         engine_.Run(request);
+        // Only a complete scan that walked every folder measures the next:
+        // one stopped (or abandoned with the window) walked a part.
+        if (request.kind == ScanKind::Complete && !engine_.Stopped() && engine_.Counters().FilesWalked > 0)
+            statistics_.CompleteScanFiles = engine_.Counters().FilesWalked;
     } catch (...) {
         // Whatever failed is shown by the click's dispatcher; the scan must
         // not stay half-run with the navigation off and Stop dead.

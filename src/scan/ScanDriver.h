@@ -11,16 +11,19 @@
 // Report page, until Repair or Cancel).
 //
 // Drawing: the engine yields at fixed points, and there the window
-// processes its messages; the counters are drawn onto their labels, and the
-// rows of new findings added to the Report page in one batch, only when the
-// window is about to look at its queue (nothing is painted in between), at
-// most ten times a second, and once more at the end.
+// processes its messages; the counters, the progress bar and the elapsed
+// time are drawn, and the rows of new findings added to the Report page in
+// one batch, only when the window is about to look at its queue (nothing
+// is painted in between), at most ten times a second, as each phase begins
+// and once more at the end. No timer of its own: the time shown is the
+// time at the last drawing.
 
 #include "engine/Exclusions.h"
 #include "engine/Finding.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanReport.h"
 #include "scan/ScanPages.h"
+#include "scan/ScanProgress.h"
 #include "settings/Statistics.h"
 #include "ui/FolderDialog.h"
 
@@ -132,6 +135,8 @@ private:
     void ReturnToReady();
     void SetStopButton(StopButtonAction action);
     void ShowProgress();
+    // The bar, the elapsed time and the note under the bar.
+    void ShowScanProgress();
     // A fixed text in lblCurrentFile, shown at once.
     void ShowItem(const std::string& text);
     void AddReportRow(size_t index);
@@ -154,6 +159,10 @@ private:
     size_t rowsShown_ = 0;  // findings already in the Report page's list
     static constexpr DWORD kProgressIntervalMs = 100;
     DWORD progressShownAt_ = 0;
+    DWORD startedAt_ = 0;       // GetTickCount at Next
+    DWORD filesBeganAt_ = 0;    // and as the file phase began
+    // What the bar of this scan is measured by, as it stood at Next.
+    TScanProgress progress_;
 };
 
 }  // namespace tw

@@ -52,6 +52,13 @@ void TScanningPage::Build() {
     }
     lblNO->SetColor(clNavy);
     Label25->SetColor(clNavy);
+    // Under the counters, clear of the tick and the button at the bottom.
+    y += 2;
+    barProgress = &AddProgressBar(16, y, w - 32, 16, akLeft | akTop | akRight);
+    y += 20;
+    lblElapsed = &AddText("", 16, y, 120);
+    lblEstimate = &AddText("", 140, y, w - 156);
+    lblEstimate->Anchors = akLeft | akTop | akRight;
     imgOK = &Add<TImage>(16, h - 42, 32, 32, akLeft | akBottom);
     imgOK->SetIcon(LoadIconResource(Application().Instance, IDI_TICK, 32));
     imgOK->SetVisible(false);

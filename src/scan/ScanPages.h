@@ -30,6 +30,11 @@ public:
     TLabel* lblFI = nullptr;
     TLabel* lblPI = nullptr;
     TLabel* lblRI = nullptr;
+    // How far the scan has come, how long it has run, and what the bar is
+    // measured by (scan/ScanProgress.h).
+    TProgressBar* barProgress = nullptr;
+    TLabel* lblElapsed = nullptr;
+    TLabel* lblEstimate = nullptr;
     TImage* imgOK = nullptr;
     TButton* btnStop = nullptr;
 };

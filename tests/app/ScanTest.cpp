@@ -26,6 +26,7 @@
 
 #include <shlobj.h>
 
+#include <map>
 #include <memory>
 
 namespace twtest {
@@ -674,6 +675,195 @@ TEST_F(ScanTest, CompleteScanWalksProgramFilesThenEveryFixedDrive) {
     EXPECT_FALSE(tw::IsFile(programFiles + "TestPest.exe"));
     EXPECT_FALSE(tw::IsFile(inWindows));
     EXPECT_EQ(form->QuarantinePage->Quarantine->Count(), 2);
+}
+
+// A complete scan is measured by the files the last complete one walked to
+// its end. The first has no figure: its bar steps by phase, it says so, and
+// it leaves its count, which the program writes with the statistics. The
+// next moves through its files from 0, holds near the end while the
+// registry is walked, and fills at the end. A stopped one leaves the figure
+// as it was, and its bar where the stop found it.
+TEST_F(ScanTest, ACompleteScanIsMeasuredByTheLastOne) {
+    tw::TStatistics& stats = form->Options().Stats;
+    ASSERT_FALSE(stats.HasCompleteScanFiles()) << "a fresh program has no figure";
+    tw::TScanningPage& page = *form->ScanningPage;
+    const HWND bar = page.barProgress->Handle();
+    const auto position = [bar] { return static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0)); };
+    std::map<ScanPhase, int> at;
+    std::map<ScanPhase, std::string> note;
+    form->Scan().OnPhase = [&](ScanPhase p) {
+        at[p] = position();
+        note[p] = page.lblEstimate->Caption();
+        EXPECT_EQ(page.lblElapsed->Caption().rfind("Elapsed: ", 0), 0u) << page.lblElapsed->Caption();
+    };
+    const int32_t cookies = static_cast<int32_t>(CookieFiles(cookieFolder));
+    const int end = tw::TProgressBar::kRange;
+
+    // Without the registry: three phases.
+    Mode(&tw::TScanPage::chkComplete, false);
+    Next();
+    const std::map<ScanPhase, int> stepped = {{ScanPhase::Processes, 0},
+                                              {ScanPhase::Cookies, end / 3},
+                                              {ScanPhase::Files, 2 * end / 3},
+                                              {ScanPhase::End, end}};
+    EXPECT_EQ(at, stepped);
+    EXPECT_EQ(position(), end) << "filled at the end";
+    EXPECT_EQ(note[ScanPhase::Files], "No estimate yet: this is the first complete scan.");
+    const int32_t walked = form->Scan().Counters().FilesWalked;
+    EXPECT_EQ(walked, form->Scan().Counters().ObjectsScanned - cookies) << "the files, not the cookies";
+    ASSERT_GT(walked, 0);
+    EXPECT_EQ(stats.CompleteScanFiles, walked);
+    Click(*page.btnStop);  // "Finish"
+
+    // Measured against a last scan that walked twice as many files, with
+    // the registry.
+    stats.CompleteScanFiles = 2 * walked;
+    at.clear();
+    Mode(&tw::TScanPage::chkComplete, true);
+    Next();
+    EXPECT_EQ(at[ScanPhase::Processes], 0);
+    EXPECT_EQ(at[ScanPhase::Files], 0);
+    EXPECT_EQ(at[ScanPhase::Registry], end * 99 / 100) << "the files done, held until the end";
+    EXPECT_EQ(position(), end);
+    EXPECT_EQ(note[ScanPhase::Registry],
+              "Measured against the last complete scan: " + tw::FormatCount(2 * walked) + " files.");
+    EXPECT_EQ(stats.CompleteScanFiles, form->Scan().Counters().FilesWalked) << "measured anew";
+    Click(*page.btnStop);
+
+    // Stopped as the files begin: the figure stays, the bar stays short.
+    stats.CompleteScanFiles = 2 * walked;
+    StopAt(ScanPhase::Files);
+    Mode(&tw::TScanPage::chkComplete, false);
+    Next();
+    ExpectEnded(StopButtonAction::Finish);
+    EXPECT_EQ(stats.CompleteScanFiles, 2 * walked) << "a stopped scan measures nothing";
+    EXPECT_LT(position(), end / 10);
+    Click(*page.btnStop);
+
+    // Kept in Tarnwick.ini beside the other statistics.
+    form.reset();
+    char stored[32] = "";
+    GetPrivateProfileStringA("General", "CompleteScanFiles", "", stored, sizeof stored,
+                             program.Path("Tarnwick.ini").c_str());
+    EXPECT_EQ(std::string(stored), std::to_string(2 * walked));
+}
+
+// A control as a failure names it: its caption, or where it lies.
+std::string Describe(const tw::TControl& control) {
+    if (const auto* label = dynamic_cast<const tw::TLabel*>(&control); label && !label->Caption().empty())
+        return "\"" + label->Caption() + "\"";
+    const RECT& r = control.Bounds();
+    return "the control at " + std::to_string(r.left) + "," + std::to_string(r.top);
+}
+
+// The Scanning page's controls, the tick shown at the end among them, lie
+// apart at the window's own size and at a larger one.
+TEST_F(ScanTest, TheScanningPageKeepsItsControlsApart) {
+    tw::TScanningPage& page = *form->ScanningPage;
+    page.imgOK->SetVisible(true);
+    const std::pair<int, int> sizes[] = {{642, 460}, {1000, 700}};
+    for (const auto& [w, h] : sizes) {
+        SetWindowPos(form->Handle(), nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
+        const RECT client = page.ClientRect();
+        const auto& controls = page.Controls();
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const RECT& a = controls[i]->Bounds();
+            EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= client.right && a.bottom <= client.bottom)
+                << w << "x" << h << ": control " << i << " (" << Describe(*controls[i]) << ") leaves the page";
+            for (size_t j = i + 1; j < controls.size(); ++j) {
+                RECT both;
+                EXPECT_FALSE(IntersectRect(&both, &a, &controls[j]->Bounds()))
+                    << w << "x" << h << ": " << Describe(*controls[i]) << " and " << Describe(*controls[j])
+                    << " overlap";
+            }
+        }
+    }
+    page.imgOK->SetVisible(false);
+}
+
+// The bar's position and the line under it, from what the scan has walked.
+TEST(ScanProgress, PositionsAndNotes) {
+    using tw::ScanKind;
+    const int end = tw::TProgressBar::kRange, hold = end * 99 / 100;
+    struct Case {
+        const char* name;
+        ScanKind kind;
+        bool registry;
+        ScanPhase phase;
+        int32_t walked, last;
+        int position;
+        const char* note;
+    };
+    const char* measured = "Measured against the last complete scan: 1,000 files.";
+    const Case cases[] = {
+        {"a smart scan steps by phase", ScanKind::Smart, true, ScanPhase::Cookies, 0, 1000, end / 4, ""},
+        {"its files, whatever they number", ScanKind::Smart, true, ScanPhase::Files, 500, 1000, end / 2, ""},
+        {"its registry", ScanKind::Smart, true, ScanPhase::Registry, 900, 1000, 3 * end / 4, ""},
+        {"a folder scan without the registry", ScanKind::Folder, false, ScanPhase::Files, 5, 0, 2 * end / 3, ""},
+        {"its end", ScanKind::Folder, false, ScanPhase::End, 5, 0, end, ""},
+        {"the first complete scan", ScanKind::Complete, true, ScanPhase::Files, 400, 0, end / 2,
+         "No estimate yet: this is the first complete scan."},
+        {"a measured scan's processes", ScanKind::Complete, true, ScanPhase::Processes, 0, 1000, 0, measured},
+        {"a measured scan's cookies", ScanKind::Complete, true, ScanPhase::Cookies, 0, 1000, 0, measured},
+        {"a measured scan's first file", ScanKind::Complete, true, ScanPhase::Files, 1, 1000, 1, measured},
+        {"half its files", ScanKind::Complete, false, ScanPhase::Files, 500, 1000, end / 2, measured},
+        {"just short of the hold", ScanKind::Complete, true, ScanPhase::Files, 989, 1000, 989, measured},
+        {"as many files as last time", ScanKind::Complete, true, ScanPhase::Files, 1000, 1000, hold, measured},
+        {"more files than last time", ScanKind::Complete, true, ScanPhase::Files, 3000, 1000, hold,
+         "More files than the last complete scan walked (1,000)."},
+        {"the registry after the files", ScanKind::Complete, true, ScanPhase::Registry, 700, 1000, hold, measured},
+        {"the end", ScanKind::Complete, true, ScanPhase::End, 3000, 1000, end, measured},
+        // Files times the range passes 32 bits long before a counter does.
+        {"a figure of millions", ScanKind::Complete, true, ScanPhase::Files, 3000000, 6000000, end / 2,
+         "Measured against the last complete scan: 6,000,000 files."},
+    };
+    for (const Case& c : cases) {
+        tw::TScanProgress p;
+        p.kind = c.kind;
+        p.registry = c.registry;
+        p.phase = c.phase;
+        p.filesWalked = c.walked;
+        p.lastCompleteFiles = c.last;
+        EXPECT_EQ(tw::ProgressPosition(p), c.position) << c.name;
+        EXPECT_EQ(tw::ProgressNote(p), c.note) << c.name;
+    }
+}
+
+// The time left for the files, from the pace of a measured file phase, once
+// the pace says something.
+TEST(ScanProgress, TimeLeftForTheFiles) {
+    struct Case { const char* name; ScanPhase phase; int32_t walked; DWORD ms; const char* note; };
+    const char* measured = "Measured against the last complete scan: 1,000 files.";
+    const Case cases[] = {
+        {"half the files in a minute", ScanPhase::Files, 500, 60000, "About 1 minute left for the files."},
+        {"a tenth in ten seconds", ScanPhase::Files, 100, 10000, "About 2 minutes left for the files."},
+        {"nearly done", ScanPhase::Files, 900, 20000, "Less than a minute left for the files."},
+        {"a tenth in an hour", ScanPhase::Files, 100, 3600000, "About 540 minutes left for the files."},
+        {"fewer than a twentieth", ScanPhase::Files, 49, 60000, measured},
+        {"a twentieth", ScanPhase::Files, 50, 60000, "About 19 minutes left for the files."},
+        {"under ten seconds", ScanPhase::Files, 500, 9999, measured},
+        {"the registry, which nothing measures", ScanPhase::Registry, 1000, 60000, measured},
+        {"more files than last time", ScanPhase::Files, 1001, 60000,
+         "More files than the last complete scan walked (1,000)."},
+    };
+    for (const Case& c : cases) {
+        tw::TScanProgress p;
+        p.kind = tw::ScanKind::Complete;
+        p.phase = c.phase;
+        p.filesWalked = c.walked;
+        p.lastCompleteFiles = 1000;
+        p.filesMs = c.ms;
+        EXPECT_EQ(tw::ProgressNote(p), c.note) << c.name;
+    }
+}
+
+TEST(ScanProgress, ElapsedTime) {
+    struct Case { DWORD ms; const char* text; };
+    const Case cases[] = {{0, "Elapsed: 0:00"},           {999, "Elapsed: 0:00"},
+                          {42000, "Elapsed: 0:42"},       {725000, "Elapsed: 12:05"},
+                          {3599999, "Elapsed: 59:59"},    {3723000, "Elapsed: 1:02:03"},
+                          {4294967295u, "Elapsed: 1193:02:47"}};
+    for (const Case& c : cases) EXPECT_EQ(tw::ElapsedText(c.ms), c.text) << c.ms;
 }
 
 // Stop in each phase, with what the scan then still does; the next scan
