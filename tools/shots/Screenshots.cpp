@@ -131,6 +131,9 @@ void ScanShots(tw::TMainForm& form) {
     scan.btnNextClick();
     scan.OnPhase = nullptr;
     SaveWindow(form.Handle(), "6-scanned");
+    SetWindowPos(form.Handle(), nullptr, 10, 10, 1000, 700, SWP_NOZORDER);
+    SaveWindow(form.Handle(), "6-scanned-large");
+    SetWindowPos(form.Handle(), nullptr, 0, 0, 642, 460, SWP_NOMOVE | SWP_NOZORDER);
     scan.btnStopClick();
     SaveWindow(form.Handle(), "7-report");
     // Repair, as the button does: the Status page with the new figures,
@@ -153,6 +156,47 @@ void ScanShots(tw::TMainForm& form) {
         WaitForSingleObject(pi.hProcess, 5000);
         CloseHandle(pi.hProcess);
     }
+}
+
+// A complete scan half-way through its files, measured against a last
+// complete scan that walked twice the files this prefix holds: a first
+// complete scan counts them, and a timer, which fires inside the scan's own
+// message processing, takes the picture once a third of them are walked,
+// when the page has been drawn (at most ten times a second) once more.
+HWND g_shotWindow = nullptr;
+tw::TMainForm* g_shotForm = nullptr;
+int32_t g_shotAfter = 0;  // files walked
+bool g_shotTaken = false;
+
+void CALLBACK MidwayShot(HWND, UINT, UINT_PTR, DWORD) {
+    tw::TScanDriver& scan = g_shotForm->Scan();
+    if (g_shotTaken || scan.Phase() != tw::ScanPhase::Files || scan.Counters().FilesWalked < g_shotAfter) return;
+    g_shotTaken = true;
+    Sleep(150);
+    scan.ProcessMessages();
+    SaveWindow(g_shotWindow, "6-scanning-complete");
+}
+
+void CompleteScanShot(tw::TMainForm& form) {
+    tw::TScanDriver& scan = form.Scan();
+    form.ScanBtnClick();
+    SendMessageA(form.ScanNowPage->chkComplete->Handle(), BM_CLICK, 0, 0);
+    SendMessageA(form.ScanNowPage->chkRegScan->Handle(), BM_CLICK, 0, 0);  // off
+    scan.btnNextClick();
+    form.Options().Stats.CompleteScanFiles = 2 * scan.Counters().FilesWalked;
+    g_shotAfter = scan.Counters().FilesWalked / 3;
+    scan.btnStopClick();  // Finish, or Report
+    scan.EndReview();
+    g_shotWindow = form.Handle();
+    g_shotForm = &form;
+    const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, MidwayShot);
+    form.ScanBtnClick();
+    scan.btnNextClick();
+    KillTimer(nullptr, timer);
+    scan.btnStopClick();
+    scan.EndReview();
+    SendMessageA(form.ScanNowPage->chkRegScan->Handle(), BM_CLICK, 0, 0);  // on again
+    SendMessageA(form.ScanNowPage->chkQuick->Handle(), BM_CLICK, 0, 0);
 }
 
 // The System check page with a table of entries the check could list: a
@@ -318,6 +362,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         form.Monitor().btnTerminateClick();
     }
     ScanShots(form);
+    CompleteScanShot(form);
     // The History page, with a day's worth of what a user would find there.
     {
         const std::string dir = tw::ProgramDirectoryOfExe();
