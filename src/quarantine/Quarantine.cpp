@@ -36,6 +36,20 @@ std::string PlaceOf(const TQuarantineEntry& entry) {
     return entry.Folder + "\\" + entry.Original;
 }
 
+std::string SizeText(const THeldSize& size) {
+    switch (size.unit) {
+        case THeldSize::Unit::Unknown: break;
+        case THeldSize::Unit::Bytes: return size.amount == 1 ? "1 byte" : FormatCount(size.amount) + " bytes";
+        case THeldSize::Unit::Values: return size.amount == 1 ? "1 value" : FormatCount(size.amount) + " values";
+    }
+    return {};
+}
+
+std::vector<std::string> SubItems(const std::string& type, const TQuarantineEntry& entry, const std::string& date,
+                                  const std::string& size) {
+    return {type, entry.Folder, date, size};
+}
+
 }  // namespace
 
 void TQuarantine::Setup(TQuarantinePage& page, HWND owner) {
@@ -45,15 +59,27 @@ void TQuarantine::Setup(TQuarantinePage& page, HWND owner) {
     // The keyboard moves the selection too, and Restore follows it.
     page.Quarantine->OnSelect = [this] { QuarantineClick(); };
     page.btnRestore->OnClick = [this] { btnRestoreClick(); };
+    page.btnDelete->OnClick = [this] { btnDeleteClick(); };
     page.btnEmpty->OnClick = [this] { btnEmptyClick(); };
 }
 
 int TQuarantine::Count() const { return page_->Quarantine->Count(); }
 
+TQuarantine::Held TQuarantine::Describe(TQuarantineEntry entry, std::string type) const {
+    // An object held before the index recorded dates shows none. The held
+    // file's own time is no stand-in: a file moved in keeps the times it
+    // had where it was, so it would tell when the file was written, not
+    // when it was put here.
+    std::string date = entry.HeldAt ? FormatDateTime(*entry.HeldAt) : std::string();
+    std::string size = SizeText(store_.SizeOf(entry));
+    return {std::move(entry), std::move(type), std::move(date), std::move(size)};
+}
+
 void TQuarantine::AddRow(Held held) {
     held_.push_back(std::move(held));
     const Held& h = held_.back();
-    page_->Quarantine->AddRowSorted(h.entry.Original, {h.type, h.entry.Folder}, static_cast<LPARAM>(held_.size() - 1));
+    page_->Quarantine->AddRowSorted(h.entry.Original, SubItems(h.type, h.entry, h.date, h.size),
+                                    static_cast<LPARAM>(held_.size() - 1));
 }
 
 void TQuarantine::LoadQuarantine() { ListHeld(true); }
@@ -72,7 +98,7 @@ void TQuarantine::ListHeld(bool settle) {
             // A name that is not a plain file name never reaches a file.
             if (entry.kind == TQuarantineEntry::Kind::Value || entry.kind == TQuarantineEntry::Kind::Copy) {
                 const char* type = CheckKindText(entry.kind);
-                rows.push_back({std::move(entry), type});
+                rows.push_back(Describe(std::move(entry), type));
                 continue;
             }
             int match = -1;
@@ -85,8 +111,8 @@ void TQuarantine::ListHeld(bool settle) {
                     match = lookup.MatchFile(store_.FilePath(entry.Name), *name, table->Keys);
             }
             // Shown as the program's paths are, as Repair's rows are.
-            rows.push_back({std::move(entry),
-                            match >= 0 ? PathOfAnsi(table->Values[static_cast<size_t>(match)]) : "Unavailable"});
+            rows.push_back(Describe(std::move(entry),
+                                    match >= 0 ? PathOfAnsi(table->Values[static_cast<size_t>(match)]) : "Unavailable"));
         }
     } catch (...) {
         // The list keeps what was read; start-up goes on.
@@ -103,7 +129,8 @@ void TQuarantine::ListHeld(bool settle) {
     for (Held& h : rows) {
         held_.push_back(std::move(h));
         const Held& added = held_.back();
-        list.AddRow(added.entry.Original, {added.type, added.entry.Folder}, static_cast<LPARAM>(held_.size() - 1));
+        list.AddRow(added.entry.Original, SubItems(added.type, added.entry, added.date, added.size),
+                    static_cast<LPARAM>(held_.size() - 1));
     }
     list.EndUpdate();
     const int n = Count();
@@ -126,9 +153,9 @@ void TQuarantine::ShowHeld(const std::vector<TQuarantineStore::TFilePut>& files,
     using R = TQuarantineStore::PutResult;
     for (size_t i = 0; i < files.size(); ++i)
         if (files[i].result == R::Moved || files[i].result == R::HeldDeletedAtRestart)
-            AddRow({files[i].entry, fileDescriptions[i]});
+            AddRow(Describe(files[i].entry, fileDescriptions[i]));
     for (size_t i = 0; i < keys.size(); ++i)
-        if (keys[i].result == TQuarantineStore::KeyResult::Held) AddRow({keys[i].entry, keyDescriptions[i]});
+        if (keys[i].result == TQuarantineStore::KeyResult::Held) AddRow(Describe(keys[i].entry, keyDescriptions[i]));
 }
 
 void TQuarantine::ShowCountAfterRepair() {
@@ -137,11 +164,15 @@ void TQuarantine::ShowCountAfterRepair() {
     page_->btnEmpty->SetEnabled(n > 0);
 }
 
-void TQuarantine::QuarantineClick() { page_->btnRestore->SetEnabled(page_->Quarantine->Selected() >= 0); }
+void TQuarantine::QuarantineClick() {
+    const bool selected = page_->Quarantine->Selected() >= 0;
+    page_->btnRestore->SetEnabled(selected);
+    page_->btnDelete->SetEnabled(selected);
+}
 
 void TQuarantine::ShowButtons() {
-    // Each button only while it has something to act on: Restore a
-    // selected row, Empty any row.
+    // Each button only while it has something to act on: Restore and
+    // Delete a selected row, Empty any row.
     QuarantineClick();
     page_->btnEmpty->SetEnabled(Count() > 0);
 }
@@ -187,14 +218,68 @@ void TQuarantine::btnRestoreClick() {
         Application().MessageBox(owner_, IniWriteWarningText(store_.IndexPath()), "Warning",
                                  MB_OK | MB_ICONWARNING);
     ShowButtons();
-    const int n = Count();
-    if (n == 0) {
+    if (Count() == 0) {
         stats_.ObjectsQuarantined = 0;
         StatisticsChanged();
-        page_->lblQuarantine->SetCaption(kNoObjectsText);
-    } else {
-        page_->lblQuarantine->SetCaption("There are currently " + FormatCount(n) + " object(s) in quarantine.");
     }
+    ShowCountLeft();
+}
+
+void TQuarantine::ShowCountLeft() {
+    const int n = Count();
+    page_->lblQuarantine->SetCaption(n == 0 ? std::string(kNoObjectsText)
+                                            : "There are currently " + FormatCount(n) + " object(s) in quarantine.");
+}
+
+void TQuarantine::btnDeleteClick() {
+    TListView& list = *page_->Quarantine;
+    if (list.Selected() < 0) return;
+    const LPARAM data = list.ItemData(list.Selected());
+    const TQuarantineEntry entry = held_[static_cast<size_t>(data)].entry;
+    if (Application().MessageBox(owner_,
+                                 "Are you sure you want to permanently delete " + entry.Original +
+                                     " from the quarantine?",
+                                 "Warning", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // The question let messages through: the row is looked up again, and
+    // nothing is deleted unless it still pictures the object asked about.
+    int row = -1;
+    for (int r = 0; r < list.Count() && row < 0; ++r) {
+        const size_t at = static_cast<size_t>(list.ItemData(r));
+        if (at == static_cast<size_t>(data) && at < held_.size() && held_[at].entry.Name == entry.Name &&
+            held_[at].entry.kind == entry.kind)
+            row = r;
+    }
+    if (row < 0) return;
+    // Deleted as Empty deletes: only a plain held name inside the folder,
+    // never through a link, the record dropped only once the file is gone,
+    // the index written whole in one step.
+    bool indexFailed = false;
+    const bool stays = [&] {
+        const TFolderLock lock(store_.ProgramDir());
+        return !store_.Empty({entry}, indexFailed).empty();
+    }();
+    if (stays) {
+        Application().MessageBox(owner_,
+                                 entry.Original + " could not be deleted and stays in quarantine. "
+                                                  "It may be in use by another program.",
+                                 "Warning", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    list.DeleteRow(row);
+    ObjectDeleted();
+    ShowButtons();
+    ShowCountLeft();
+    if (indexFailed)
+        Application().MessageBox(owner_, IniWriteWarningText(store_.IndexPath()), "Warning",
+                                 MB_OK | MB_ICONWARNING);
+}
+
+void TQuarantine::ObjectDeleted() {
+    // One object fewer; none once nothing is held, as Empty and the
+    // Restore of the last row leave it.
+    stats_.ObjectsQuarantined = Count() > 0 && stats_.ObjectsQuarantined > 0 ? stats_.ObjectsQuarantined - 1 : 0;
+    StatisticsChanged();
 }
 
 void TQuarantine::btnEmptyClick() {
@@ -225,10 +310,8 @@ void TQuarantine::btnEmptyClick() {
     stats_.ObjectsQuarantined = n;
     StatisticsChanged();
     ShowButtons();
-    if (n == 0) {
-        page_->lblQuarantine->SetCaption(kNoObjectsText);
-    } else {
-        page_->lblQuarantine->SetCaption("There are currently " + FormatCount(n) + " object(s) in quarantine.");
+    ShowCountLeft();
+    if (n > 0) {
         Application().MessageBox(owner_,
                                  FormatCount(n) + " file(s) could not be deleted and stay in quarantine. "
                                                   "They may be in use by another program.",

@@ -1,7 +1,8 @@
 #pragma once
 // The Quarantine page: the list of the files held, built from the index
 // once at start-up and from then on kept in step with the folder and the
-// index by every operation here (Repair's QuarantineFile, Restore, Empty).
+// index by every operation here (Repair's QuarantineFile, Restore, Delete,
+// Empty).
 // The list's rows are pictures of held_; a row's data is its entry's
 // place there, so nothing is read back out of a caption.
 
@@ -50,6 +51,8 @@ public:
 
     void QuarantineClick();
     void btnRestoreClick();
+    // Deletes the selected row's object for good, after asking.
+    void btnDeleteClick();
     void btnEmptyClick();
 
     int Count() const;
@@ -59,13 +62,23 @@ private:
     struct Held {
         TQuarantineEntry entry;
         std::string type;  // the "Type" column
+        std::string date, size;  // the "Date quarantined" and "Size" columns
     };
+    // A row's picture of the entry: its date, and its size as the held file
+    // is now.
+    Held Describe(TQuarantineEntry entry, std::string type) const;
     void AddRow(Held held);
     // Adds a row for every entry of the index; settle: first as start-up
     // settles it (QuarantineStore::Settle), which only start-up may.
     void ListHeld(bool settle);
     void StatisticsChanged() { host_.StatisticsChanged(); }
-    // Restore and Empty Quarantine enabled exactly when they can act.
+    // An object went for good at the user's word (Delete) and its row is
+    // gone: the count on the Status page follows. The one place a deletion
+    // is told to the rest of the program.
+    void ObjectDeleted();
+    // The count line after Restore, Delete or Empty.
+    void ShowCountLeft();
+    // Restore, Delete and Empty Quarantine enabled exactly when they can act.
     void ShowButtons();
     TQuarantineStore store_;
     const ReferenceDatabase& database_;

@@ -8,12 +8,15 @@ void TQuarantinePage::Build() {
     lblQuarantine = &AddText("There are currently no objects in quarantine", 16, 32, w - 32);
     Quarantine = &AddListView(8, 56, w - 16, h - 104, akAll);
     Quarantine->PathText = true;
-    Quarantine->SetColumns({{"Name", 150}, {"Type", 150}, {"Original location", 169}});
+    Quarantine->SetColumns(
+        {{"Name", 150}, {"Type", 150}, {"Original location", 169}, {"Date quarantined", 150}, {"Size", 90}});
     Quarantine->FitLastColumn();
     Quarantine->LastColumnTakesRoom = true;
+    btnDelete = &AddButton("Delete", w - 340, h - 38, 96, 26, akRight | akBottom);
     btnRestore = &AddButton("Restore", w - 236, h - 38, 96, 26, akRight | akBottom);
     btnEmpty = &AddButton("Empty Quarantine", w - 132, h - 38, 120, 26, akRight | akBottom);
     btnRestore->SetEnabled(false);
+    btnDelete->SetEnabled(false);
     btnEmpty->SetEnabled(false);
 }
 

@@ -11,6 +11,7 @@ public:
     TLabel* lblQuarantine = nullptr;
     TListView* Quarantine = nullptr;
     TButton* btnRestore = nullptr;
+    TButton* btnDelete = nullptr;
     TButton* btnEmpty = nullptr;
 };
 

@@ -3,11 +3,13 @@
 #include "base/ErrorText.h"
 #include "base/Failure.h"
 #include "base/FileIo.h"
+#include "base/Locale.h"
 #include "base/Md5.h"
 #include "base/Text.h"
 #include "engine/KeyPlaces.h"
 #include "ini/BigIniFile.h"
 #include "quarantine/CopyPlaces.h"
+#include "quarantine/HeldDate.h"
 #include "quarantine/QuarantineNames.h"
 #include "quarantine/RegistryFile.h"
 #include "quarantine/RegistrySave.h"
@@ -36,8 +38,10 @@ const char kValueNames[] = "ValueNames";
 const char kResets[] = "Resets";
 const char kCopies[] = "Copies";
 const char kCopySums[] = "CopySums";
+const char kDates[] = "Dates";
 // Every section a held name is recorded in, to drop its records together.
-const char* const kRecordSections[] = {kFiles, kNames, kKeys, kValues, kValueNames, kResets, kCopies, kCopySums};
+const char* const kRecordSections[] = {kFiles,  kNames,  kKeys,     kValues, kValueNames,
+                                       kResets, kCopies, kCopySums, kDates};
 // The sections whose records are held objects (the others add to them).
 const char* const kHeldSections[] = {kFiles, kKeys, kValues, kCopies};
 // Names in an index written on the NT family are UTF-8, as the program's
@@ -75,7 +79,7 @@ TBigIniFile OpenIndex(const std::string& path) {
     if (ini.ReadFailed() || !PathsAreUtf8()) return ini;
     if (ini.ReadString(kFormat, kNamesKey, "") == kUtf8) return ini;
     if (IsAsciiText(ini.Text())) return ini;
-    for (const char* section : {kFiles, kNames, kKeys, kValues, kValueNames, kCopies}) {
+    for (const char* section : {kFiles, kNames, kKeys, kValues, kValueNames, kCopies, kDates}) {
         const auto pairs = ini.ReadSectionPairs(section);
         if (pairs.empty()) continue;
         ini.EraseSection(section);
@@ -91,6 +95,14 @@ bool WriteIndex(TBigIniFile& ini) {
     else if (ini.SectionExists(kFormat))
         ini.EraseSection(kFormat);
     return ini.UpdateFile();
+}
+
+// Records when the entry goes in, beside its other records; the entry
+// keeps the time as it reads back, to the second.
+void RecordHeldAt(TBigIniFile& ini, TQuarantineEntry& entry, double now) {
+    const std::string text = HeldDateText(now);
+    ini.WriteString(kDates, entry.Name, text);
+    entry.HeldAt = ParseHeldDate(text);
 }
 
 // The names taken in the index and the folder, compared as the file system
@@ -112,6 +124,9 @@ std::vector<TQuarantineEntry> TQuarantineStore::Entries() const {
     std::vector<TQuarantineEntry> entries;
     // One pass over each section: an index of many thousand records reads
     // in time that grows with its size, not with its square.
+    std::unordered_map<std::string, double> dates;
+    for (const auto& [held, text] : ini.ReadSectionPairs(kDates))
+        if (const auto date = ParseHeldDate(text)) dates.emplace(UpperCaseAscii(held), *date);
     const auto files = ini.ReadSectionPairs(kFiles);
     const auto names = ini.ReadSectionPairs(kNames);
     const auto keys = ini.ReadSectionPairs(kKeys);
@@ -174,7 +189,43 @@ std::vector<TQuarantineEntry> TQuarantineStore::Entries() const {
         e.Name = name;
         entries.push_back(std::move(e));
     }
+    for (TQuarantineEntry& e : entries) {
+        const auto date = dates.find(UpperCaseAscii(e.Name));
+        if (date != dates.end()) e.HeldAt = date->second;
+    }
     return entries;
+}
+
+THeldSize TQuarantineStore::SizeOf(const TQuarantineEntry& entry) const {
+    THeldSize size;
+    if (!entry.Usable) return size;
+    const std::string path = FilePath(entry.Name);
+    switch (entry.kind) {
+        case TQuarantineEntry::Kind::File:
+        case TQuarantineEntry::Kind::Copy: {
+            const long long length = FileSizeOf(path);
+            if (length >= 0) size = {THeldSize::Unit::Bytes, length};
+            break;
+        }
+        case TQuarantineEntry::Kind::Value:
+            if (IsFile(path)) size = {THeldSize::Unit::Values, 1};
+            break;
+        case TQuarantineEntry::Kind::Key: {
+            // Counted as Restore would read it: a copy that does not parse
+            // tells no size.
+            TOpenedFile held;
+            std::string text, error;
+            std::vector<TRegKeyNode> tree;
+            if (held.Open(path) != TOpenedFile::OpenResult::Opened || !held.ReadAll(kMaxKeyFileLength, text) ||
+                !ParseRegistryFile(text, tree, error))
+                break;
+            long long values = 0;
+            for (const TRegKeyNode& node : tree) values += static_cast<long long>(node.values.size());
+            size = {THeldSize::Unit::Values, values};
+            break;
+        }
+    }
+    return size;
 }
 
 bool TQuarantineStore::FolderIsLink() const {
@@ -303,6 +354,7 @@ void TQuarantineStore::PutFiles(std::vector<TFilePut>& puts, bool hold) {
     }
     TakenNames taken = RecordedNames(ini);
     std::vector<std::string> recorded;
+    const double now = NowDateTime();
     for (TFilePut& p : puts) {
         if (p.result != PutResult::Moved) continue;
         const std::string folder = FolderOf(p.path), original(FileNamePart(p.path));
@@ -315,7 +367,8 @@ void TQuarantineStore::PutFiles(std::vector<TFilePut>& puts, bool hold) {
         taken.Add(held);
         ini.WriteString(kFiles, held, folder);
         if (held != original) ini.WriteString(kNames, held, original);
-        p.entry = {TQuarantineEntry::Kind::File, held, original, folder, {}, true, {}, {}, {}};
+        p.entry = {TQuarantineEntry::Kind::File, held, original, folder, {}, true, {}, {}, {}, {}};
+        RecordHeldAt(ini, p.entry, now);
         recorded.push_back(held);
     }
     if (recorded.empty()) return;
@@ -368,6 +421,7 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
     TakenNames taken = RecordedNames(ini);
     std::vector<std::string> texts(puts.size());
     bool any = false;
+    const double now = NowDateTime();
     for (size_t i = 0; i < puts.size(); ++i) {
         TKeyPut& p = puts[i];
         p.result = KeyResult::NotSaved;
@@ -389,7 +443,8 @@ void TQuarantineStore::PutKeys(std::vector<TKeyPut>& puts) {
         if (held.empty() || texts[i].empty() || !CanRecord(held, full)) continue;
         taken.Add(held);
         ini.WriteString(kKeys, held, full);
-        p.entry = {TQuarantineEntry::Kind::Key, held, keyName, FolderOf(full), full, true, {}, {}, {}};
+        p.entry = {TQuarantineEntry::Kind::Key, held, keyName, FolderOf(full), full, true, {}, {}, {}, {}};
+        RecordHeldAt(ini, p.entry, now);
         p.result = KeyResult::Held;
         any = true;
     }
@@ -539,6 +594,7 @@ void TQuarantineStore::PutValues(std::vector<TValuePut>& puts) {
     std::vector<std::string> texts(puts.size());
     std::vector<RegKey> keys(puts.size());
     bool any = false;
+    const double now = NowDateTime();
     for (size_t i = 0; i < puts.size(); ++i) {
         TValuePut& p = puts[i];
         p.result = ChangeResult::NotSaved;
@@ -575,7 +631,8 @@ void TQuarantineStore::PutValues(std::vector<TValuePut>& puts) {
         ini.WriteString(kValues, held, full);
         ini.WriteString(kValueNames, held, p.valueName);
         p.entry = {TQuarantineEntry::Kind::Value, held, p.valueName.empty() ? keyName : p.valueName, full, full, true,
-                   p.valueName, {}, {}};
+                   p.valueName, {}, {}, {}};
+        RecordHeldAt(ini, p.entry, now);
         if (p.reset) {
             p.entry.Reset = ResetText(p.resetTo);
             ini.WriteString(kResets, held, p.entry.Reset);
@@ -603,6 +660,7 @@ void TQuarantineStore::PutCopies(std::vector<TCopyPut>& puts) {
     TakenNames taken = RecordedNames(ini);
     std::vector<std::string> before(puts.size()), after(puts.size());
     bool any = false;
+    const double now = NowDateTime();
     for (size_t i = 0; i < puts.size(); ++i) {
         TCopyPut& p = puts[i];
         p.result = ChangeResult::NotSaved;
@@ -624,7 +682,8 @@ void TQuarantineStore::PutCopies(std::vector<TCopyPut>& puts) {
         const std::string sum = Md5Hex(after[i]);
         ini.WriteString(kCopies, held, p.path);
         ini.WriteString(kCopySums, held, sum);
-        p.entry = {TQuarantineEntry::Kind::Copy, held, original, FolderOf(p.path), {}, true, {}, {}, sum};
+        p.entry = {TQuarantineEntry::Kind::Copy, held, original, FolderOf(p.path), {}, true, {}, {}, sum, {}};
+        RecordHeldAt(ini, p.entry, now);
         p.result = ChangeResult::Held;
         any = true;
     }

@@ -12,8 +12,11 @@
 //            number, a comma and its bytes in hex; none when it was deleted
 //   [Copies] held name=the file a whole copy of which is held, in full
 //   [CopySums] held name=that file's MD5 as the fix left it
+//   [Dates]  held name=when it was put in, local time, "2026-12-20 06:22:49"
 // Indexes written before any of these but [Files] existed read as they
-// always did: a section that is not there holds no records.
+// always did: a section that is not there holds no records (an object
+// held before [Dates] was written has no date). Older copies of the
+// program read the sections they know and carry the others along.
 //
 // Nothing the user keeps may be lost, whatever happens half-way, and the
 // index is a file anyone with access to the folder can edit: it is input,
@@ -45,6 +48,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +74,18 @@ struct TQuarantineEntry {
     std::string ValueName;  // a value: its name (empty: the key's default value)
     std::string Reset;      // a reset value: what the fix wrote ("1,6500..."); empty when deleted
     std::string Checksum;   // a copy: the file's MD5 as the fix left it
+    std::optional<double> HeldAt;  // when it was put in (a date-time of base/Locale.h), when recorded
+};
+
+// How much a held object holds, read from its file in the quarantine.
+struct THeldSize {
+    enum class Unit {
+        Unknown,  // the held file is missing, unreadable, or its name not plain
+        Bytes,    // a file, a file's copy: its length
+        Values,   // a key: the values of its whole tree; a value: 1
+    };
+    Unit unit = Unit::Unknown;
+    long long amount = 0;
 };
 
 class TQuarantineStore {
@@ -84,6 +100,10 @@ public:
     // The index's entries: files in file order, then keys, values, copies. A failure
     // travels up.
     std::vector<TQuarantineEntry> Entries() const;
+
+    // Read from the held file alone: nothing is opened through a name that
+    // is not plain, and nothing is changed.
+    THeldSize SizeOf(const TQuarantineEntry& entry) const;
 
     enum class PutResult {
         Moved,          // held, recorded

@@ -4,10 +4,12 @@
 #include "UiTestSupport.h"
 
 #include "base/FileIo.h"
+#include "base/Locale.h"
 #include "refdb/Lookup.h"
 #include "win/RegKey.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace twtest {
 namespace {
@@ -86,26 +88,43 @@ protected:
     }
     std::string Held(const std::string& name) const { return program.Path("Quarantine\\" + name); }
     std::string Index() const { return ReadFile(program.Path("Quarantine.ini")); }
+    // The index without the moments it records, which differ from run to run.
+    std::string IndexWithoutDates() const {
+        std::string index = Index();
+        const size_t dates = index.find("[Dates]\r\n");
+        if (dates != std::string::npos) index.erase(dates, index.find("\r\n\r\n", dates) + 4 - dates);
+        return index;
+    }
     void Repair(const std::vector<TFinding>& findings) {
         dialogs.boxes.clear();
         form->Repair().btnRepairClick(form->Handle(), findings);
     }
     tw::TListView& List() { return *form->QuarantinePage->Quarantine; }
-    int RowOf(const std::string& name) {
+    // The first row of this name (and location, when given).
+    int RowOf(const std::string& name, const std::string& location = "") {
         for (int r = 0; r < List().Count(); ++r)
-            if (List().ItemText(r, 0) == name) return r;
+            if (List().ItemText(r, 0) == name && (location.empty() || List().ItemText(r, 2) == location)) return r;
         return -1;
+    }
+    // As the last held object's going leaves the quarantine: no row, no
+    // index, no folder, nothing counted.
+    void ExpectNothingHeld(TMainForm& f) {
+        EXPECT_EQ(List().Count(), 0);
+        EXPECT_FALSE(fs::exists(program.FsPath() / "Quarantine.ini"));
+        EXPECT_FALSE(fs::exists(program.FsPath() / "Quarantine"));
+        EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "0");
+        EXPECT_EQ(f.QuarantinePage->lblQuarantine->Caption(), "There are currently no objects in quarantine.");
     }
     // Restores the first row of this name and location.
     void Restore(const std::string& name, const std::string& location = "") {
         dialogs.boxes.clear();
-        for (int r = 0; r < List().Count(); ++r) {
-            if (List().ItemText(r, 0) != name || (!location.empty() && List().ItemText(r, 2) != location)) continue;
-            List().Select(r);
-            form->Quarantine().btnRestoreClick();
+        const int r = RowOf(name, location);
+        if (r < 0) {
+            ADD_FAILURE() << name << " is not listed";
             return;
         }
-        ADD_FAILURE() << name << " is not listed";
+        List().Select(r);
+        form->Quarantine().btnRestoreClick();
     }
 };
 
@@ -151,7 +170,7 @@ TEST_F(QuarantineTest, FourKindsWithAndWithoutQuarantine) {
             EXPECT_TRUE(tw::IsFile(Held("TestPest.exe")));
             EXPECT_TRUE(tw::IsFile(Held("user@tracker.txt")));
             EXPECT_TRUE(tw::IsFile(Held(std::string(kReservedKey) + ".reg")));
-            EXPECT_EQ(Index(), "[Files]\r\nuser@tracker.txt=" + program.Path("b") + "\r\nTestPest.exe=" +
+            EXPECT_EQ(IndexWithoutDates(), "[Files]\r\nuser@tracker.txt=" + program.Path("b") + "\r\nTestPest.exe=" +
                                    program.Path("a") + "\r\n\r\n[Keys]\r\n" + kReservedKey +
                                    ".reg=HKEY_CLASSES_ROOT\\" + keyPath + "\r\n\r\n");
             ASSERT_EQ(List().Count(), 3);
@@ -224,7 +243,7 @@ TEST_F(QuarantineTest, SameNameFromThreeFolders) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Repair is done.\n\n3 file(s) moved into quarantine.");
     for (const char* held : {"setup.exe", "SETUP (2).EXE", "Setup (3).exe"}) EXPECT_TRUE(tw::IsFile(Held(held))) << held;
-    EXPECT_EQ(Index(), "[Files]\r\nsetup.exe=" + program.Path("a") + "\r\nSETUP (2).EXE=" + program.Path("b") +
+    EXPECT_EQ(IndexWithoutDates(), "[Files]\r\nsetup.exe=" + program.Path("a") + "\r\nSETUP (2).EXE=" + program.Path("b") +
                            "\r\nSetup (3).exe=" + program.Path("c") + "\r\n\r\n[Names]\r\nSETUP (2).EXE=SETUP.EXE\r\n"
                            "Setup (3).exe=Setup.exe\r\n\r\n");
     EXPECT_EQ(List().Count(), 3);
@@ -372,6 +391,10 @@ TEST_F(QuarantineTest, StartUpRestoreAndEmpty) {
     EXPECT_EQ(List().ItemText(2, 1), kPestDescription) << "the database's description, nothing appended";
     EXPECT_EQ(List().ItemText(0, 1), "Unavailable") << "a name the database does not list";
     EXPECT_EQ(List().ItemText(1, 1), "Unavailable") << "a file missing from the folder";
+    EXPECT_EQ(List().ItemText(2, 3), "") << "held before the index recorded dates";
+    EXPECT_EQ(List().ItemText(2, 4),
+              tw::FormatCount(static_cast<long long>(fs::file_size(BuildBin() + "TestPest.exe"))) + " bytes");
+    EXPECT_EQ(List().ItemText(1, 4), "") << "nothing held to measure";
     EXPECT_EQ(page.lblQuarantine->Caption(), "There are 3 object(s) in quarantine.");
     EXPECT_TRUE(page.btnEmpty->Enabled());
     EXPECT_FALSE(page.btnRestore->Enabled());
@@ -421,11 +444,7 @@ TEST_F(QuarantineTest, RestoringTheLastRow) {
     Repair({PlantPest("a")});
     ASSERT_EQ(List().Count(), 1);
     Restore("TestPest.exe");
-    EXPECT_EQ(List().Count(), 0);
-    EXPECT_FALSE(fs::exists(program.FsPath() / "Quarantine.ini"));
-    EXPECT_FALSE(fs::exists(program.FsPath() / "Quarantine"));
-    EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "0");
-    EXPECT_EQ(f.QuarantinePage->lblQuarantine->Caption(), "There are currently no objects in quarantine.");
+    ExpectNothingHeld(f);
     // Nothing left to restore or empty.
     EXPECT_FALSE(f.QuarantinePage->btnRestore->Enabled());
     EXPECT_FALSE(f.QuarantinePage->btnEmpty->Enabled());
@@ -459,6 +478,90 @@ TEST_F(QuarantineTest, RestoreAndEmptyOnlyWhileTheyCanAct) {
     EXPECT_EQ(List().Count(), 0);
     EXPECT_FALSE(page.btnRestore->Enabled());
     EXPECT_FALSE(page.btnEmpty->Enabled());
+}
+
+// Two objects of one name held by two repairs: their rows are told apart
+// by when they went in and how large they are, and Delete takes the one
+// selected, and nothing else, once the user says so.
+TEST_F(QuarantineTest, TwoOfOneNameToldApartAndOneDeleted) {
+    TMainForm& f = Start();
+    const tw::TQuarantinePage& page = *f.QuarantinePage;
+    const std::string a = program.Path("a"), b = program.Path("b");
+    Repair({PlantPest("a")});
+    // The second a little larger, as another build of a pest is.
+    TFinding larger = PlantPest("b");
+    std::ofstream(larger.path, std::ios::binary | std::ios::app) << std::string(100, 'x');
+    larger.checksum = tw::FileMd5(larger.path);
+    Repair({larger});
+    ASSERT_EQ(List().Count(), 2);
+    EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "2");
+    const std::vector<std::string> columns = {"Name", "Type", "Original location", "Date quarantined", "Size"};
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(List().ColumnCaption(c), columns[static_cast<size_t>(c)]);
+    for (const tw::TQuarantineEntry& e : f.Quarantine().Store().Entries()) {
+        ASSERT_TRUE(e.HeldAt) << e.Name;
+        EXPECT_EQ(List().ItemText(RowOf("TestPest.exe", e.Folder), 3), tw::FormatDateTime(*e.HeldAt)) << e.Name;
+    }
+    const long long size = static_cast<long long>(fs::file_size(BuildBin() + "TestPest.exe"));
+    EXPECT_EQ(List().ItemText(RowOf("TestPest.exe", a), 4), tw::FormatCount(size) + " bytes");
+    EXPECT_EQ(List().ItemText(RowOf("TestPest.exe", b), 4), tw::FormatCount(size + 100) + " bytes");
+
+    EXPECT_FALSE(page.btnDelete->Enabled()) << "no row selected";
+    List().Select(RowOf("TestPest.exe", b));
+    EXPECT_TRUE(page.btnDelete->Enabled()) << "the list tells its selection";
+    const std::string before = Index();
+    dialogs.boxes.clear();
+    dialogs.answers = {IDNO};
+    f.Quarantine().btnDeleteClick();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Are you sure you want to permanently delete TestPest.exe from the quarantine?");
+    EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
+    EXPECT_EQ(dialogs.boxes[0].flags, UINT(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(dialogs.boxes[0].owner, f.Handle());
+    EXPECT_EQ(List().Count(), 2) << "No deletes nothing";
+    EXPECT_EQ(Index(), before);
+    // Held open by another program: it stays, with its row and records.
+    {
+        const tw::UniqueHandle open(
+            CreateFileA(Held("TestPest (2).exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        dialogs.boxes.clear();
+        dialogs.answers = {IDYES};
+        f.Quarantine().btnDeleteClick();
+        ASSERT_EQ(dialogs.boxes.size(), 2u) << "the question and the notice";
+        EXPECT_EQ(dialogs.boxes[1].text,
+                  "TestPest.exe could not be deleted and stays in quarantine. It may be in use by another program.");
+        EXPECT_EQ(List().Count(), 2);
+        EXPECT_EQ(Index(), before);
+        EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "2");
+    }
+    dialogs.boxes.clear();
+    dialogs.answers = {IDYES};
+    f.Quarantine().btnDeleteClick();
+    EXPECT_EQ(dialogs.boxes.size(), 1u) << "the question alone";
+    ASSERT_EQ(List().Count(), 1);
+    EXPECT_EQ(List().ItemText(0, 2), a) << "the other one stays";
+    EXPECT_FALSE(tw::IsFile(Held("TestPest (2).exe")));
+    EXPECT_FALSE(tw::IsFile(program.Path("b\\TestPest.exe"))) << "deleted, not restored";
+    EXPECT_TRUE(tw::IsFile(Held("TestPest.exe")));
+    EXPECT_EQ(Index().find("TestPest (2).exe"), std::string::npos) << "none of its records stay";
+    EXPECT_EQ(IndexWithoutDates(), "[Files]\r\nTestPest.exe=" + a + "\r\n\r\n");
+    EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "1");
+    EXPECT_EQ(page.lblQuarantine->Caption(), "There are currently 1 object(s) in quarantine.");
+    EXPECT_FALSE(page.btnDelete->Enabled()) << "the selected row went";
+    EXPECT_TRUE(page.btnEmpty->Enabled());
+
+    // The next start lists what is left, with the date it went in; the
+    // last one deleted leaves nothing held and nothing counted.
+    const std::string date = List().ItemText(0, 3);
+    form.reset();
+    TMainForm& g = Start();
+    ASSERT_EQ(List().Count(), 1);
+    EXPECT_EQ(List().ItemText(0, 3), date);
+    EXPECT_EQ(g.StatusPage->lblObjectsQuarantined->Caption(), "1");
+    List().Select(0);
+    dialogs.answers = {IDYES};
+    g.Quarantine().btnDeleteClick();
+    ExpectNothingHeld(g);
+    EXPECT_FALSE(g.QuarantinePage->btnEmpty->Enabled());
 }
 
 // Records a hostile index might hold. After Restore and Empty on every one

@@ -307,8 +307,14 @@ protected:
         }
         std::sort(views.begin(), views.end());
         left.insert(left.end(), views.begin(), views.end());
-        std::vector<std::string> held = Lines(ReadFile(folder.Path("Quarantine.ini")));
-        held.erase(std::remove(held.begin(), held.end(), ""), held.end());
+        std::vector<std::string> held;
+        // The moments things went in differ from run to run and build to
+        // build: the lines of [Dates] are left out.
+        bool inDates = false;
+        for (const std::string& line : Lines(ReadFile(folder.Path("Quarantine.ini")))) {
+            if (!line.empty() && line[0] == '[') inDates = line == "[Dates]";
+            if (!line.empty() && !inDates) held.push_back(line);
+        }
         std::sort(held.begin(), held.end());
         for (const std::string& h : held) left.push_back("index: " + h);
         if (running) left.push_back("pests" + running->States());

@@ -142,6 +142,13 @@ void ScanShots(tw::TMainForm& form) {
     SaveWindow(form.Handle(), "0-status-after-repair");
     form.btnQuarantineClick();
     SaveWindow(form.Handle(), "3-quarantine-after-repair");
+    // Larger, as a user drags it: the last column takes the room.
+    RECT frame;
+    GetWindowRect(form.Handle(), &frame);
+    SetWindowPos(form.Handle(), nullptr, 10, 10, 1000, 700, SWP_NOZORDER);
+    SaveWindow(form.Handle(), "3-quarantine-large");
+    SetWindowPos(form.Handle(), nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER);
     // What the repair took goes again, with the program's own Empty.
     tw::TQuarantineStore& store = form.Quarantine().Store();
     std::vector<tw::TQuarantineEntry> held = store.Entries();
