@@ -237,25 +237,46 @@ protected:
         return restored;
     }
 
-    // "Always ignore" on the first row of the real program's report, as a
-    // user answering its question Yes, up to rows times or until stop.
-    static int IgnoreRows(const Program& run, HWND main, void* selecting, int rows, const std::atomic<bool>& stop) {
-        HWND ignore = FindControl(main, "Always ignore");
-        HWND list = ListBeside(ignore);
-        if (!ignore || !list) return -1;
-        int ignored = 0;
-        while (!stop && ignored < rows && RowCount(list) > 0) {
+    // The button on the first row of a list of the real program ("Always
+    // ignore" on the report, Delete on the quarantine), as a user answering
+    // its question (a box of that caption) Yes, up to rows times or until
+    // stop; how many rows went.
+    static int ConfirmRows(const Program& run, HWND main, void* selecting, const char* button, const char* question,
+                           int rows, const std::atomic<bool>& stop) {
+        HWND act = FindControl(main, button);
+        HWND list = ListBeside(act);
+        if (!act || !list) return -1;
+        int done = 0;
+        while (!stop && done < rows && RowCount(list) > 0) {
             const int before = RowCount(list);
             if (!SelectRow(list, selecting, 0)) break;
-            PostMessageA(ignore, BM_CLICK, 0, 0);
-            HWND question = WaitForWindow("#32770", "Always ignore", run.id, 10);
-            if (!question) break;
-            PostMessageA(question, WM_COMMAND, IDYES, 0);
+            PostMessageA(act, BM_CLICK, 0, 0);
+            HWND box = WaitForWindow("#32770", question, run.id, 10);
+            if (!box) break;
+            PostMessageA(box, WM_COMMAND, IDYES, 0);
             for (int i = 0; i < 500 && !stop && RowCount(list) >= before; ++i) Sleep(5);
             if (RowCount(list) >= before) break;
-            ++ignored;
+            ++done;
         }
-        return ignored;
+        return done;
+    }
+    // The program started again after deletions a kill may have cut: every
+    // object in the folder is listed, and beside them at most the record
+    // of the one whose file went just before the kill (listed, with no
+    // size, until it is deleted in its turn); the index is whole, and no
+    // staging file of it stays. How many rows.
+    int ExpectListedAsHeld(const std::string& where) {
+        int inFolder = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(program.FsPath() / "Quarantine")) ++inFolder;
+        form = std::make_unique<tw::TMainForm>(Options());
+        form->Create();
+        const int rows = form->QuarantinePage->Quarantine->Count();
+        EXPECT_GE(rows, inFolder) << where << ": a held object is not listed";
+        EXPECT_LE(rows, inFolder + 1) << where << ": records of objects that are gone";
+        EXPECT_FALSE(tw::IsFile(tw::StagingPathOf(program.Path("Quarantine.ini")))) << where;
+        form.reset();
+        std::printf("  %-34s %3d listed, %3d held\n", where.c_str(), rows, inFolder);
+        return rows;
     }
     // The exclusions file as a start reads it: whole, every line one the
     // program wrote; how many it holds.
@@ -402,7 +423,8 @@ TEST_F(RepairKill, ExclusionsKilledAnywhereAreTheOldListOrTheNew) {
         ASSERT_TRUE(main);
         const Clock::time_point start = Clock::now();
         const std::atomic<bool> never{false};
-        ASSERT_EQ(IgnoreRows(run, main, SelectingItemIn(run.id), kIgnores, never), kIgnores);
+        ASSERT_EQ(ConfirmRows(run, main, SelectingItemIn(run.id), "Always ignore", "Always ignore", kIgnores, never),
+                  kIgnores);
         whole = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         run.Kill();
         EXPECT_EQ(ExpectWholeExclusions("all ignored"), static_cast<size_t>(kIgnores));
@@ -419,7 +441,9 @@ TEST_F(RepairKill, ExclusionsKilledAnywhereAreTheOldListOrTheNew) {
         ASSERT_TRUE(main);
         const DWORD at = InSlice(whole, k, kKills, rng);
         void* selecting = SelectingItemIn(run.id);
-        KillWhile(run, at, [&](const std::atomic<bool>& stop) { IgnoreRows(run, main, selecting, kIgnores, stop); });
+        KillWhile(run, at, [&](const std::atomic<bool>& stop) {
+            ConfirmRows(run, main, selecting, "Always ignore", "Always ignore", kIgnores, stop);
+        });
         const std::string where = "killed " + std::to_string(at) + " ms into it";
         const size_t kept = ExpectWholeExclusions(where);
         // The next start clears what the kill left beside it, and keeps the list.
@@ -429,6 +453,47 @@ TEST_F(RepairKill, ExclusionsKilledAnywhereAreTheOldListOrTheNew) {
         EXPECT_EQ(ExpectWholeExclusions(where), kept) << where;
         form.reset();
         std::printf("  %-34s %2zu of %d kept\n", where.c_str(), kept, kIgnores);
+    }
+}
+
+// The real program killed at random moments while the user deletes held
+// objects one after another, each after its question: each Delete writes
+// the index whole, and a kill leaves the old index or the new one, which
+// the next start lists.
+TEST_F(RepairKill, DeletesKilledAnywhereLeaveTheOldIndexOrTheNew) {
+    constexpr int kDeletes = 30;
+    RepairAll();
+    long long whole = 0;
+    int rows = 0;
+    {
+        Program run(program);
+        HWND main = run.MainWindow();
+        ASSERT_TRUE(main);
+        const Clock::time_point start = Clock::now();
+        const std::atomic<bool> never{false};
+        ASSERT_EQ(ConfirmRows(run, main, SelectingItemIn(run.id), "Delete", "Warning", kDeletes, never), kDeletes);
+        whole = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        ASSERT_EQ(run.Quit(main), 0u);
+        rows = ExpectListedAsHeld("all deleted");
+        EXPECT_EQ(rows, kFiles + kKeys - kDeletes);
+    }
+    const unsigned seed = std::random_device()();
+    std::mt19937 rng(seed);
+    std::printf("deleting %d held objects one by one takes %lld ms; kills at random in it (seed %u):\n", kDeletes,
+                whole, seed);
+    constexpr int kKills = 4;
+    for (int k = 0; k < kKills && !HasFailure(); ++k) {
+        Program run(program);
+        HWND main = run.MainWindow();
+        ASSERT_TRUE(main);
+        const DWORD at = InSlice(whole, k, kKills, rng);
+        void* selecting = SelectingItemIn(run.id);
+        KillWhile(run, at, [&](const std::atomic<bool>& stop) {
+            ConfirmRows(run, main, selecting, "Delete", "Warning", kDeletes, stop);
+        });
+        const int left = ExpectListedAsHeld("killed " + std::to_string(at) + " ms into it");
+        EXPECT_LE(left, rows) << "nothing came back";
+        rows = left;
     }
 }
 
