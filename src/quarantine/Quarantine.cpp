@@ -267,7 +267,7 @@ void TQuarantine::btnDeleteClick() {
         return;
     }
     list.DeleteRow(row);
-    ObjectDeleted();
+    ObjectDeleted(entry);
     ShowButtons();
     ShowCountLeft();
     if (indexFailed)
@@ -275,7 +275,8 @@ void TQuarantine::btnDeleteClick() {
                                  MB_OK | MB_ICONWARNING);
 }
 
-void TQuarantine::ObjectDeleted() {
+void TQuarantine::ObjectDeleted(const TQuarantineEntry& entry) {
+    RecordHistory(store_.ProgramDir(), history::kRemoved, PlaceOf(entry));
     // One object fewer; none once nothing is held, as Empty and the
     // Restore of the last row leave it.
     stats_.ObjectsQuarantined = Count() > 0 && stats_.ObjectsQuarantined > 0 ? stats_.ObjectsQuarantined - 1 : 0;

@@ -73,9 +73,9 @@ private:
     void ListHeld(bool settle);
     void StatisticsChanged() { host_.StatisticsChanged(); }
     // An object went for good at the user's word (Delete) and its row is
-    // gone: the count on the Status page follows. The one place a deletion
-    // is told to the rest of the program.
-    void ObjectDeleted();
+    // gone: the history records it, and the count on the Status page
+    // follows. The one place a deletion is told to the rest of the program.
+    void ObjectDeleted(const TQuarantineEntry& entry);
     // The count line after Restore, Delete or Empty.
     void ShowCountLeft();
     // Restore, Delete and Empty Quarantine enabled exactly when they can act.

@@ -546,6 +546,10 @@ TEST_F(QuarantineTest, TwoOfOneNameToldApartAndOneDeleted) {
     EXPECT_EQ(IndexWithoutDates(), "[Files]\r\nTestPest.exe=" + a + "\r\n\r\n");
     EXPECT_EQ(f.StatusPage->lblObjectsQuarantined->Caption(), "1");
     EXPECT_EQ(page.lblQuarantine->Caption(), "There are currently 1 object(s) in quarantine.");
+    const std::vector<tw::THistoryEvent> history = tw::ReadHistory(program.Dir());
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.back().what, tw::history::kRemoved);
+    EXPECT_EQ(history.back().detail, b + "\\TestPest.exe") << "where it came from, as Restore records it";
     EXPECT_FALSE(page.btnDelete->Enabled()) << "the selected row went";
     EXPECT_TRUE(page.btnEmpty->Enabled());
 
