@@ -43,6 +43,7 @@ void TCheckPage::Build() {
 }
 
 void TCheckPage::Resized(int width, int height) {
+    TPage::Resized(width, height);
     if (!CheckList || height < designHeight_) return;
     const int details = kDetailsHeight + (height - designHeight_) / 3;
     const int detailsTop = height - kButtonsHeight - details;

@@ -165,9 +165,16 @@ void TQuarantine::ShowCountAfterRepair() {
 }
 
 void TQuarantine::QuarantineClick() {
-    const bool selected = page_->Quarantine->Selected() >= 0;
-    page_->btnRestore->SetEnabled(selected);
-    page_->btnDelete->SetEnabled(selected);
+    const int row = page_->Quarantine->Selected();
+    page_->btnRestore->SetEnabled(row >= 0);
+    page_->btnDelete->SetEnabled(row >= 0);
+    std::string said;
+    if (row >= 0) {
+        const Held& h = held_[static_cast<size_t>(page_->Quarantine->ItemData(row))];
+        said = h.date.empty() ? "Quarantined before the program kept dates" : "Quarantined " + h.date;
+        said += h.size.empty() ? "." : "; " + h.size + ".";
+    }
+    page_->lblSelected->SetCaption(said);
 }
 
 void TQuarantine::ShowButtons() {

@@ -10,6 +10,7 @@ public:
     void Build() override;
     TLabel* lblQuarantine = nullptr;
     TListView* Quarantine = nullptr;
+    TLabel* lblSelected = nullptr;  // when the selected object was held, and its size
     TButton* btnRestore = nullptr;
     TButton* btnDelete = nullptr;
     TButton* btnEmpty = nullptr;

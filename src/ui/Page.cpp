@@ -27,6 +27,16 @@ TLabel& TPage::AddText(const std::string& caption, int x, int y, int w, int h, C
     return AddLabel(caption, x, y, w, h, 11, fsNormal, color);
 }
 
+void TPage::Resized(int width, int) {
+    // A rule stops short of the right edge. Grown, the window repaints only
+    // what it newly shows, and the strip where the rule used to end would
+    // stay a gap in it.
+    for (const auto& [y, x] : rules_) {
+        const RECT rule{x, y, width, y + 1};
+        ::InvalidateRect(Handle(), &rule, FALSE);
+    }
+}
+
 void TPage::PaintBackground(HDC dc, const RECT& client) {
     TContainer::PaintBackground(dc, client);
     const UniquePen pen(CreatePen(PS_SOLID, 1, RGB(196, 208, 226)));

@@ -21,6 +21,8 @@ protected:
     TLabel& AddText(const std::string& caption, int x, int y, int w, int h = 16,
                     COLORREF color = clBlack);
     void PaintBackground(HDC dc, const RECT& client) override;
+    // A page that lays itself out anew when resized calls this first.
+    void Resized(int width, int height) override;
 
 private:
     std::vector<std::pair<int, int>> rules_;  // y and width of heading rules

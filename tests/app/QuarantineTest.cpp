@@ -437,6 +437,12 @@ TEST_F(QuarantineTest, StartUpRestoreAndEmpty) {
     EXPECT_EQ(page.lblQuarantine->Caption(), "There are currently 1 object(s) in quarantine.");
     EXPECT_TRUE(page.btnEmpty->Enabled());
     EXPECT_EQ(dialogs.boxes.size(), 2u) << "the question and the notice";
+    // What was done is kept; what failed or was declined is not.
+    const std::vector<std::string> history = History();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].rfind(std::string(tw::history::kRestored) + ": ", 0), 0u) << history[0];
+    EXPECT_NE(history[0].find(program.Path("a")), std::string::npos) << history[0];
+    EXPECT_EQ(history[1], std::string(tw::history::kEmptied) + ": 1 object(s) deleted, 1 could not be deleted and stay.");
 }
 
 TEST_F(QuarantineTest, RestoringTheLastRow) {
@@ -508,6 +514,9 @@ TEST_F(QuarantineTest, TwoOfOneNameToldApartAndOneDeleted) {
     EXPECT_FALSE(page.btnDelete->Enabled()) << "no row selected";
     List().Select(RowOf("TestPest.exe", b));
     EXPECT_TRUE(page.btnDelete->Enabled()) << "the list tells its selection";
+    EXPECT_EQ(page.lblSelected->Caption(), "Quarantined " + List().ItemText(RowOf("TestPest.exe", b), 3) + "; " +
+                                               tw::FormatCount(size + 100) + " bytes.")
+        << "said beneath the list, where the columns past the first three are out of sight";
     const std::string before = Index();
     dialogs.boxes.clear();
     dialogs.answers = {IDNO};

@@ -141,6 +141,7 @@ void ScanShots(tw::TMainForm& form) {
     SendMessageA(form.ReportPage->btnRepair->Handle(), BM_CLICK, 0, 0);
     SaveWindow(form.Handle(), "0-status-after-repair");
     form.btnQuarantineClick();
+    form.QuarantinePage->Quarantine->Select(1);  // its date and size said beneath
     SaveWindow(form.Handle(), "3-quarantine-after-repair");
     // Larger, as a user drags it: the last column takes the room.
     RECT frame;
