@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/Startup.h"
+#include "base/CommandWords.h"
 #include "base/Failure.h"
 #include "base/Locale.h"
 #include "base/Text.h"
@@ -223,33 +224,7 @@ int Report(const TUpdateResult& outcome, const char* done) {
     return 1;
 }
 
-// "/name" or "-name", in any letter case.
-bool IsSwitch(const std::string& word, const char* name) {
-    return !word.empty() && (word[0] == '/' || word[0] == '-') && SameName(std::string_view(word).substr(1), name);
-}
-
 }  // namespace
-
-std::vector<std::string> SplitCommandLine(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, quoted = false;
-    for (const char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (inWord) words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord) words.push_back(word);
-    return words;
-}
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& words) {
     TCommandLine command;

@@ -43,10 +43,6 @@ struct TCommandLine {
     std::string error;  // for Invalid
 };
 
-// The words of a command line as Windows programs split them: blanks
-// separate, double quotes group (and are dropped).
-std::vector<std::string> SplitCommandLine(const std::string& line);
-
 TCommandLine ParseCommandLine(const std::vector<std::string>& words);
 
 // Runs a switch's action; the exit code.

@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/MainForm.h"
 #include "BuildSettings.h"
+#include "base/CommandWords.h"
 #include "ui/Application.h"
 #include "win/ProgramArguments.h"
 #include "win/ProgramDir.h"
