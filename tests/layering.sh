@@ -25,15 +25,15 @@ if [ -n "$win" ]; then
 fi
 # The windowless cores (the scan engine, Repair and the quarantine store,
 # the update's download and install, the monitor's pass, the settings file's
-# reading, the system check but for its page and the page's controller
-# (tw_check_ui), the history file, the start-up both front ends share and
-# the command line)
+# reading, the scheduled scan's task, the system check but for its page and
+# the page's controller (tw_check_ui), the history file, the start-up both
+# front ends share and the command line)
 # include nothing of the windows, the pages or the front ends.
 cores="engine quarantine/QuarantineNames.* quarantine/QuarantineStore.* quarantine/RegistryFile.*
        quarantine/RegistrySave* quarantine/Repair.* update/DatabaseInstall.* update/Download*
        update/HttpReply.* update/ProxySettings* update/UpdateOutcome.* update/UpdateValidation.*
        monitor/MonitorPass.* monitor/SpeedEntries.* settings/FormStorage.* settings/Settings.h
-       settings/Statistics.* settings/StoredValues.* check history/History.* app/Startup.* app/CommandLine.*"
+       settings/Statistics.* settings/StoredValues.* schedule check history/History.* app/Startup.* app/CommandLine.*"
 # shellcheck disable=SC2086  # the list is globs
 page=$(grep -nE '#include +"(ui|scan|app)/|#include +"[a-z]+/[A-Za-z]*(Page|Form|Buttons)\.h"|#include +"(quarantine/Quarantine|monitor/MemoryMonitor|settings/(Options|TrayIcon))\.h"' \
        $cores --include='*.h' --include='*.cpp' -r | grep -vE '^app/(Startup|CommandLine)\.cpp:[0-9]+:#include +"app/(Startup|CommandLine)\.h"' |
