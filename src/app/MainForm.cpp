@@ -239,6 +239,8 @@ void TMainForm::WireSubsystems() {
     stored.chkPopupBlocker = HijackPage->chkPopupBlocker;
     settings_.Setup(Handle(), options_.programDir + kSettingsFileName, stored);
     SettingsPage->chkStartup->OnClick = [this] { settings_.chkStartupClick(); };
+    schedule_.Setup(Handle(), *SettingsPage,
+                    options_.programPath.empty() ? ExecutablePath() : options_.programPath, options_.programDir);
 
     monitor_.Setup(Handle(), *MonitorPage);
     StatusPage->lblEnableDisable->OnClick = [this] { monitor_.lblAMEnableClick(); };
@@ -691,6 +693,8 @@ TLabel* TMainForm::LinkOfPage(int index) const {
 }
 
 void TMainForm::NotebookPageChanged() {
+    // The scheduler may have been changed from outside since the last look.
+    if (Notebook.PageIndex() == pgSettings) schedule_.Show();
     if (!lbl_Status) return;
     for (TLabel* link : PageLinks()) {
         link->SetColor(clBlue);

@@ -27,6 +27,7 @@
 #include "scan/ScanDriver.h"
 #include "scan/ScanPages.h"
 #include "settings/Options.h"
+#include "settings/ScheduledScanOption.h"
 #include "settings/SettingsPage.h"
 #include "ui/Container.h"
 
@@ -45,6 +46,8 @@ struct MainFormOptions {
     // The pop-up blocker watches the shell's browser windows. Tests of the
     // pages leave the shell alone.
     bool watchBrowserWindows = true;
+    // The program a scheduled scan runs; the running one when empty.
+    std::string programPath;
 };
 
 class TMainForm : public TForm,
@@ -102,6 +105,7 @@ public:
     TMemoryMonitor& Monitor() { return monitor_; }
     TScanDriver& Scan() { return scan_; }
     TOptions& Options() { return settings_; }
+    TScheduledScanOption& ScheduledScan() { return schedule_; }
     const ReferenceDatabase& Database() const { return database_; }
     TExclusions& Exclusions() { return exclusions_; }
     TQuarantine& Quarantine() { return quarantine_; }
@@ -227,6 +231,7 @@ private:
     // it is not loaded.
     std::optional<std::string> databaseUnusable_ = std::string("Database NOT loaded.");
     TOptions settings_;
+    TScheduledScanOption schedule_;
     TExclusions exclusions_;
     // The one place the scan and the monitor ask the database.
     TRecognizer recognizer_;

@@ -15,6 +15,9 @@ public:
     TCheckBox* chkAutoTerminate = nullptr;
     TCheckBox* chkAutoStartMonitor = nullptr;
     TComboBox* comboSpeed = nullptr;
+    // The scheduled scan: what the task scheduler holds, and the dialog.
+    TLabel* lblSchedule = nullptr;
+    TButton* btnSchedule = nullptr;
     // The findings the user chose to always ignore, and the way back.
     TComboBox* comboIgnored = nullptr;
     TButton* btnRemoveIgnored = nullptr;

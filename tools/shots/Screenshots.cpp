@@ -317,6 +317,26 @@ public:
 
 }  // namespace
 
+// The Settings page with the longest schedule there is, at the design size
+// and larger, and the dialog that sets it. The shots' own prefix keeps the
+// task; it is deleted again at the end.
+void ScheduleShots(tw::TMainForm& form) {
+    tw::TScanSchedule longest;
+    longest.repeat = tw::TScanSchedule::Weekly;
+    longest.day = 3;
+    longest.complete = longest.repair = true;
+    form.ScheduledScan().Apply(longest);
+    form.btnSettingsClick();
+    SaveWindow(form.Handle(), "4-settings-scheduled");
+    SetWindowPos(form.Handle(), nullptr, 10, 10, 1000, 700, SWP_NOZORDER);
+    SaveWindow(form.Handle(), "4-settings-large");
+    SetWindowPos(form.Handle(), nullptr, 0, 0, 642, 460, SWP_NOMOVE | SWP_NOZORDER);
+    tw::Application().OnModalShow = [](tw::TForm& f) { SaveWindow(f.Handle(), "4-schedule"); f.Close(); };
+    form.ScheduledScan().btnScheduleClick();
+    tw::Application().OnModalShow = nullptr;
+    form.ScheduledScan().Apply(tw::TScanSchedule());
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     g_out = tw::ProgramDirectoryOfExe() + "shots\\";
     CreateDirectoryA(g_out.c_str(), nullptr);
@@ -392,6 +412,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         form.StatusBtnClick();
     }
     CheckShots(form);
+    ScheduleShots(form);
     form.StatusBtnClick();
     SaveHint(*form.StatusPage, *form.StatusPage->lblEnableDisable, "hint-two-lines");
     SaveHint(form, *form.btnScan, "hint-toolbar");
