@@ -1,5 +1,6 @@
 #include "settings/ScheduledScanOption.h"
 
+#include "base/Text.h"
 #include "settings/ScheduleForm.h"
 #include "ui/Application.h"
 
@@ -21,7 +22,13 @@ void TScheduledScanOption::Show() {
     switch (task_.status) {
         case TScheduledScanTask::NoScheduler: text = "The task scheduler is not available on this system."; break;
         case TScheduledScanTask::Absent: text = ScheduleSummary(TScanSchedule()); break;
-        case TScheduledScanTask::Present: text = ScheduleSummary(task_.schedule); break;
+        case TScheduledScanTask::Present:
+            // A copy of the program elsewhere (an old folder) set it: that
+            // copy is what would run.
+            text = SameName(task_.application, exePath_)
+                       ? ScheduleSummary(task_.schedule)
+                       : ScheduleSummary(task_.schedule) + ", by another copy of Tarnwick";
+            break;
         case TScheduledScanTask::Foreign: text = "A task of another kind has this name; Change... replaces it."; break;
         case TScheduledScanTask::Unreadable: text = "The scheduled task could not be read."; break;
     }

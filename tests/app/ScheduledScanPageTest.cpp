@@ -121,6 +121,11 @@ TEST_F(ScheduledScanPageTest, ThePageShowsWhatTheSchedulerHoldsNow) {
     f.btnSettingsClick();
     EXPECT_EQ(Summary(), "Weekly on Sunday at 07:05, smart check and repair");
     f.StatusBtnClick();
+    ASSERT_FALSE(tw::SaveScheduledScan(TScanSchedule{TScanSchedule::Daily, 7, 5, 0, false, false},
+                                       "C:\\Old Folder\\Tarnwick.exe", "C:\\Old Folder\\"));
+    f.btnSettingsClick();
+    EXPECT_EQ(Summary(), "Daily at 07:05, smart check, by another copy of Tarnwick");
+    f.StatusBtnClick();
     tw::DeleteScheduledScan();
     f.btnSettingsClick();
     EXPECT_EQ(Summary(), "Off");
