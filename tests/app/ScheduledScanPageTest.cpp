@@ -143,5 +143,54 @@ TEST_F(ScheduledScanPageTest, AScheduleThatCannotBeSavedIsToldAndNotShown) {
     EXPECT_EQ(tw::ReadScheduledScan().status, TScheduledScanTask::Absent);
 }
 
+// The scheduler's class pointed at a library that is not there, as on a
+// system without the task scheduler; put back at the end. (The classes of
+// the user alone do not override the machine's under Wine.)
+class NoTaskScheduler {
+public:
+    NoTaskScheduler() {
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kKey, 0, KEY_READ | KEY_WRITE, &key_) != ERROR_SUCCESS) {
+            key_ = nullptr;
+            return;
+        }
+        char text[MAX_PATH] = "";
+        DWORD size = sizeof text - 1;
+        if (RegQueryValueExA(key_, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS)
+            saved_ = text;
+        Set("C:\\nowhere\\mstask.dll");
+    }
+    ~NoTaskScheduler() {
+        if (!key_) return;
+        Set(saved_);
+        RegCloseKey(key_);
+    }
+    NoTaskScheduler(const NoTaskScheduler&) = delete;
+    NoTaskScheduler& operator=(const NoTaskScheduler&) = delete;
+
+private:
+    void Set(const std::string& path) {
+        RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                       static_cast<DWORD>(path.size() + 1));
+    }
+    static constexpr const char* kKey = "CLSID\\{148BD52A-A2AB-11CE-B11F-00AA00530503}\\InprocServer32";
+    HKEY key_ = nullptr;
+    std::string saved_;
+};
+
+TEST_F(ScheduledScanPageTest, WithoutTheSchedulerThePageSaysSoAndTheButtonIsOff) {
+    tw::TMainForm& f = StartWith(Exe());
+    {
+        const NoTaskScheduler none;
+        ASSERT_EQ(tw::ReadScheduledScan().status, TScheduledScanTask::NoScheduler);
+        f.btnSettingsClick();
+        EXPECT_EQ(Summary(), "The task scheduler is not available on this system.");
+        EXPECT_FALSE(f.SettingsPage->btnSchedule->Enabled());
+        f.StatusBtnClick();
+    }
+    f.btnSettingsClick();
+    EXPECT_EQ(Summary(), "Off") << "the scheduler back, the page sees it again";
+    EXPECT_TRUE(f.SettingsPage->btnSchedule->Enabled());
+}
+
 }  // namespace
 }  // namespace twtest
