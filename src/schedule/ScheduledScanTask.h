@@ -16,6 +16,7 @@ namespace tw {
 struct TScheduledScanTask {
     enum Status {
         NoScheduler,  // the scheduler's object cannot be created
+        NotRunning,   // it can, but the scheduler's service is stopped
         Absent,       // no task of the program's
         Present,      // a task the program can read: schedule holds it
         Foreign,      // a task by the program's name it did not make so
@@ -23,7 +24,7 @@ struct TScheduledScanTask {
     } status = Absent;
     TScanSchedule schedule;
     std::string application, parameters;  // Present, Foreign: as stored
-    std::string error;                    // NoScheduler, Unreadable: why
+    std::string error;                    // NoScheduler, NotRunning, Unreadable: why
 };
 
 // The task as the scheduler holds it now.

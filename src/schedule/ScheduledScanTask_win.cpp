@@ -16,6 +16,10 @@ namespace {
 #ifndef SCHED_E_NO_SECURITY_SERVICES
 #define SCHED_E_NO_SECURITY_SERVICES static_cast<HRESULT>(0x80041312L)
 #endif
+// The scheduler is there but its service is stopped (or not yet started).
+#ifndef SCHED_E_SERVICE_NOT_RUNNING
+#define SCHED_E_SERVICE_NOT_RUNNING static_cast<HRESULT>(0x80041315L)
+#endif
 
 std::wstring WideOfProgramText(const std::string& text) {
     return PathsAreUtf8() ? WideOfUtf8(text) : WideOfAnsi(text);
@@ -172,7 +176,8 @@ TScheduledScanTask ReadScheduledScan() {
     TScheduledScanTask result;
     const Scheduler scheduler;
     if (FAILED(scheduler.Created())) {
-        result.status = TScheduledScanTask::NoScheduler;
+        result.status = scheduler.Created() == SCHED_E_SERVICE_NOT_RUNNING ? TScheduledScanTask::NotRunning
+                                                                           : TScheduledScanTask::NoScheduler;
         result.error = Failed(kNoScheduler, scheduler.Created());
         return result;
     }

@@ -21,6 +21,7 @@ void TScheduledScanOption::Show() {
     std::string text;
     switch (task_.status) {
         case TScheduledScanTask::NoScheduler: text = "The task scheduler is not available on this system."; break;
+        case TScheduledScanTask::NotRunning: text = "The task scheduler is not running on this system."; break;
         case TScheduledScanTask::Absent: text = ScheduleSummary(TScanSchedule()); break;
         case TScheduledScanTask::Present:
             // A copy of the program elsewhere (an old folder) set it: that
@@ -33,12 +34,13 @@ void TScheduledScanOption::Show() {
         case TScheduledScanTask::Unreadable: text = "The scheduled task could not be read."; break;
     }
     page_->lblSchedule->SetCaption(text);
-    page_->btnSchedule->SetEnabled(task_.status != TScheduledScanTask::NoScheduler);
+    page_->btnSchedule->SetEnabled(task_.status != TScheduledScanTask::NoScheduler &&
+                                   task_.status != TScheduledScanTask::NotRunning);
 }
 
 void TScheduledScanOption::btnScheduleClick() {
     Show();
-    if (task_.status == TScheduledScanTask::NoScheduler) return;
+    if (!page_->btnSchedule->Enabled()) return;
     TScheduleForm form;
     form.Create(owner_, task_.status == TScheduledScanTask::Present ? task_.schedule : TScanSchedule());
     form.ShowModal();
