@@ -1,7 +1,8 @@
 #pragma once
 // COM: an owner of one interface reference, an owner of a BSTR, the
 // apartment of the calling thread, and text between the system code page
-// and COM's wide strings. Only what the browser's object model needs.
+// and COM's wide strings. What the browser's object model and the task
+// scheduler need.
 
 #include <windows.h>
 
