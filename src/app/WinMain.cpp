@@ -12,9 +12,9 @@
 
 #include <cstdlib>
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // A switch does its work without a window and ends.
-    const tw::TCommandLine command = tw::ParseCommandLine(tw::SplitCommandLine(tw::ProgramArguments(commandLine)));
+    const tw::TCommandLine command = tw::ParseCommandLine(tw::SplitCommandLine(tw::ProgramArguments()));
     if (command.action != tw::TCommandLine::OpenWindow)
         return tw::RunCommandLine(command, tw::ProgramDirectoryOfExe(), TARNWICK_UPDATE_HOST);
 

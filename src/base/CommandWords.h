@@ -12,6 +12,13 @@ namespace tw {
 // separate, double quotes group (and are dropped).
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
+// What follows the program's own name in a whole command line (quoted up
+// to the next quote, else up to the first blank), blanks after it
+// skipped. A line that begins with a switch holds no name: a starter may
+// give only the arguments (Wine's task scheduler starts a task so), and
+// the first switch must not be taken for the program.
+std::string ArgumentsOfCommandLine(const std::string& line);
+
 // "/name" or "-name", in any letter case.
 bool IsSwitch(const std::string& word, const char* name);
 

@@ -1,27 +1,22 @@
 #include "win/ProgramArguments.h"
 
+#include "base/CommandWords.h"
 #include "sys/TextForms.h"
 #include "sys/WideEntry.h"
 
+#include <windows.h>
+
 namespace tw {
 
-std::string ProgramArguments(const char* ansi) {
+std::string ProgramArguments() {
+    // The whole line, not the one WinMain is given: the system cuts the
+    // first word off that, even when it is a switch and no program name.
     using CommandLineFn = LPWSTR(WINAPI*)();
     static const CommandLineFn wide = path_detail::Kernel<CommandLineFn>("GetCommandLineW");
-    if (!PathsAreUtf8() || !wide) return ansi ? ansi : "";
-    const wchar_t* p = wide();
-    if (!p) return ansi ? ansi : "";
-    // The program's name as the system splits it: quoted up to the next
-    // quote, else up to the first blank.
-    if (*p == L'"') {
-        ++p;
-        while (*p && *p != L'"') ++p;
-        if (*p) ++p;
-    } else {
-        while (*p && *p != L' ' && *p != L'\t') ++p;
-    }
-    while (*p == L' ' || *p == L'\t') ++p;
-    return PathOfWide(p);
+    const wchar_t* line = PathsAreUtf8() && wide ? wide() : nullptr;
+    if (line) return ArgumentsOfCommandLine(PathOfWide(line));
+    const char* ansi = GetCommandLineA();
+    return ArgumentsOfCommandLine(ansi ? ansi : "");
 }
 
 }  // namespace tw

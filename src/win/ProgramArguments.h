@@ -6,8 +6,9 @@
 namespace tw {
 
 // The program's arguments (the command line after the program's own
-// name) as the program's text: on the NT family from the wide command
-// line, so a /report FILE named outside the code page arrives whole.
-std::string ProgramArguments(const char* ansi);
+// name, ArgumentsOfCommandLine) as the program's text: on the NT family
+// from the wide command line, so a /report FILE named outside the code
+// page arrives whole.
+std::string ProgramArguments();
 
 }  // namespace tw
