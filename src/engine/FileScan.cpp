@@ -48,7 +48,12 @@ void TScanEngine::FileFound(const std::string& path) {
     currentItem_ = path;
     CountOne(counters_.ObjectsScanned);
     CountOne(counters_.FilesWalked);
-    if (std::optional<TFinding> finding = recognizer_.File(path)) Found(std::move(*finding));
+    if (const TRecognizer::TKnownName name = recognizer_.FileName(path)) {
+        CountOne(counters_.FilesRead);
+        if (std::optional<TFinding> finding = recognizer_.FileContent(path, name)) {
+            if (std::optional<TFinding> kept = recognizer_.Unless(std::move(*finding))) Found(std::move(*kept));
+        }
+    }
     LetOthersRun();
 }
 

@@ -85,13 +85,23 @@ std::optional<TFinding> TRecognizer::Process(const TRunningImage& image) const {
 }
 
 std::optional<TFinding> TRecognizer::File(const std::string& path) const {
+    const TKnownName name = FileName(path);
+    if (!name) return std::nullopt;
+    std::optional<TFinding> finding = FileContent(path, name);
+    if (!finding) return std::nullopt;
+    return Unless(std::move(*finding));
+}
+
+TRecognizer::TKnownName TRecognizer::FileName(const std::string& path) const {
     // Asked for every file on the disk: nothing is copied until a name matches.
-    const std::string_view name = FileNamePart(path);
-    const SignatureTable& table = database_.FileTable;
     std::optional<std::string> converted;
-    const std::optional<std::string_view> asKept = KeptForm(name, converted);
-    if (!asKept) return std::nullopt;
-    const auto check = lookup_->CheckFile(path, *asKept, table.Keys);
+    const std::optional<std::string_view> asKept = KeptForm(FileNamePart(path), converted);
+    if (!asKept) return {};
+    return lookup_->MatchName(*asKept, database_.FileTable.Keys);
+}
+
+std::optional<TFinding> TRecognizer::FileContent(const std::string& path, TKnownName name) const {
+    const auto check = lookup_->CheckContent(path, name);
     const int match = check.unreadable ? check.nameIndex : check.index;
     if (match < 0) return std::nullopt;
     // A matched file is still open from its checksum: its version is read
@@ -100,11 +110,11 @@ std::optional<TFinding> TRecognizer::File(const std::string& path) const {
     TFinding finding;
     finding.kind = TFindingKind::File;
     finding.path = path;
-    finding.matched = std::string(name);
+    finding.matched = std::string(FileNamePart(path));
     finding.checksum = check.checksum;
     finding.unchecked = check.unreadable;
-    finding.description = table.Values[static_cast<size_t>(match)];
-    return Unless(std::move(finding));
+    finding.description = database_.FileTable.Values[static_cast<size_t>(match)];
+    return finding;
 }
 
 std::optional<TFinding> TRecognizer::CookieFile(const std::string& path) const {

@@ -13,9 +13,11 @@ bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
 }  // namespace
 
-bool TRecurseDir::IsAlias(const std::string& folder) const {
+bool TRecurseDir::Skips(const std::string& folder) const {
     for (const std::string& alias : Aliases)
         if (SameName(alias, folder)) return true;
+    for (const std::string& walked : Walked)
+        if (SameName(walked, folder)) return true;
     return false;
 }
 
@@ -55,7 +57,7 @@ void TRecurseDir::WalkFolder(const std::string& folder) {
             // A junction or symbolic link may lead back up the tree, or to
             // a folder walked elsewhere: the walk never follows one.
             if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-            if (IsAlias(path)) continue;
+            if (Skips(path)) continue;
             if (RecurseSubDirs) WalkFolder(path);
         } else if (OnFileFound) {
             OnFileFound(path);

@@ -24,6 +24,11 @@ public:
     // 64-bit Windows shows SysWOW64's files), which would give each of
     // their files twice. Full paths, without a trailing backslash.
     std::vector<std::string> Aliases;
+    // Folders walked already on their own (a complete scan walks Program
+    // Files before the drive it lies on): the walk does not enter them
+    // again. Full paths, without a trailing backslash; compared as the
+    // file system compares ASCII names, without regard to case.
+    std::vector<std::string> Walked;
     // The owner's stop: once it answers true the walk does nothing more.
     // Not set: the walk runs to its end.
     std::function<bool()> Stopped;
@@ -40,7 +45,7 @@ public:
 
 private:
     void WalkFolder(const std::string& folder);
-    bool IsAlias(const std::string& folder) const;
+    bool Skips(const std::string& folder) const;
 };
 
 }  // namespace tw

@@ -99,11 +99,18 @@ void TScanEngine::ScanProcesses() {
 
 void TScanEngine::ScanFolders(const std::vector<std::string>& folders) {
     SetPhase(ScanPhase::Files);
+    // Each folder is walked once: one walked on its own is not entered
+    // again by a later walk that reaches it (Program Files, then its drive).
+    walker_.Walked.clear();
     for (const std::string& folder : folders) {
         if (stopped_) break;
         walker_.Directory = folder;
         walker_.Walk();
+        std::string walked = folder;
+        while (!walked.empty() && walked.back() == '\\') walked.pop_back();
+        if (!walked.empty()) walker_.Walked.push_back(std::move(walked));
     }
+    walker_.Walked.clear();
 }
 
 void TScanEngine::Stop() {

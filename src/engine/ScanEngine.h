@@ -29,6 +29,7 @@
 #include "engine/RecurseDir.h"
 #include "engine/RegistryWalk.h"
 #include "refdb/CookieMatcher.h"
+#include "refdb/Lookup.h"
 #include "refdb/ReferenceDatabase.h"
 
 #include <windows.h>
@@ -42,8 +43,6 @@
 #include <vector>
 
 namespace tw {
-
-class SignatureLookup;
 
 // One question to the database for each kind of thing a scan or the memory
 // monitor meets, answered with the finding it makes (kind, where, what
@@ -62,6 +61,16 @@ public:
     // known but which cannot be read is a finding marked unchecked. A file
     // with the system attribute, or of the platform's maker, is none.
     std::optional<TFinding> File(const std::string& path) const;
+    // File in its halves, for the scan's file phase. The name: whether the
+    // file's name is one the check must read the file for (lets the window
+    // process messages). The content: the file read and checked; it asks
+    // nothing of the window nor of the exclusions, so any thread may run
+    // it; what it finds then goes through Unless on the scan's thread.
+    using TKnownName = SignatureLookup::TNameMatch;
+    TKnownName FileName(const std::string& path) const;
+    std::optional<TFinding> FileContent(const std::string& path, TKnownName name) const;
+    // The finding, unless the user's exclusions cover it.
+    std::optional<TFinding> Unless(TFinding finding) const;
     // A cookie file holding a cookie signature's text; one that cannot be
     // read is none.
     std::optional<TFinding> CookieFile(const std::string& path) const;
@@ -71,7 +80,6 @@ public:
     void DatabaseChanged();
 
 private:
-    std::optional<TFinding> Unless(TFinding finding) const;
     const TCookieMatcher& CookieMatcher() const;
 
     const ReferenceDatabase& database_;
@@ -100,6 +108,9 @@ struct TScanCounters {
     // The files of the file phase handed to the file check (a part of
     // ObjectsScanned): what a complete scan's progress is measured in.
     int32_t FilesWalked = 0;
+    // The files of the file phase whose name is known, so that the check
+    // read them for their checksum (a part of FilesWalked).
+    int32_t FilesRead = 0;
     // Folders and keys the walks could not enter, and what lies below them
     // was not looked at.
     int32_t NotWalked = 0;
@@ -183,8 +194,11 @@ private:
     void FileFound(const std::string& path);
     void CheckRegistryKey(HKEY root, const std::string& path, const std::string& name);
     void NotWalked(std::string where);
-    // A file reached twice (a complete scan walks Program Files and then its
-    // drive) is one finding.
+    // A file reached twice is one finding: a cookie file the file phase
+    // meets again among a drive's files, or a Program Files the drive's walk
+    // reaches by another form of its name than the Windows directory gives
+    // (its short name, or letters outside ASCII in another case), which
+    // the walk cannot tell is the folder it walked already.
     void Found(TFinding finding);
     void LetOthersRun() { host_.ScanYield(); }
 

@@ -28,13 +28,22 @@ int FindSignature(std::string_view key, const TextColumn& keys, const MessagePum
     return -1;
 }
 
+SignatureLookup::TNameMatch SignatureLookup::MatchName(std::string_view fileName, const TextColumn& keys) const {
+    TNameMatch name;
+    name.index = FindSignature(fileName, keys);
+    if (name.index >= 0) name.checksumIndex = FindSignature(fileName, db_.ChecksumTable.Keys);
+    return name;
+}
+
 SignatureLookup::TFileCheck SignatureLookup::CheckFile(const std::string& path, std::string_view fileName,
                                                       const TextColumn& keys) const {
+    const TNameMatch name = MatchName(fileName, keys);
+    if (!name) return {};
+    return CheckContent(path, name);
+}
+
+SignatureLookup::TFileCheck SignatureLookup::CheckContent(const std::string& path, TNameMatch name) const {
     TFileCheck check;
-    const int i = FindSignature(fileName, keys);
-    if (i < 0) return check;
-    const int c = FindSignature(fileName, db_.ChecksumTable.Keys);
-    if (c < 0) return check;
     // A file that opens is no folder; only one that does not is looked at
     // by its path again.
     std::unique_ptr<TFileContent> content = probe_.open(path);
@@ -43,12 +52,12 @@ SignatureLookup::TFileCheck SignatureLookup::CheckFile(const std::string& path, 
         if (!probe_.isFile(path)) return check;
         // Known by name, content unknown: neither a match nor nothing.
         check.unreadable = true;
-        check.nameIndex = i;
+        check.nameIndex = name.index;
         return check;
     }
-    const std::string line = UpperCaseAscii(db_.ChecksumTable.Values[static_cast<size_t>(c)]);
+    const std::string line = UpperCaseAscii(db_.ChecksumTable.Values[static_cast<size_t>(name.checksumIndex)]);
     if (line.find(UpperCaseAscii(digest)) == std::string::npos) return check;
-    check.index = check.nameIndex = i;
+    check.index = check.nameIndex = name.index;
     check.checksum = digest;
     check.content = std::move(content);
     return check;

@@ -72,6 +72,18 @@ public:
     };
     TFileCheck CheckFile(const std::string& path, std::string_view fileName, const TextColumn& keys) const;
 
+    // CheckFile in its two halves. The names: the file's name in keys and
+    // in the checksum table (lets the window process messages). The
+    // content: the file read and its checksum compared with the one listed
+    // for that name; it asks nothing of the window, so any thread may run it.
+    struct TNameMatch {
+        int index = -1;          // in keys
+        int checksumIndex = -1;  // in the checksum table
+        explicit operator bool() const { return index >= 0 && checksumIndex >= 0; }
+    };
+    TNameMatch MatchName(std::string_view fileName, const TextColumn& keys) const;
+    TFileCheck CheckContent(const std::string& path, TNameMatch name) const;
+
     // The first cookie signature, in file order, whose text is in the file.
     // An unreadable file travels up as Failure.
     int FindCookieSignature(const std::string& path) const;

@@ -653,14 +653,20 @@ TEST_F(ScanTest, CompleteScanWalksProgramFilesThenEveryFixedDrive) {
     const std::string pf = Row("TestPest.exe", programFiles.substr(0, programFiles.size() - 1), kFileDescription);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0], pf) << "Program Files first";
-    // Walked again as part of its drive, but reported once: two rows once
-    // made Repair warn about the file it had just moved.
+    // Reported once: two rows once made Repair warn about the file it had
+    // just moved.
     EXPECT_EQ(std::count(rows.begin(), rows.end(), pf), 1);
     EXPECT_EQ(std::count(rows.begin(), rows.end(), Row("TestPest.exe", windowsDir, kFileDescription)), 1);
     for (const std::string& r : rows) EXPECT_EQ(r.find("Z:"), std::string::npos) << r;
     tw::TScanCounters counters = form->Scan().Counters();
+    // Program Files is walked on its own and not again as part of its
+    // drive: each file of the drive is handed to the check once, and each
+    // planted file is read for its checksum once (the only files of the
+    // tests' prefix whose names the database knows).
+    EXPECT_EQ(counters.FilesWalked, static_cast<int32_t>(FilesBelow("C:\\", tw::SystemFolderAlias())));
+    EXPECT_EQ(counters.FilesRead, 2);
     counters.ObjectsScanned =
-        static_cast<int32_t>(CookieFiles(cookieFolder) + FilesBelow(programFiles) + FilesBelow("C:\\", tw::SystemFolderAlias()));
+        static_cast<int32_t>(CookieFiles(cookieFolder) + FilesBelow("C:\\", tw::SystemFolderAlias()));
     counters.RegistryKeysIdentified = 0;  // "Scan registry" unchecked
     EXPECT_EQ(counters.FilesIdentified, static_cast<int32_t>(rows.size()));
     ExpectCounters(counters);

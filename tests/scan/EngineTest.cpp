@@ -232,5 +232,31 @@ TEST(ScanReportText, HeadingThenOneLinePerFinding) {
               "Registry key | HKEY_CURRENT_USER\\Software\\odd?name | Test key | found, not repaired\r\n");
 }
 
+// A complete scan walks Program Files and then the drive it lies on; the
+// drive's walk does not enter the folder walked already, so each file
+// there is handed to the check, and read, once.
+TEST_F(EngineTest, AFolderWalkedOnItsOwnIsNotWalkedAgainBelowTheNext) {
+    CreateDirectoryA(dir.Path("Scanned\\Programs").c_str(), nullptr);
+    CopyFileA(dir.Path("bytesA").c_str(), dir.Path("Scanned\\Programs\\TestPest.exe").c_str(), FALSE);
+    CopyFileA(dir.Path("bytesA").c_str(), dir.Path("Scanned\\TestPest.exe").c_str(), FALSE);
+    WriteFile(dir.Path("Scanned\\Programs\\plain.txt"), "nothing");
+    Recorder host;
+    const tw::TRecognizer recognizer(db, nullptr);
+    tw::TScanEngine engine(recognizer, dir.Dir(), host);
+    engine.Begin();
+    engine.ScanFolders({dir.Path("SCANNED\\programs\\"), dir.Path("Scanned")});
+    EXPECT_EQ(host.found, (std::vector<std::string>{dir.Path("SCANNED\\programs\\TestPest.exe"),
+                                                   dir.Path("Scanned\\TestPest.exe")}))
+        << "the folder walked first comes first";
+    EXPECT_EQ(engine.Counters().FilesWalked, 3);
+    EXPECT_EQ(engine.Counters().FilesRead, 2);
+
+    // The next scan walks the folder again as part of its parent.
+    engine.Begin();
+    engine.ScanFolders({dir.Path("Scanned")});
+    EXPECT_EQ(engine.Counters().FilesWalked, 3);
+    EXPECT_EQ(engine.Counters().FilesRead, 2);
+}
+
 }  // namespace
 }  // namespace twtest

@@ -104,6 +104,7 @@ TEST_F(RecurseDirTest, Cases) {
         bool stoppedBefore;
         size_t files;
         std::string alias = {};
+        std::string walked = {};
     };
     const Case cases[] = {
         {"no subfolders", dir.Dir(), false, false, 2},
@@ -114,12 +115,18 @@ TEST_F(RecurseDirTest, Cases) {
         // 32-bit program's System32 is on 64-bit Windows.
         {"an alias below is not entered, in any letter case", dir.Dir(), true, false, 3, dir.Path("HIDDEN")},
         {"an alias chosen as the folder to walk is walked", dir.Path("Hidden"), true, false, 2, dir.Path("Hidden")},
+        // Program Files, walked before its drive.
+        {"a folder walked already is not entered again, in any letter case", dir.Dir(), true, false, 3, {},
+         dir.Path("hidden")},
+        {"a folder walked already and chosen again is walked", dir.Path("Hidden"), true, false, 2, {},
+         dir.Path("Hidden")},
     };
     for (const Case& c : cases) {
         tw::TRecurseDir walker;
         walker.Directory = c.directory;
         walker.RecurseSubDirs = c.recurse;
         if (!c.alias.empty()) walker.Aliases.push_back(c.alias);
+        if (!c.walked.empty()) walker.Walked.push_back(c.walked);
         walker.Stopped = [&c] { return c.stoppedBefore; };
         const WalkLog log = Walk(walker);
         EXPECT_EQ(log.files.size(), c.files) << c.name;
