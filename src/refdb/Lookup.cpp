@@ -28,6 +28,33 @@ int FindSignature(std::string_view key, const TextColumn& keys, const MessagePum
     return -1;
 }
 
+SignatureLookup::~SignatureLookup() = default;
+
+int SignatureLookup::FindSignature(std::string_view key, const TextColumn& keys) const {
+    // Without prefixes the keys are not known to be sorted: the binary
+    // search answers as it always has.
+    if (keys.empty() || !keys.Prefixes()) return tw::FindSignature(key, keys, pump_);
+    const TKeyHash& hash = HashOf(keys);
+    Pump(pump_);
+    return hash.Find(key);
+}
+
+const TKeyHash& SignatureLookup::HashOf(const TextColumn& keys) const {
+    for (const std::unique_ptr<TKeyHash>& hash : hashes_)
+        if (hash->Of(keys)) return *hash;
+    // A hash of a table the database no longer holds (a database loaded
+    // since) would keep the old tables' memory: it goes.
+    const auto current = [this](const TKeyHash& hash) {
+        for (const SignatureTable* table : {&db_.FileTable, &db_.ProcessTable, &db_.RegistryTable, &db_.ChecksumTable})
+            if (hash.Of(table->Keys)) return true;
+        return false;
+    };
+    for (size_t i = hashes_.size(); i-- > 0;)
+        if (!current(*hashes_[i])) hashes_.erase(hashes_.begin() + static_cast<std::ptrdiff_t>(i));
+    hashes_.push_back(std::make_unique<TKeyHash>(keys));
+    return *hashes_.back();
+}
+
 SignatureLookup::TNameMatch SignatureLookup::MatchName(std::string_view fileName, const TextColumn& keys) const {
     TNameMatch name;
     name.index = FindSignature(fileName, keys);

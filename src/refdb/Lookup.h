@@ -5,6 +5,7 @@
 // of the database, or -1.
 
 #include "base/MessagePump.h"
+#include "refdb/KeyHash.h"
 #include "refdb/ReferenceDatabase.h"
 
 #include <cstdint>
@@ -49,6 +50,7 @@ class SignatureLookup {
 public:
     SignatureLookup(const ReferenceDatabase& db, FileProbe probe, MessagePump pump = {})
         : db_(db), probe_(std::move(probe)), pump_(std::move(pump)) {}
+    ~SignatureLookup();
 
     // A file is known when its name is in keys and in the checksum table
     // and its content's MD5 is listed for that name. The index is one of
@@ -88,14 +90,18 @@ public:
     // An unreadable file travels up as Failure.
     int FindCookieSignature(const std::string& path) const;
 
-    int FindSignature(std::string_view key, const TextColumn& keys) const {
-        return tw::FindSignature(key, keys, pump_);
-    }
+    // tw::FindSignature's answer; for a sorted table through a hash of its
+    // keys, made at its first lookup here.
+    int FindSignature(std::string_view key, const TextColumn& keys) const;
 
 private:
+    const TKeyHash& HashOf(const TextColumn& keys) const;
+
     const ReferenceDatabase& db_;
     FileProbe probe_;
     MessagePump pump_;
+    // One for each table looked up in, the few a scan uses.
+    mutable std::vector<std::unique_ptr<TKeyHash>> hashes_;
 };
 
 // The offset of the first occurrence of text in the file, or -1. Reads

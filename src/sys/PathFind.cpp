@@ -39,7 +39,7 @@ bool TPathFind::Next() {
 }
 
 void TPathFind::Take(const WIN32_FIND_DATAW& data) {
-    entry_.name = PathOfWide(data.cFileName);
+    AssignPathOfWide(entry_.name, data.cFileName);
     entry_.attributes = data.dwFileAttributes;
 }
 

@@ -25,6 +25,17 @@ std::string Utf8OfWide(const wchar_t* text, int length) {
     return out;
 }
 
+void AssignPathOfWide(std::string& out, const wchar_t* text) {
+    out.clear();
+    for (const wchar_t* c = text; *c; ++c) {
+        if (*c >= 0x80) {
+            out = Utf8OfWide(text);
+            return;
+        }
+        out += static_cast<char>(*c);
+    }
+}
+
 std::wstring WideOfAnsi(const std::string& text) {
     if (text.empty()) return {};
     const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);

@@ -32,4 +32,9 @@ std::string PathOfAnsi(const std::string& text);
 // program's.
 inline std::string PathOfWide(const wchar_t* text, int length = -1) { return Utf8OfWide(text, length); }
 
+// PathOfWide of a zero-ended text into out, whose memory serves again: a
+// folder listing's names, most of them plain ASCII, which is its own UTF-8
+// and is copied without the conversion's two calls into the system.
+void AssignPathOfWide(std::string& out, const wchar_t* text);
+
 }  // namespace tw

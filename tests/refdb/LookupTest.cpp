@@ -56,6 +56,65 @@ TEST(FindSignature, PumpsBeforeEachProbe) {
     EXPECT_LE(pumps, 11) << "about log2(n) + 1 probes";
 }
 
+// The scan's lookups go through a hash of each sorted table; it must give
+// the binary search's answer, entry for entry.
+TEST(SignatureLookup, AnswersAsTheBinarySearch) {
+    using namespace std::string_literals;
+    // Checksums keeps its keys as written, so two of them may differ only
+    // in case; five equal keys put the binary search's answer in their
+    // middle, neither the first nor the last of them.
+    const ReferenceDatabase db = Load(
+        "[Files]\nNotepad.exe=N\n\xE9t\xE9.exe=E\n=empty name\nb=1\nb=2\nb=3\nb=4\nb=5\na=A\n"
+        "a.long.name.past.eight.bytes.exe=L\na.long.name.past.eight.bytes.ex=L2\n"
+        "[Checksums]\ntwice.exe=lower\nTWICE.EXE=upper\nonce.exe=O\n"s);
+    const tw::SignatureLookup lookup(db, {});
+    struct Case { const char* name; std::string key; const tw::SignatureTable& table; bool found; };
+    const Case cases[] = {
+        {"another letter case", "NOTEPAD.exe", db.FileTable, true},
+        {"a byte past ASCII, as itself", "\xE9T\xE9.EXE", db.FileTable, true},
+        {"a byte past ASCII does not change case", "\xC9T\xC9.EXE", db.FileTable, false},
+        {"the empty name, listed", "", db.FileTable, true},
+        {"the empty name, not listed", "", db.ChecksumTable, false},
+        {"one key five times", "B", db.FileTable, true},
+        {"beyond the first eight bytes", "A.LONG.NAME.PAST.EIGHT.BYTES.EX", db.FileTable, true},
+        {"a prefix of a key", "A.LONG.NAME.PAST.EIGHT.BYTES.E", db.FileTable, false},
+        {"a key and more", "a.long.name.past.eight.bytes.exe2", db.FileTable, false},
+        {"a zero byte after a key", "a\0"s, db.FileTable, false},
+        {"twice, differing in case", "Twice.Exe", db.ChecksumTable, true},
+        {"not listed", "unknown.exe", db.FileTable, false},
+    };
+    for (const Case& c : cases) {
+        const int binary = tw::FindSignature(c.key, c.table.Keys);
+        EXPECT_EQ(binary >= 0, c.found) << c.name;
+        EXPECT_EQ(lookup.FindSignature(c.key, c.table.Keys), binary) << c.name;
+    }
+    // Of equal keys, the one the binary search reaches first, which here is
+    // not the first of them in the table.
+    size_t firstB = 0;
+    while (db.FileTable.Keys[firstB] != "B") ++firstB;
+    EXPECT_NE(lookup.FindSignature("b", db.FileTable.Keys), static_cast<int>(firstB));
+
+    // Runs of equal keys at every place of tables of every size up to 40.
+    for (size_t n = 1; n <= 40; ++n) {
+        for (size_t run = 2; run <= 5 && run <= n; ++run) {
+            for (size_t at = 0; at + run <= n; at += 3) {
+                std::vector<std::string> keys;
+                for (size_t i = 0; i < n; ++i) {
+                    const size_t k = i >= at && i < at + run ? at : i;
+                    keys.push_back("k" + std::to_string(100 + k));
+                }
+                tw::SignatureTable table = tw::SignatureTable::FromLists(keys, keys);
+                table.Sort();
+                const tw::SignatureLookup each(db, {});
+                for (const std::string& k : keys)
+                    EXPECT_EQ(each.FindSignature(k, table.Keys), tw::FindSignature(k, table.Keys))
+                        << n << " keys, " << run << " equal from " << at << ": " << k;
+                EXPECT_EQ(each.FindSignature("k99", table.Keys), -1);
+            }
+        }
+    }
+}
+
 // MatchFile's decisions, with a probe that records what it was asked.
 class MatchFileTest : public ::testing::Test {
 protected:

@@ -121,6 +121,26 @@ const struct {
 
 std::string FolderOf(const std::wstring& folder) { return folder.empty() ? LongRelative() : U8(folder); }
 
+// A listing's name as a path of the program's: ASCII copied as it is,
+// anything else converted, into a string that held a longer name before.
+TEST(AssignPathOfWide, AsTheConversionGives) {
+    struct Case { const char* name; std::wstring wide; };
+    const Case cases[] = {
+        {"empty", L""},
+        {"ASCII", L"Setup.EXE"},
+        {"the last ASCII character", L"a\x7F"},
+        {"the first that is not", L"a\x80"},
+        {"a Latin letter outside ASCII at the end", L"caf\xE9"},
+        {"Cyrillic first", L"\x041F\x0430\x043F\x043A\x0430.txt"},
+        {"a character beyond the first plane", L"x\xD83D\xDE00.dat"},
+    };
+    for (const Case& c : cases) {
+        std::string out = "a much longer name that was there before.txt";
+        tw::AssignPathOfWide(out, c.wide.c_str());
+        EXPECT_EQ(out, U8(c.wide)) << c.name;
+    }
+}
+
 // Each place planted alone: the walk reaches it, the pest is found under
 // its full Unicode path, held, and restored to the same place.
 TEST_F(UnicodePathTest, PestsInUnicodeAndLongPlacesAreFoundHeldAndRestored) {
