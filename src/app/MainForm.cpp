@@ -17,7 +17,7 @@
 // - The memory monitor's timer ticks as WM_TIMER; a pass never runs inside
 //   another (the monitor refuses it), and the monitor's own lookups are the
 //   only points where a pass lets other messages through.
-// - Two kinds of other thread, neither of which touches a window:
+// - Three kinds of other thread, none of which touches a window:
 //   - The registry monitors (win/Thread.h): the Hijack page's two and the
 //     autostart guard's four on the Run keys, and its watch on the hosts
 //     file's folder. Each waits on its key or folder and sends
@@ -31,6 +31,10 @@
 //     dialog waits for it in a loop of its own that handles this thread's
 //     messages. It shares one state word, which decides between a cancel
 //     and putting the new database in place, and an event at its end.
+//   - A scan's file phase reads the files whose names are known on two
+//     workers (engine/ContentChecks.h), which live only while it runs. They
+//     read the files and the tables and nothing else; their findings come
+//     back to this thread in walk order, at the phase's own pumping points.
 #include "app/MainForm.h"
 
 #include "app/AboutForm.h"

@@ -50,9 +50,9 @@ void TScanEngine::FileFound(const std::string& path) {
     CountOne(counters_.FilesWalked);
     if (const TRecognizer::TKnownName name = recognizer_.FileName(path)) {
         CountOne(counters_.FilesRead);
-        if (std::optional<TFinding> finding = recognizer_.FileContent(path, name)) {
-            if (std::optional<TFinding> kept = recognizer_.Unless(std::move(*finding))) Found(std::move(*kept));
-        }
+        contentChecks_->Add(path, name);
+    } else {
+        contentChecks_->Release();
     }
     LetOthersRun();
 }

@@ -102,6 +102,19 @@ void TScanEngine::ScanFolders(const std::vector<std::string>& folders) {
     // Each folder is walked once: one walked on its own is not entered
     // again by a later walk that reaches it (Program Files, then its drive).
     walker_.Walked.clear();
+    contentChecks_ = std::make_unique<TContentChecks>(
+        [this](const std::string& path, TRecognizer::TKnownName name) { return recognizer_.FileContent(path, name); },
+        [this](std::optional<TFinding> finding) {
+            // Nothing is found after Stop.
+            if (!finding || stopped_) return;
+            if (std::optional<TFinding> kept = recognizer_.Unless(std::move(*finding))) Found(std::move(*kept));
+        },
+        [this] { LetOthersRun(); }, [this] { return stopped_; });
+    // The workers end with the phase, also when a failure travels up.
+    struct EndChecks {
+        std::unique_ptr<TContentChecks>& checks;
+        ~EndChecks() { checks.reset(); }
+    } endChecks{contentChecks_};
     for (const std::string& folder : folders) {
         if (stopped_) break;
         walker_.Directory = folder;
@@ -111,6 +124,7 @@ void TScanEngine::ScanFolders(const std::vector<std::string>& folders) {
         if (!walked.empty()) walker_.Walked.push_back(std::move(walked));
     }
     walker_.Walked.clear();
+    contentChecks_->Finish();
 }
 
 void TScanEngine::Stop() {

@@ -17,12 +17,16 @@
 //   RepairFindings                            ended, held or deleted; a TFate
 //   RenderScanReport                          a line of the saved report
 //
-// Who runs when: everything runs on the caller's thread. At fixed points
+// Who runs when: everything runs on the caller's thread, except the reads
+// of the files whose names are known, which the file phase hands to two
+// workers and whose findings come back to this thread in walk order
+// (engine/ContentChecks.h). At fixed points
 // (inside the lookups, before and after each file check, around each cookie
 // file, at each registry key's walk and before a registry finding) the
 // engine calls its host's ScanYield, where the window processes its
 // messages; Stop may come there, and then each phase ends at its next test.
 
+#include "engine/ContentChecks.h"
 #include "engine/Exclusions.h"
 #include "engine/Finding.h"
 #include "engine/ProcessImages.h"
@@ -215,6 +219,8 @@ private:
     std::string currentItem_;
     std::string rootName_;  // of the registry root being walked
     TRecurseDir walker_;
+    // The file phase's reads, behind its walk; only while it runs.
+    std::unique_ptr<TContentChecks> contentChecks_;
     TRegistryWalk registryWalk_;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // Threads and events: the one threading seam of the program. Every thread
-// starts here: the registry monitors' workers and the live update's shared
-// jobs.
+// starts here: the registry monitors' workers, the scan's file reads
+// (engine/ContentChecks.h, workers that report through a queue of their
+// own rather than by message) and the live update's shared jobs.
 //
 // Who runs when, for the whole program: the note at the top of
 // app/MainForm.cpp. The workers here are the registry monitors (and the

@@ -6,9 +6,14 @@
 #include "engine/ScanEngine.h"
 #include "engine/ScanReport.h"
 #include "refdb/Lookup.h"
+#include "sys/Handle.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <tlhelp32.h>
+
+#include <algorithm>
 
 namespace twtest {
 namespace {
@@ -256,6 +261,126 @@ TEST_F(EngineTest, AFolderWalkedOnItsOwnIsNotWalkedAgainBelowTheNext) {
     engine.ScanFolders({dir.Path("Scanned")});
     EXPECT_EQ(engine.Counters().FilesWalked, 3);
     EXPECT_EQ(engine.Counters().FilesRead, 2);
+}
+
+// The threads of this process now.
+size_t ThreadsOfThisProcess() {
+    const tw::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    size_t n = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
+        n += entry.th32OwnerProcessID == GetCurrentProcessId();
+    return n;
+}
+
+// A folder of many files with known names, more than the reads behind the
+// walk hold at once: the listed pest, other bytes under a pest's name, a
+// file another program holds open without sharing (known by name, not
+// readable: an unchecked finding), the pest with the system attribute
+// (not reported), and files of no known name between them.
+class ManyFilesTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        std::string files = "[Files]\r\n", sums = "[Checksums]\r\n";
+        for (int i = 0; i < kNamed; ++i) {
+            const std::string name = "pest" + std::to_string(i) + ".exe";
+            files += name + "=Pest " + std::to_string(i) + "\r\n";
+            sums += name + "=" + md5A + "\r\n";
+        }
+        tw::FillTables(files + sums, db);
+        const std::string top = dir.Path("Many\\");
+        CreateDirectoryA(top.c_str(), nullptr);
+        for (int i = 0; i < kNamed; ++i) {
+            const std::string folder = top + "f" + std::to_string(i / 10) + "\\";
+            CreateDirectoryA(folder.c_str(), nullptr);
+            const std::string path = folder + "pest" + std::to_string(i) + ".exe";
+            CopyFileA(dir.Path(i % 5 == 1 ? "bytesB" : "bytesA").c_str(), path.c_str(), FALSE);
+            WriteFile(folder + "plain" + std::to_string(i) + ".txt", "nothing");
+            if (i % 5 == 2)
+                locked.emplace_back(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            if (i % 5 == 3) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_SYSTEM);
+        }
+        for (const tw::UniqueHandle& h : locked) ASSERT_TRUE(h.valid());
+    }
+    void TearDown() override {
+        locked.clear();
+        for (int i = 3; i < kNamed; i += 5)
+            SetFileAttributesA(dir.Path("Many\\f" + std::to_string(i / 10) + "\\pest" + std::to_string(i) + ".exe").c_str(),
+                               FILE_ATTRIBUTE_NORMAL);
+    }
+
+    // What a check of each file in the walk's order finds, one file after
+    // the other: the findings the scan must give, in its order.
+    std::vector<std::string> OneAfterTheOther() const {
+        const tw::TRecognizer recognizer(db, nullptr);
+        std::vector<std::string> found;
+        tw::TRecurseDir walker;
+        walker.Directory = dir.Path("Many");
+        walker.OnFileFound = [&](const std::string& path) {
+            if (const std::optional<tw::TFinding> f = recognizer.File(path)) found.push_back(Shown(*f));
+        };
+        walker.Walk();
+        return found;
+    }
+    static std::string Shown(const tw::TFinding& f) {
+        return f.path + " " + f.checksum + (f.unchecked ? " unchecked" : "") + " " + std::string(f.description);
+    }
+
+    static constexpr int kNamed = 3 * static_cast<int>(tw::TContentChecks::kQueued);
+    std::vector<tw::UniqueHandle> locked;
+};
+
+TEST_F(ManyFilesTest, TheReadsBehindTheWalkFindWhatOneAfterTheOtherFinds) {
+    const std::vector<std::string> expected = OneAfterTheOther();
+    ASSERT_EQ(expected.size(), static_cast<size_t>(3 * kNamed / 5));
+    const tw::TRecognizer recognizer(db, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Recorder host;
+        tw::TScanEngine engine(recognizer, dir.Dir(), host);
+        engine.Begin();
+        engine.ScanFolders({dir.Path("Many")});
+        std::vector<std::string> found;
+        for (const tw::TFinding& f : engine.Findings()) found.push_back(Shown(f));
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(host.found.size(), expected.size()) << "each told to the host";
+        const tw::TScanCounters& c = engine.Counters();
+        EXPECT_EQ(c.FilesWalked, 2 * kNamed);
+        EXPECT_EQ(c.FilesRead, kNamed);
+        const auto checked = std::count_if(expected.begin(), expected.end(), [](const std::string& f) {
+            return f.find(" unchecked") == std::string::npos;
+        });
+        EXPECT_EQ(c.FilesIdentified, checked) << "the unchecked ones are listed, not counted";
+        EXPECT_EQ(c.ObjectsRecognized, c.FilesIdentified);
+    }
+}
+
+// Stop at a finding in the middle of the file phase: the phase ends there,
+// nothing is found after it, and the workers are gone.
+TEST_F(ManyFilesTest, StopEndsTheReadsAndNothingIsFoundAfterIt) {
+    struct Stopper : tw::TScanEngineHost {
+        tw::TScanEngine* engine = nullptr;
+        size_t found = 0, afterStop = 0;
+        void ScanFound(const tw::TFinding&) override {
+            if (engine->Stopped()) ++afterStop;
+            if (++found == 5) engine->Stop();
+        }
+    } host;
+    const size_t threadsBefore = ThreadsOfThisProcess();
+    const tw::TRecognizer recognizer(db, nullptr);
+    tw::TScanEngine engine(recognizer, dir.Dir(), host);
+    host.engine = &engine;
+    engine.Begin();
+    engine.ScanFolders({dir.Path("Many")});
+    EXPECT_EQ(host.found, 5u);
+    EXPECT_EQ(host.afterStop, 0u);
+    EXPECT_EQ(engine.Findings().size(), 5u);
+    const std::vector<std::string> expected = OneAfterTheOther();
+    for (size_t i = 0; i < engine.Findings().size(); ++i) EXPECT_EQ(Shown(engine.Findings()[i]), expected[i]) << i;
+    EXPECT_LT(engine.Counters().FilesWalked, 2 * kNamed) << "the walk ended at the stop";
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore) << "no worker left running";
 }
 
 }  // namespace
