@@ -1,7 +1,7 @@
 #pragma once
-// Section Settings of Tarnwick.ini: the option controls' states, written
-// and read through the system's profile-string functions, key by key in a
-// fixed order. Each stored property renders its control's value as text
+// Section Settings of Tarnwick.ini: the option controls' states, read
+// through the system's profile-string functions and written by their rules
+// (WriteProfileKeys), key by key in a fixed order. Each stored property renders its control's value as text
 // and applies a stored text back to the control.
 
 #include <functional>
@@ -50,11 +50,9 @@ public:
 
 private:
     std::string Read(const std::string& key, const std::string& defaultValue) const;
-    void Write(const std::string& file, const std::string& key, const std::string& value) const;
     void CheckWritable() const;
-    void StageCopy(const std::string& staged) const;
-    bool WriteSection(const std::string& staged,
-                      const std::vector<std::pair<std::string, std::string>>& changes) const;
+    void StageCopy(const std::string& staged,
+                   const std::vector<std::pair<std::string, std::string>>& changes) const;
     bool loaded_ = false;
     bool staged_ = false;
 };

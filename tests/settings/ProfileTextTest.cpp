@@ -1,0 +1,36 @@
+#include "settings/ProfileText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+TEST(ProfileText, WritesAsTheProfileWriterDoes) {
+    const Keys two = {{"FormVersion", "0"}, {"chkMinimize_Checked", "False"}};
+    const std::string longLine = "Homepage_Text=" + std::string(300, 'p');
+    struct Case { const char* name; std::string text; std::string want; };
+    const Case cases[] = {
+        {"no file", "", "[Settings]\r\nFormVersion=0\r\nchkMinimize_Checked=False\r\n"},
+        {"no such section", "[General]\r\nTotalScans=1",
+         "[General]\r\nTotalScans=1\r\n[Settings]\r\nFormVersion=0\r\nchkMinimize_Checked=False\r\n"},
+        {"both keys in place, any case and blanks",
+         "[Settings]\r\nx=1\r\n FORMVERSION = -1\r\nchkminimize_checked=True\r\n",
+         "[Settings]\r\nx=1\r\nFormVersion=0\r\nchkMinimize_Checked=False\r\n"},
+        {"a missing key after the last line, before blank lines and the next section",
+         "[Settings]\r\nFormVersion=-1\r\n\r\n[General]\r\nchkMinimize_Checked=True\r\n",
+         "[Settings]\r\nFormVersion=0\r\nchkMinimize_Checked=False\r\n\r\n[General]\r\nchkMinimize_Checked=True\r\n"},
+        {"only the first line of a key and the first section of the name",
+         "[ settings ]\r\nFormVersion=5\r\nFormVersion=6\r\n[Settings]\r\nchkMinimize_Checked=True\r\n",
+         "[ settings ]\r\nFormVersion=0\r\nFormVersion=6\r\nchkMinimize_Checked=False\r\n[Settings]\r\n"
+         "chkMinimize_Checked=True\r\n"},
+        {"other lines byte for byte, long ones whole, LF alone kept",
+         "; note\n[Settings]\nno equals\n" + longLine + "\nFormVersion=1\n",
+         "; note\n[Settings]\nno equals\n" + longLine + "\nFormVersion=0\nchkMinimize_Checked=False\r\n"},
+        {"a last line without its end", "[Settings]\r\nFormVersion=3",
+         "[Settings]\r\nFormVersion=0\r\nchkMinimize_Checked=False\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tw::WriteProfileKeys(c.text, "Settings", two), c.want) << c.name;
+}
+
+}  // namespace
