@@ -365,10 +365,16 @@ void TScanDriver::btnIgnoreClick() {
     }
     // Repair leaves it alone from now on: it is no longer in the report.
     engine_.SetAside(index);
+    // Only its row goes: a rebuild of a list of thousands of findings took
+    // a noticeable pause per click. The rows after it point at findings
+    // that moved up by one.
     list.BeginUpdate();
-    list.Clear();
-    for (size_t i = 0; i < engine_.Findings().size(); ++i) AddReportRow(i);
-    rowsShown_ = engine_.Findings().size();
+    list.DeleteRow(row);
+    const LPARAM gone = static_cast<LPARAM>(index);
+    for (int r = 0; r < list.Count(); ++r)
+        if (const LPARAM data = list.ItemData(r); data > gone) list.SetItemData(r, data - 1);
+    if (rowsShown_ > index) --rowsShown_;
+    for (; rowsShown_ < engine_.Findings().size(); ++rowsShown_) AddReportRow(rowsShown_);
     list.EndUpdate();
     reportPage_->btnIgnore->SetEnabled(false);
     ShowRepairButton();

@@ -270,6 +270,7 @@ public:
     int AddRowSorted(const std::string& caption, const std::vector<std::string>& subItems,
                      LPARAM data = 0);
     LPARAM ItemData(int row) const;
+    void SetItemData(int row, LPARAM data);
     void BeginUpdate() { SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0); }
     void EndUpdate();
     std::string ItemText(int row, int column) const;

@@ -1564,5 +1564,30 @@ TEST_F(ScanTest, SavedReportAndAlwaysIgnore) {
     form->Scan().EndReview();
 }
 
+// "Always ignore" takes out the row of its finding alone; what is left is
+// what a rebuild of the list would show, each row still pointing at its
+// own finding, whichever row went.
+TEST_F(ScanTest, AlwaysIgnoreLeavesTheRowsARebuildWouldShow) {
+    const std::string top = program.Dir();
+    for (const char* folder : {"A", "B", "C", "D"}) Plant(Folder(top + folder));
+    Mode(&tw::TScanPage::chkSelect, false);
+    ChooseFolder(top);
+    Next();
+    Click(*form->ScanningPage->btnStop);  // "Report"
+    ASSERT_EQ(form->Scan().Findings().size(), 4u);
+    tw::TListView& list = *form->ReportPage->Report;
+    for (const int row : {1, 2, 0}) {  // a middle row, the last, the first
+        list.Select(row);
+        dialogs.answers.push_back(IDYES);
+        Click(*form->ReportPage->btnIgnore);
+        EXPECT_EQ(ListViewRows(list), Rendered(form->Scan().Rows())) << "after row " << row;
+        for (int r = 0; r < list.Count(); ++r)
+            EXPECT_EQ(list.ItemData(r), static_cast<LPARAM>(r)) << "after row " << row << ", row " << r;
+    }
+    EXPECT_EQ(form->Exclusions().Items().size(), 3u);
+    Click(*form->ScanningPage->btnStop);
+    form->Scan().EndReview();
+}
+
 }  // namespace
 }  // namespace twtest
