@@ -39,15 +39,15 @@ void TFormStorage::CheckWritable() const {
 }
 
 // The copy is the file's text with the changes written in, made in one
-// pass and written in one go: the profile writer, given the copy, reads
-// and rewrites the whole file for each key, seconds a key for a file of
+// pass and written in one go: the profile writer, given the copy, read
+// and rewrote the whole file for each key, seconds a key for a file of
 // millions of keys. Starting from the file's own bytes (or nothing, when
 // there is none), a copy a kill left behind never counts.
-void TFormStorage::StageCopy(const std::string& staged,
-                             const std::vector<std::pair<std::string, std::string>>& changes) const {
-    const bool exists = PathAttributes(FileName) != INVALID_FILE_ATTRIBUTES;
+void TFormStorage::StageCopy(const std::string& staged, std::string_view text,
+                             const std::vector<std::pair<std::string, std::string>>& changes) {
     try {
-        WriteFileBytes(staged, WriteProfileKeys(exists ? ReadFileBytes(FileName) : std::string(), kSection, changes));
+        stagedText_ = WriteProfileKeys(text, kSection, changes);
+        WriteFileBytes(staged, stagedText_);
     } catch (const Failure&) {
         throw Failure("Unable to write to " + FileName);
     }
@@ -77,20 +77,33 @@ bool TFormStorage::Save(std::string& failure) {
     failure.clear();
     if (!loaded_) return false;
     staged_ = false;
+    stagedText_.clear();
     const std::string staged = StagingPathOf(FileName);
     try {
         CheckWritable();
         // Only what the file does not hold already is written, so a close
-        // that changed nothing leaves the file byte for byte as it was, and
-        // one that did costs one read and one write of the file.
+        // that changed nothing leaves the file byte for byte as it was. The
+        // file is read once, by the profile reader's rules, not once a key.
+        ByteBuffer file;
+        if (PathAttributes(FileName) != INVALID_FILE_ATTRIBUTES) {
+            try {
+                file = ReadFileBuffer(FileName);
+            } catch (const Failure&) {
+                throw Failure("Unable to write to " + FileName);
+            }
+        }
+        std::vector<std::string> keys{"FormVersion"};
+        std::vector<std::string> values{"0"};
+        for (const Property& p : Properties) {
+            keys.push_back(p.key);
+            values.push_back(p.render());
+        }
+        const std::vector<std::optional<std::string>> stored = ReadProfileKeys(file.view(), kSection, keys);
         std::vector<std::pair<std::string, std::string>> changes;
-        const auto want = [&](const std::string& key, std::string value) {
-            if (Read(key, kMissing) != value) changes.emplace_back(key, std::move(value));
-        };
-        want("FormVersion", "0");
-        for (const Property& p : Properties) want(p.key, p.render());
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (stored[i] != values[i]) changes.emplace_back(keys[i], std::move(values[i]));
         if (changes.empty()) return true;
-        StageCopy(staged, changes);
+        StageCopy(staged, file.view(), changes);
         staged_ = true;
     } catch (const Failure& e) {
         RemoveFile(staged);

@@ -1,12 +1,13 @@
 #pragma once
 // Section Settings of Tarnwick.ini: the option controls' states, read
 // through the system's profile-string functions and written by their rules
-// (WriteProfileKeys), key by key in a fixed order. Each stored property renders its control's value as text
+// in one pass (ProfileText.h), key by key in a fixed order. Each stored property renders its control's value as text
 // and applies a stored text back to the control.
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,14 +48,18 @@ public:
     // already, nothing is copied or written (Staged() false).
     bool Save(std::string& failure);
     bool Staged() const { return staged_; }
+    // What the copy holds, handed over once, so the caller that puts it in
+    // place need not read it back.
+    std::string TakeStagedText() { return std::move(stagedText_); }
 
 private:
     std::string Read(const std::string& key, const std::string& defaultValue) const;
     void CheckWritable() const;
-    void StageCopy(const std::string& staged,
-                   const std::vector<std::pair<std::string, std::string>>& changes) const;
+    void StageCopy(const std::string& staged, std::string_view text,
+                   const std::vector<std::pair<std::string, std::string>>& changes);
     bool loaded_ = false;
     bool staged_ = false;
+    std::string stagedText_;
 };
 
 }  // namespace tw

@@ -105,20 +105,21 @@ void TOptions::SaveStatistics() {
     if (path.empty()) return;  // the window went before it knew its file
     const std::string staged = StagingPathOf(path);
     const bool carrySettings = std::exchange(settingsStaged_, false);
-    // The statistics writer reads what the profile writer left, as it
-    // would read the file after an in-place write.
-    TBigIniFile ini(carrySettings ? staged : path);
-    // An unreadable file is not overwritten; an unreadable copy still
-    // carries the option states, only the statistics are lost.
-    if (ini.ReadFailed() && !carrySettings) return;
-    if (!ini.ReadFailed()) WriteStatistics(ini, Stats, DecimalSeparator());
+    // The statistics writer reads what the settings' save left, as it
+    // would read the file after an in-place write: the copy's text, kept
+    // in memory, so a huge file is not read back.
+    const std::string settings = carrySettings ? storage_.TakeStagedText() : std::string();
+    TBigIniFile ini = carrySettings ? TBigIniFile::FromText(settings) : TBigIniFile(path);
+    // An unreadable file is not overwritten.
+    if (ini.ReadFailed()) return;
+    WriteStatistics(ini, Stats, DecimalSeparator());
     bool written = true;
     try {
         // Both stage over the copy, flush it and move it into place.
-        if (ini.Modified() && !ini.ReadFailed())
+        if (ini.Modified())
             written = ReplaceFileContents(path, ini.Text());
         else if (carrySettings)
-            written = ReplaceFileContents(path, ReadFileBytes(staged));
+            written = ReplaceFileContents(path, settings);
     } catch (const Failure&) {
         written = false;
     }
