@@ -87,7 +87,7 @@ void TBigIniFile::Parse(std::string text) {
             }
             continue;
         }
-        if (!current || cut.find('=') == std::string_view::npos) continue;
+        if (!current || !FindByte(cut.data(), cut.size(), '=')) continue;
         current->lines.push_back(Line{static_cast<size_t>(line.data() - text_.data()), line.size()});
         ++current->live;
     }
@@ -356,11 +356,35 @@ std::string TBigIniFile::Text() const {
     }
     std::string out;
     out.reserve(size);
+    // Lines read one after the other, each ending in CR LF in the text as
+    // read, go out as they stand, as one run: a file of millions of lines
+    // is rendered in a few copies, not millions.
+    const auto ends = [&](const Line& l) {
+        const size_t end = l.offset + l.size;
+        return end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n';
+    };
     for (const Section& s : sections_) {
         if (s.live == 0) continue;
         out.append("[").append(s.name).append("]\r\n");
-        for (const Line& l : s.lines)
-            if (l.size != kNone) out.append(Full(l)).append("\r\n");
+        size_t runStart = 0, runEnd = 0;  // a run of the text as read, CR LF included
+        const auto flush = [&] {
+            out.append(text_, runStart, runEnd - runStart);
+            runStart = runEnd = 0;
+        };
+        for (const Line& l : s.lines) {
+            if (l.size == kNone) continue;
+            if (l.offset < text_.size() && ends(l)) {
+                if (runEnd != l.offset || runEnd == 0) {
+                    flush();
+                    runStart = l.offset;
+                }
+                runEnd = l.offset + l.size + 2;
+                continue;
+            }
+            flush();
+            out.append(Full(l)).append("\r\n");
+        }
+        flush();
         out.append("\r\n");
     }
     return out;

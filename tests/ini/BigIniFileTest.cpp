@@ -32,9 +32,20 @@ TEST(BigIniFile, ReadingRules) {
         {"duplicate keys kept in order", "[A]\nk=1\nK=2\n", "[A]\r\nk=1\r\nK=2\r\n\r\n"},
         {"a long line is carried whole", "[A]\n" + long300 + "\n", "[A]\r\n" + long300 + "\r\n\r\n"},
         {"empty file", "", ""},
+        // CR LF lines go out in runs of the text as read: a dropped line, a
+        // closed-up CR and a dropped section each end a run.
+        {"crlf run broken by a dropped line", "[A]\r\na=1\r\nplain\r\nb=2\r\nc=3\r\n",
+         "[A]\r\na=1\r\nb=2\r\nc=3\r\n\r\n"},
+        {"a CR inside a crlf line", "[A]\r\nk\r=v\r\nx\r\r\ny=1\r\n", "[A]\r\nk=v\r\ny=1\r\n\r\n"},
+        {"a dropped duplicate between crlf sections", "[A]\r\na=1\r\n[a]\r\nb=2\r\n[B]\r\nc=3\r\n",
+         "[A]\r\na=1\r\n\r\n[B]\r\nc=3\r\n\r\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TBigIniFile::FromText(c.in).Text(), c.out) << c.name;
+    TBigIniFile changed = TBigIniFile::FromText("[A]\r\nx=1\r\ny=2\r\nz=3\r\nw=4\r\n");
+    changed.WriteString("A", "y", "9");
+    changed.DeleteKey("A", "z");
+    EXPECT_EQ(changed.Text(), "[A]\r\nx=1\r\ny=9\r\nw=4\r\n\r\n") << "a changed and a deleted line inside a run";
 }
 
 TEST(BigIniFile, LookupRules) {
