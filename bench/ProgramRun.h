@@ -32,4 +32,20 @@ struct Spread {
 };
 Spread SpreadOf(std::vector<double> values);
 
+// Runs a and b once a round, each first every other round, so that what
+// one leaves to the other (caches, the machine's other work) does not land
+// on one side only.
+template <typename A, typename B>
+void InTurns(int rounds, A&& a, B&& b) {
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2) {
+            a();
+            b();
+        } else {
+            b();
+            a();
+        }
+    }
+}
+
 }  // namespace twbench

@@ -1,8 +1,11 @@
 // Prints the time of one memory monitor pass with about a hundred running
-// processes, and how it divides into the snapshot, the lookups and the
-// view; and the snapshot on each of its two paths against its floor, a
-// bare loop of the same system calls over the same processes. Windows
-// only; scripts/bench.sh runs it under Wine.
+// processes against its floor, the bare process calls the pass makes (in
+// paired rounds), and how it divides into the snapshot, the lookups and
+// the view; and the snapshot on each of its two paths against its floor,
+// a bare loop of the same system calls over the same processes. A floor
+// makes no call the program does not: where the program asks for the
+// image's name in Unicode, so does the floor. Windows only;
+// scripts/bench.sh runs it under Wine.
 #include "app/MainForm.h"
 #include "base/Text.h"
 #include "engine/EnumProcs.h"
@@ -10,6 +13,8 @@
 #include "refdb/Lookup.h"
 #include "ui/Application.h"
 #include "sys/OptionalEntry.h"
+#include "sys/TextForms.h"
+#include "ProgramRun.h"
 #include "win/ProgramDir.h"
 #include "resource.h"
 
@@ -44,6 +49,8 @@ public:
         enumProcesses_ = tw::SystemEntry<EnumProcessesFn>(psapi, "EnumProcesses");
         enumModules_ = tw::SystemEntry<EnumModulesFn>(psapi, "EnumProcessModules");
         fileName_ = tw::SystemEntry<FileNameFn>(psapi, "GetModuleFileNameExA");
+        // The program's call where it has it (TProcess's image path).
+        if (tw::PathsAreUtf8()) fileNameW_ = tw::SystemEntry<FileNameWFn>(psapi, "GetModuleFileNameExW");
     }
     size_t Run() const {
         std::vector<DWORD> ids(1025);
@@ -56,7 +63,10 @@ public:
             HMODULE first = nullptr;
             DWORD needed = 0;
             char path[262];
-            if (enumModules_(h, &first, sizeof first, &needed) && fileName_(h, first, path, sizeof path) > 0) ++named;
+            wchar_t wide[262];
+            if (enumModules_(h, &first, sizeof first, &needed) &&
+                (fileNameW_ ? fileNameW_(h, first, wide, 262) : fileName_(h, first, path, sizeof path)) > 0)
+                ++named;
             CloseHandle(h);
         }
         return named;
@@ -66,9 +76,11 @@ private:
     using EnumProcessesFn = BOOL(WINAPI*)(DWORD*, DWORD, DWORD*);
     using EnumModulesFn = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, DWORD*);
     using FileNameFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
+    using FileNameWFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPWSTR, DWORD);
     EnumProcessesFn enumProcesses_;
     EnumModulesFn enumModules_;
     FileNameFn fileName_;
+    FileNameWFn fileNameW_ = nullptr;
 };
 
 // The floor of the ToolHelp snapshot: the process records, and for each
@@ -115,15 +127,7 @@ void CompareWithFloor(const char* name, DWORD platform, const std::function<size
         named = bare();
         floor.push_back(Ms(t0));
     };
-    for (int r = 0; r < rounds; ++r) {
-        if (r % 2) {
-            snapshot();
-            loop();
-        } else {
-            loop();
-            snapshot();
-        }
-    }
+    twbench::InTurns(rounds, snapshot, loop);
     tw::ChooseProcessPlatform(std::nullopt);
     // The best of each: what the machine's other work did not slow down.
     const double a = *std::min_element(ours.begin(), ours.end()), b = *std::min_element(floor.begin(), floor.end());
@@ -198,6 +202,29 @@ int main() {
         form.Monitor().RunMonitorPass();
         pass += Ms(t0);
     }
+    // The whole pass against the bare process calls it makes, in turns.
+    const BarePsapi psapi;
+    std::vector<double> passRatio, passMs, floorMs;
+    twbench::InTurns(
+        15,
+        [&] {
+            const auto t0 = Clock::now();
+            form.Monitor().RunMonitorPass();
+            passMs.push_back(Ms(t0));
+        },
+        [&] {
+            const auto t0 = Clock::now();
+            psapi.Run();
+            floorMs.push_back(Ms(t0));
+        });
+    for (size_t i = 0; i < passMs.size(); ++i) passRatio.push_back(passMs[i] / floorMs[i]);
+    const twbench::Spread pa = twbench::SpreadOf(passMs), fl = twbench::SpreadOf(floorMs),
+                          ra = twbench::SpreadOf(passRatio);
+    std::printf("the pass against the bare process calls it makes (15 paired rounds):\n");
+    std::printf("  one monitor pass        min %7.1f ms, median %7.1f ms, max %7.1f ms\n", pa.min, pa.median, pa.max);
+    std::printf("  floor: the bare calls   min %7.1f ms, median %7.1f ms, max %7.1f ms\n", fl.min, fl.median, fl.max);
+    std::printf("  pass / floor            min %7.2fx,   median %7.2fx,   max %7.2fx (no goal set)\n", ra.min,
+                ra.median, ra.max);
     std::printf("running images listed: %zu (%d test pests started)\n", images, pests);
     std::printf("one monitor pass:  %8.1f ms (mean of %d)\n", pass / rounds, rounds);
     std::printf("  snapshot:        %8.1f ms\n", snapshot / rounds);
@@ -205,7 +232,6 @@ int main() {
     std::printf("  view:            %8.1f ms\n", view / rounds);
     form.Monitor().DisableMonitor();
 
-    const BarePsapi psapi;
     CompareWithFloor("process status library", VER_PLATFORM_WIN32_NT, [&] { return psapi.Run(); });
     CompareWithFloor("ToolHelp              ", VER_PLATFORM_WIN32_WINDOWS, BareToolHelp);
 
