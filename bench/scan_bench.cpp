@@ -4,15 +4,20 @@
 // it under Wine.
 //
 //   file phase      a disk shaped like a user's: 200,000 files in 2,000
-//                   folders, one in a hundred named as a signature (18 KB
-//                   each, read for its checksum) and a quarter of those the
-//                   listed pest (500 findings), a FileTable of 100,000 names;
-//                   against a bare FindFirstFile/FindNextFile walk; what a
-//                   finding costs, from the same scan with none of the
-//                   checksums listed (the same reads, no findings); and the
-//                   checksum of the matched files per byte (bench.sh puts
-//                   md5sum of the same files beside it); "steps" prints
-//                   what each system call of that checksum costs a file
+//                   folders under names of varied syllables, digits and
+//                   extensions, one in a hundred named as one of the
+//                   FileTable's 100,000 names of the same shape (18 KB each,
+//                   read for its checksum), a quarter of those the listed
+//                   pest (500 findings); against two floors: the bare
+//                   FindFirstFileW walk, and that walk plus the bare
+//                   CreateFileW/ReadFile/CloseHandle of the matched files;
+//                   the same tree under C:\Program Files\ and elsewhere on
+//                   C:, walked from a complete scan's roots; a finding's own
+//                   cost, from a scan of 10,000 findings against one of 1
+//                   over the same reads; and the checksum of the matched
+//                   files per byte (bench.sh puts md5sum of the same files
+//                   beside it); "steps" prints what each system call of
+//                   that checksum costs a file
 //   registry phase  the roots the user's deep scan walks, with 20,000 more
 //                   class keys (some three levels deep) under the user's
 //                   CLSID, against a bare RegEnumKeyEx walk of the same roots
@@ -42,8 +47,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,40 +100,76 @@ std::unique_ptr<tw::TMainForm> OpenForm(const std::string& programDir) {
 // ---- the file phase
 
 constexpr int kTopFolders = 20, kFoldersPerTop = 99, kFilesPerFolder = 100;
+constexpr int kDatabaseNames = 100000;
 constexpr size_t kMatchedBytes = 18 * 1024;
+// Where the trees lie: on C:, so the same tree can be moved under Program
+// Files and back by a rename.
+const char kTree[] = "C:\\tw-bench-tree\\";
+const char kProgramFilesTree[] = "C:\\Program Files\\tw-bench-tree\\";
+const char kFindingsTree[] = "C:\\tw-bench-findings\\";
 
-std::string FileName(int i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "file%05d.dat", i);
-    return name;
+// A file name as they come on a user's disk: two to four syllables, often
+// digits, one of the common extensions. The database's names are made the
+// same way, so a lookup meets the same shared beginnings as on a real
+// disk and is not settled by the first byte.
+std::string RealisticName(std::mt19937& rng) {
+    static const char* const syllables[] = {
+        "win", "sys", "net", "up", "date", "ms", "tool", "bar", "svc", "host", "load", "er", "help", "mon",
+        "data", "lib", "core", "web", "ie", "ad", "run", "set", "cfg", "log", "ex", "in", "cache", "reg",
+        "tray", "kit", "pro", "lo", "ka", "mi", "zo", "tre", "vel", "qua", "shell", "dll", "agent", "hook"};
+    static const char* const extensions[] = {".dll", ".exe", ".sys", ".dat", ".ini", ".txt", ".htm", ".gif",
+                                             ".ocx", ".log", ".tmp", ".cab", ".hlp", ".chm", ".xml", ".js"};
+    std::string name;
+    for (unsigned n = 2 + rng() % 3; n > 0; --n) name += syllables[rng() % (sizeof syllables / sizeof *syllables)];
+    if (rng() % 2) name += std::to_string(rng() % (rng() % 2 ? 10 : 1000));
+    return name + extensions[rng() % (sizeof extensions / sizeof *extensions)];
 }
 
-std::string MatchedName(int folder) {
-    char name[32];
-    std::snprintf(name, sizeof name, "sig%06d.exe", folder);
-    return name;
+// The database's file names, distinct whatever their case.
+std::vector<std::string> DatabaseNames(std::set<std::string>& upper) {
+    std::mt19937 rng(31);
+    std::vector<std::string> names;
+    while (static_cast<int>(names.size()) < kDatabaseNames) {
+        std::string name = RealisticName(rng);
+        if (upper.insert(tw::UpperCaseAscii(name)).second) names.push_back(std::move(name));
+    }
+    return names;
 }
 
 // The pest's bytes, and the bytes of a file that only has a pest's name.
-std::string PestBytes(bool pest, int folder) {
-    std::string bytes(kMatchedBytes, pest ? 'P' : 'c');
+std::string PestBytes(bool pest, int folder, size_t size = kMatchedBytes) {
+    std::string bytes(size, pest ? 'P' : 'c');
     if (!pest) bytes.replace(0, 16, std::to_string(folder) + "-other-program");
     return bytes;
 }
 
+// The database name the first file of a folder of the big tree carries.
+const std::string& MatchedName(const std::vector<std::string>& names, int folder) {
+    return names[static_cast<size_t>(folder) * 50 % names.size()];
+}
+
 // 20 folders of 99 folders each, 100 files in every one of the 2,000; the
-// first file of each folder carries a signature's name, and in every
-// fourth folder it is the pest.
-void MakeTree(const std::string& top, std::vector<std::string>& matched) {
+// first file of each folder carries a database name, and in every fourth
+// folder it is the pest. The other names are in no database.
+void MakeTree(const std::string& top, const std::vector<std::string>& names, const std::set<std::string>& upper,
+              std::vector<std::string>& matched) {
+    std::mt19937 rng(17);
     CreateDirectoryA(top.c_str(), nullptr);
     int folder = 0;
     auto fill = [&](const std::string& dir) {
+        std::set<std::string> here;
         for (int f = 0; f < kFilesPerFolder; ++f) {
-            const bool named = f == 0;
-            const std::string path = dir + (named ? MatchedName(folder) : FileName(f));
-            if (named) matched.push_back(path);
+            std::string name;
+            if (f == 0) {
+                name = MatchedName(names, folder);
+            } else {
+                do name = RealisticName(rng);
+                while (upper.count(tw::UpperCaseAscii(name)) || !here.insert(tw::UpperCaseAscii(name)).second);
+            }
+            const std::string path = dir + name;
+            if (f == 0) matched.push_back(path);
             if (tw::IsFile(path)) continue;  // made by an earlier run
-            tw::WriteFileBytes(path, named ? PestBytes(folder % 4 == 0, folder) : std::string());
+            tw::WriteFileBytes(path, f == 0 ? PestBytes(folder % 4 == 0, folder) : std::string());
         }
         ++folder;
     };
@@ -140,6 +183,69 @@ void MakeTree(const std::string& top, std::vector<std::string>& matched) {
             fill(b);
         }
     }
+}
+
+// 100 folders of 100 files, every one named as a database file and holding
+// the same small pest; the names of the big tree's matched files are not
+// among them.
+constexpr int kFindings = 10000;
+constexpr size_t kFindingBytes = 4096;
+std::vector<std::string> FindingNames(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (int i = 0; i < kFindings; ++i) out.push_back(names[static_cast<size_t>(i) * 10 + 1]);
+    return out;
+}
+
+void MakeFindingsTree(const std::string& top, const std::vector<std::string>& findingNames) {
+    CreateDirectoryA(top.c_str(), nullptr);
+    const std::string bytes = PestBytes(true, 0, kFindingBytes);
+    for (int i = 0; i < kFindings; ++i) {
+        const std::string dir = top + "f" + std::to_string(i / 100) + "\\";
+        if (i % 100 == 0) CreateDirectoryA(dir.c_str(), nullptr);
+        const std::string path = dir + findingNames[static_cast<size_t>(i)];
+        if (!tw::IsFile(path)) tw::WriteFileBytes(path, bytes);
+    }
+}
+
+// The floors: the files below folder by FindFirstFileW/FindNextFileW alone
+// (no links followed), and the matched files opened, read to the end and
+// closed by the bare calls.
+size_t BareWalk(const std::wstring& folder) {
+    size_t n = 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE listing = FindFirstFileW((folder + L"*.*").c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            ++n;
+        else if (std::wcscmp(entry.cFileName, L".") != 0 && std::wcscmp(entry.cFileName, L"..") != 0 &&
+                 !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            n += BareWalk(folder + entry.cFileName + L"\\");
+    } while (FindNextFileW(listing, &entry));
+    FindClose(listing);
+    return n;
+}
+
+size_t BareReads(const std::vector<std::wstring>& files) {
+    static std::vector<char> block(64 * 1024);
+    size_t bytes = 0;
+    for (const std::wstring& f : files) {
+        HANDLE h = CreateFileW(f.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        DWORD got = 0;
+        while (ReadFile(h, block.data(), static_cast<DWORD>(block.size()), &got, nullptr) && got > 0) bytes += got;
+        CloseHandle(h);
+    }
+    return bytes;
+}
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+void PrintSpread(const char* what, const std::vector<double>& values, const char* unit, const char* goal) {
+    const twbench::Spread s = twbench::SpreadOf(values);
+    std::printf("  %-56s min %8.2f%s, median %8.2f%s, max %8.2f%s (%s)\n", what, s.min, unit, s.median, unit, s.max,
+                unit, goal);
 }
 
 std::string Md5Of(const std::string& bytes) {
@@ -295,14 +401,24 @@ int main(int argc, char** argv) {
     std::mt19937 random(11);
     const int rounds = 7;
 
-    // ---- file and registry phases: one program folder with the pest's
-    // checksum listed, and one where no checksum is listed (the same names
-    // and the same reads, no findings)
+    // ---- file and registry phases: the big tree on C:, with the pest's
+    // checksum listed; it is moved under Program Files and back for the
+    // complete scan's roots
     if (runs("files") || runs("registry") || runs("checksum") || runs("steps")) {
-        const std::string listed = work + "program\\", unlisted = work + "unlisted\\";
-        const std::string tree = work + "tree\\";
+        const std::string listed = work + "program\\";
+        std::set<std::string> upper;
+        const std::vector<std::string> names = DatabaseNames(upper);
+        std::string tree = kTree;
+        if (tw::IsFile(std::string(kProgramFilesTree) + "top0\\sub0\\" + MatchedName(names, 1)))
+            MoveFileA(kProgramFilesTree, kTree);  // left there by a run that was stopped
         std::vector<std::string> matched;
-        MakeTree(tree, matched);
+        MakeTree(tree, names, upper, matched);
+        {
+            // For bench.sh's md5sum of the same files.
+            std::string list;
+            for (const std::string& m : matched) list += m + "\n";
+            tw::WriteFileBytes(work + "matched.lst", list);
+        }
         if (only == "checksum") {
             // The checksum of every name-matched file, timed alone; bench.sh
             // runs md5sum over the same files between the rounds.
@@ -367,110 +483,152 @@ int main(int argc, char** argv) {
         std::vector<std::string> tops;
         const std::vector<std::string> keySignatures = MakeKeys(random, tops);
         const std::string pestMd5 = Md5Of(PestBytes(true, 0));
-        for (const std::string* program : {&listed, &unlisted}) {
+        const std::string findingMd5 = Md5Of(PestBytes(true, 0, kFindingBytes));
+        const std::vector<std::string> findingNames = FindingNames(names);
+        // The database: the 100,000 names, the checksums of the big tree's
+        // matched names and of the findings tree's (all of them for "many",
+        // one for "one"), the registry signatures.
+        const std::string many = work + "findings-many\\", one = work + "findings-one\\";
+        for (const std::string* program : {&listed, &many, &one}) {
             CreateDirectoryA(program->c_str(), nullptr);
             std::string plain = "[Files]\r\n";
-            for (int i = 0; i < 100000; ++i) {
-                char line[64];
-                std::snprintf(line, sizeof line, "sig%06d.exe=Benchmark signature %d\r\n", i, i);
-                plain += line;
-            }
+            for (size_t i = 0; i < names.size(); ++i) plain += names[i] + "=Benchmark signature " + std::to_string(i) + "\r\n";
             plain += "\r\n[Checksums]\r\n";
-            const std::string digest = program == &listed ? pestMd5 : std::string(32, '0');
-            for (int i = 0; i < kTopFolders * (kFoldersPerTop + 1); ++i) plain += MatchedName(i) + "=" + digest + "\r\n";
+            for (int i = 0; i < kTopFolders * (kFoldersPerTop + 1); ++i) plain += MatchedName(names, i) + "=" + pestMd5 + "\r\n";
+            for (size_t i = 0; i < findingNames.size(); ++i)
+                plain += findingNames[i] + "=" + (program == &one && i > 0 ? std::string(32, '0') : findingMd5) + "\r\n";
             plain += "\r\n[Registry]\r\n";
-            for (const std::string& s : keySignatures) plain += s + "=Benchmark key\r\n";
+            for (const std::string& k : keySignatures) plain += k + "=Benchmark key\r\n";
             for (int i = 0; i < 2000; ++i) plain += Guid(random) + "=Benchmark key\r\n";
             WriteDatabase(*program, plain);
         }
         {
             auto form = OpenForm(listed);
-            auto plainForm = OpenForm(unlisted);
-            struct Timed {
-                tw::TMainForm* form;
-                Clock::time_point filesBegin, filesEnd;
-            } timed[] = {{form.get(), {}, {}}, {plainForm.get(), {}, {}}};
-            for (Timed& t : timed) {
-                t.form->ScanNowPage->chkRegScan->SetChecked(false);
-                t.form->ScanNowPage->chkSelect->SetChecked(true);
-                t.form->Scan().OnPhase = [&t](tw::ScanPhase p) {
-                    if (p == tw::ScanPhase::Files) t.filesBegin = Clock::now();
-                    if (p == tw::ScanPhase::End) t.filesEnd = Clock::now();
+            Clock::time_point filesBegin, filesEnd;
+            const auto scanOnce = [&](tw::TMainForm& f, const std::string& folder) {
+                f.ScanNowPage->chkRegScan->SetChecked(false);
+                f.ScanNowPage->chkSelect->SetChecked(true);
+                f.Scan().OnPhase = [&](tw::ScanPhase p) {
+                    if (p == tw::ScanPhase::Files) filesBegin = Clock::now();
+                    if (p == tw::ScanPhase::End) filesEnd = Clock::now();
                 };
-            }
-            const auto scanOnce = [&](Timed& t) {
-                tw::TScanDriver& scan = t.form->Scan();
-                scan.ScanFolder = tree;
+                tw::TScanDriver& scan = f.Scan();
+                scan.ScanFolder = folder;
                 scan.btnNextClick();
-                const double ms = std::chrono::duration<double, std::milli>(t.filesEnd - t.filesBegin).count();
+                const double ms = std::chrono::duration<double, std::milli>(filesEnd - filesBegin).count();
                 scan.btnStopClick();  // Finish or Report
                 if (scan.State() == tw::ScanState::Reviewing) scan.EndReview();
                 return ms;
             };
-            size_t files = twtest::FilesBelow(tree);  // warms the caches for all
-            scanOnce(timed[0]);
-            std::vector<double> bare, phase, plainPhase, perFinding;
+
+            // The file phase of a folder scan of the tree, against its floors.
+            std::vector<std::wstring> wideMatched;
+            for (const std::string& m : matched) wideMatched.push_back(Wide(m));
+            size_t files = BareWalk(Wide(tree));  // warms the caches for all
+            BareReads(wideMatched);
+            scanOnce(*form, tree);
+            std::vector<double> walkRatio, readRatio, phase, walkMs, readMs;
             size_t findings = 0;
             for (int r = 0; r < rounds; ++r) {
-                auto t0 = Clock::now();
-                files = twtest::FilesBelow(tree);
-                bare.push_back(Ms(t0));
-                // Which of the pair goes first alternates, so that what one
-                // scan leaves to the next (caches, the other's report) does
-                // not land on one side only.
+                double walk = 0, reads = 0, scanned = 0;
+                const auto floors = [&] {
+                    auto t0 = Clock::now();
+                    files = BareWalk(Wide(tree));
+                    walk = Ms(t0);
+                    t0 = Clock::now();
+                    BareReads(wideMatched);
+                    reads = Ms(t0);
+                };
+                // Which goes first alternates, so what one leaves to the
+                // other (caches) does not land on one side only.
                 if (r % 2 == 0) {
-                    phase.push_back(scanOnce(timed[0]));
-                    plainPhase.push_back(scanOnce(timed[1]));
+                    floors();
+                    scanned = scanOnce(*form, tree);
                 } else {
-                    plainPhase.push_back(scanOnce(timed[1]));
-                    phase.push_back(scanOnce(timed[0]));
+                    scanned = scanOnce(*form, tree);
+                    floors();
                 }
-                findings = timed[0].form->Scan().Findings().size();
-                perFinding.push_back((phase.back() - plainPhase.back()) / static_cast<double>(findings));
+                findings = form->Scan().Findings().size();
+                phase.push_back(scanned);
+                walkMs.push_back(walk);
+                readMs.push_back(walk + reads);
+                walkRatio.push_back(scanned / walk);
+                readRatio.push_back(scanned / (walk + reads));
             }
-            std::printf("file phase: %zu files in %d folders, %zu name matches of %zu bytes, %zu findings; %s\n",
-                        files, kTopFolders * (kFoldersPerTop + 1), matched.size(), kMatchedBytes, findings,
-                        Ratio(phase, bare).c_str());
-            const twbench::Spread f = twbench::SpreadOf(perFinding);
-            std::printf("  a finding's own cost (the same scan with no checksum listed, paired): "
-                        "min %.3f ms, median %.3f ms, max %.3f ms (goal <= 0.1 ms)\n",
-                        f.min, f.median, f.max);
+            std::printf("file phase: a folder scan of %zu files in %d folders, %zu name matches of %zu bytes, %zu findings "
+                        "(%d rounds, each against its own floors)\n",
+                        files, kTopFolders * (kFoldersPerTop + 1), matched.size(), kMatchedBytes, findings, rounds);
+            PrintSpread("the file phase", phase, " ms", "measured");
+            PrintSpread("floor 1: the bare FindFirstFileW walk", walkMs, " ms", "floor");
+            PrintSpread("floor 2: the walk and the matched files' bare reads", readMs, " ms", "floor");
+            PrintSpread("phase / floor 1", walkRatio, "x", "no goal set");
+            PrintSpread("phase / floor 2", readRatio, "x", "no goal set");
 
-            // The same finding's cost in its two parts, each timed alone, so
-            // the machine's noise in two whole scans does not hide them: the
-            // recognizer on the matched files with and without the checksum
-            // listed, and the rows the tick adds to the Report page.
-            const tw::TRecognizer recognizeListed(form->Database(), nullptr), recognizeUnlisted(plainForm->Database(), nullptr);
-            std::vector<double> recognized, rows;
-            const std::vector<tw::TFinding> kept = form->Scan().Findings();
-            tw::TListView& list = *form->ReportPage->Report;
-            for (int r = 0; r < rounds; ++r) {
-                auto t0 = Clock::now();
-                size_t n = 0;
-                for (const std::string& m : matched) n += recognizeListed.File(m).has_value();
-                const double listedMs = Ms(t0);
-                t0 = Clock::now();
-                for (const std::string& m : matched) n -= recognizeUnlisted.File(m).has_value();
-                recognized.push_back((listedMs - Ms(t0)) / static_cast<double>(n));
-                list.Clear();
-                t0 = Clock::now();
-                list.BeginUpdate();
-                for (size_t i = 0; i < kept.size(); ++i) {
-                    const tw::TReportRow row = tw::RowOf(kept[i]);
-                    list.AddRow(row.Filename, {row.Location, row.Description}, static_cast<LPARAM>(i));
+            // A complete scan's roots on C: (Program Files, then the drive):
+            // the tree elsewhere on C: is walked once, under Program Files
+            // twice. The floor is one bare walk of C:.
+            std::vector<std::string> roots;
+            for (const std::string& f : tw::TScanEngine::FoldersOf(tw::ScanKind::Complete, ""))
+                if (tw::SameName(f.substr(0, 2), "C:")) roots.push_back(f);
+            tw::TScanDriver& scan = form->Scan();
+            std::vector<double> elsewhere, inProgramFiles;
+            size_t driveFiles = 0;
+            int32_t walkedElsewhere = 0, walkedInProgramFiles = 0;
+            for (int r = 0; r < 3; ++r) {
+                for (const bool underProgramFiles : {false, true}) {
+                    if (underProgramFiles && !MoveFileA(kTree, kProgramFilesTree)) break;
+                    auto t0 = Clock::now();
+                    driveFiles = BareWalk(L"C:\\");
+                    const double floor = Ms(t0);
+                    scan.Engine().Begin();
+                    t0 = Clock::now();
+                    scan.Engine().ScanFolders(roots);
+                    const double ms = Ms(t0);
+                    (underProgramFiles ? inProgramFiles : elsewhere).push_back(ms / floor);
+                    (underProgramFiles ? walkedInProgramFiles : walkedElsewhere) = scan.Engine().Counters().FilesWalked;
+                    if (underProgramFiles) MoveFileA(kProgramFilesTree, kTree);
                 }
-                list.EndUpdate();
-                rows.push_back(Ms(t0) / static_cast<double>(kept.size()));
             }
-            list.Clear();
-            const twbench::Spread g = twbench::SpreadOf(recognized), w = twbench::SpreadOf(rows);
-            std::printf("  of it, the recognizer (listed against not, same files): min %.3f ms, median %.3f ms, max %.3f ms\n"
-                        "  and the finding's row on the Report page: min %.3f ms, median %.3f ms, max %.3f ms\n",
-                        g.min, g.median, g.max, w.min, w.median, w.max);
+            std::printf("the complete scan's roots on C: (%zu roots), %zu files on C: by the bare walk\n", roots.size(),
+                        driveFiles);
+            std::printf("  the tree elsewhere on C: %d files walked; under C:\\Program Files\\: %d\n", walkedElsewhere,
+                        walkedInProgramFiles);
+            PrintSpread("tree elsewhere: files walked / one bare walk of C:", elsewhere, "x", "no goal set");
+            PrintSpread("tree under Program Files: the same", inProgramFiles, "x", "no goal set");
+
+            // A finding's own cost, measured directly: the same 10,000 files
+            // read for their checksums, once with all of them listed (10,000
+            // findings and their rows), once with one.
+            MakeFindingsTree(kFindingsTree, findingNames);
+            auto manyForm = OpenForm(many);
+            auto oneForm = OpenForm(one);
+            scanOnce(*manyForm, kFindingsTree);
+            scanOnce(*oneForm, kFindingsTree);
+            std::vector<double> perFinding, manyMs, oneMs;
+            size_t manyFound = 0, oneFound = 0;
+            for (int r = 0; r < 5; ++r) {
+                double a = 0, b = 0;
+                if (r % 2 == 0) {
+                    a = scanOnce(*manyForm, kFindingsTree);
+                    b = scanOnce(*oneForm, kFindingsTree);
+                } else {
+                    b = scanOnce(*oneForm, kFindingsTree);
+                    a = scanOnce(*manyForm, kFindingsTree);
+                }
+                manyFound = manyForm->Scan().Findings().size();
+                oneFound = oneForm->Scan().Findings().size();
+                manyMs.push_back(a);
+                oneMs.push_back(b);
+                perFinding.push_back((a - b) / static_cast<double>(manyFound - oneFound));
+            }
+            std::printf("a finding's own cost: %d files of %zu bytes read in both, %zu findings against %zu "
+                        "(5 paired rounds)\n", kFindings, kFindingBytes, manyFound, oneFound);
+            PrintSpread("file phase with 10,000 findings", manyMs, " ms", "measured");
+            PrintSpread("file phase with 1 finding (the floor)", oneMs, " ms", "floor");
+            PrintSpread("the difference per finding", perFinding, " ms", "goal <= 0.1 ms");
 
             // The registry phase as the user's deep scan runs it, against a
             // bare walk of the same roots, in turns.
-            tw::TScanDriver& scan = form->Scan();
             const auto bareRoots = [] {
                 return twtest::KeysBelow(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID") +
                        twtest::KeysBelow(HKEY_CURRENT_USER, "Software\\Classes\\CLSID") +

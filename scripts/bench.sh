@@ -13,7 +13,11 @@ echo "== native (Release)"
 "$root/build/bench/bin/refdb_bench" "$work"
 configure x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake"
 cmake --build "$root/build/x86_64" -j"$jobs" --target refdb_bench monitor_bench startup_bench quarantine_bench scan_bench check_bench
-trap 'rm -rf "$work"; stop_wine; stop_display' EXIT
+# The scan benchmark's trees lie on the prefix's C:, where a complete
+# scan's roots are.
+trap 'rm -rf "$work" "$root/build/x86_64/wineprefix/drive_c/tw-bench-tree" \
+  "$root/build/x86_64/wineprefix/drive_c/Program Files/tw-bench-tree" \
+  "$root/build/x86_64/wineprefix/drive_c/tw-bench-findings"; stop_wine; stop_display' EXIT
 start_display --own
 start_wine "$root/build/x86_64/wineprefix"
 unmanaged_windows
@@ -26,7 +30,7 @@ echo "== native, peak memory of the load at $large files"
 echo "== x86_64 under Wine, peak memory of the load at $large files"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/refdb_bench.exe" peak "Z:$work"
 rm -f "$work/Reference.dat"
-echo "== memory monitor pass, x86_64 under Wine"
+echo "== memory monitor pass against the bare process calls it makes, x86_64 under Wine"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/monitor_bench.exe"
 echo "== start-up of the real program, x86_64 under Wine"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/startup_bench.exe" "Z:$work"
@@ -34,7 +38,8 @@ echo "== a large quarantine and a huge settings file, the real program, x86_64 u
 mkdir -p "$work/quarantine"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/quarantine_bench.exe" "Z:$work/quarantine"
 rm -rf "$work/quarantine"
-echo "== scan phases against the bare system calls, x86_64 under Wine"
+echo "== scan phases against the bare system calls (the file phase against the bare walk and the bare reads,"
+echo "   a complete scan's roots with the tree in and out of Program Files, a finding's own cost), x86_64 under Wine"
 mkdir -p "$work/scan"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/scan_bench.exe" "Z:$work/scan"
 echo "== the system check of a planted prefix against a bare read of the same keys and files, x86_64 under Wine"
@@ -42,7 +47,9 @@ mkdir -p "$work/check"
 "$root/scripts/wine-run.sh" "$root/build/x86_64/bin/check_bench.exe" "Z:$work/check"
 echo "== the checksum of the name-matched files against md5sum of the same files, paired rounds"
 ratios=()
-find "$work/scan/tree" -name 'sig*.exe' -print0 >"$work/matched"
+# scan_bench lists the matched files by their paths on C:, the prefix's drive_c.
+drive_c="$root/build/x86_64/wineprefix/drive_c"
+sed -e "s|^C:|$drive_c|" -e 's|\\|/|g' "$work/scan/matched.lst" | tr '\n' '\0' >"$work/matched"
 for round in 1 2 3 4 5; do
   t0=$(date +%s%N)
   xargs -0 md5sum <"$work/matched" >/dev/null
