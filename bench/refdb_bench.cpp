@@ -248,6 +248,8 @@ int Standard(const std::string& dir) {
     std::printf("database: %lld bytes, 1,000,000 files with checksums, 200,000 registry keys, 50,000 cookies\n",
                 tw::FileSizeOf(dir + tw::kReferenceFileName));
     PrintLoad("load at a million:", MeasureLoad(dir, pump, db));
+    db.Clear();
+    PrintSteps(dir, pump);
     tw::RemoveFile(dir + tw::kReferenceFileName);
     return 0;
 }
