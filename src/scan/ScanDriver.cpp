@@ -366,12 +366,12 @@ void TScanDriver::btnIgnoreClick() {
     // Repair leaves it alone from now on: it is no longer in the report.
     engine_.SetAside(index);
     // Only its row goes: a rebuild of a list of thousands of findings took
-    // a noticeable pause per click. The rows after it point at findings
-    // that moved up by one.
+    // a noticeable pause per click. The list is in the findings' order, so
+    // the rows after it are those that point at findings that moved up.
     list.BeginUpdate();
     list.DeleteRow(row);
     const LPARAM gone = static_cast<LPARAM>(index);
-    for (int r = 0; r < list.Count(); ++r)
+    for (int r = row; r < list.Count(); ++r)
         if (const LPARAM data = list.ItemData(r); data > gone) list.SetItemData(r, data - 1);
     if (rowsShown_ > index) --rowsShown_;
     for (; rowsShown_ < engine_.Findings().size(); ++rowsShown_) AddReportRow(rowsShown_);
