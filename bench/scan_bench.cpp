@@ -28,6 +28,7 @@
 #include "base/Text.h"
 #include "refdb/CookieMatcher.h"
 #include "refdb/Lookup.h"
+#include "engine/Exclusions.h"
 #include "engine/Finding.h"
 #include "engine/ScanEngine.h"
 #include "engine/VersionInfo.h"
@@ -78,7 +79,8 @@ std::string Ratio(const std::vector<double>& scan, const std::vector<double>& ba
 
 class NoDialogs : public tw::Dialogs {
 public:
-    int Show(HWND, const std::string&, const std::string&, UINT) override { return IDNO; }
+    int answer = IDNO;
+    int Show(HWND, const std::string&, const std::string&, UINT) override { return answer; }
 };
 
 void WriteDatabase(const std::string& folder, const std::string& plain) {
@@ -626,6 +628,32 @@ int main(int argc, char** argv) {
             PrintSpread("file phase with 10,000 findings", manyMs, " ms", "measured");
             PrintSpread("file phase with 1 finding (the floor)", oneMs, " ms", "floor");
             PrintSpread("the difference per finding", perFinding, " ms", "goal <= 0.1 ms");
+
+            // "Always ignore" on the Report page of those 10,000 findings:
+            // what one click costs, a row from the middle each time (the
+            // exclusions' file written included). They are let go after.
+            {
+                tw::TScanDriver& review = manyForm->Scan();
+                review.ScanFolder = kFindingsTree;
+                review.btnNextClick();
+                review.btnStopClick();  // "Report"
+                tw::TListView& report = *manyForm->ReportPage->Report;
+                std::vector<double> clicks;
+                dialogs.answer = IDYES;
+                for (int i = 0; i < 15 && report.Count() > 0; ++i) {
+                    report.Select(report.Count() / 2);
+                    const auto t0 = Clock::now();
+                    review.btnIgnoreClick();
+                    clicks.push_back(Ms(t0));
+                }
+                dialogs.answer = IDNO;
+                std::printf("\"Always ignore\" on a report of %zu findings (%zu clicks):\n", manyFound, clicks.size());
+                PrintSpread("one click", clicks, " ms", "no floor");
+                review.EndReview();
+                tw::TExclusions& exclusions = manyForm->Exclusions();
+                while (!exclusions.Items().empty()) exclusions.Remove(0);
+                exclusions.Save();
+            }
 
             // The registry phase as the user's deep scan runs it, against a
             // bare walk of the same roots, in turns.
