@@ -563,7 +563,7 @@ int main(int argc, char** argv) {
             PrintSpread("the file phase", phase, " ms", "measured");
             PrintSpread("floor 1: the bare FindFirstFileW walk", walkMs, " ms", "floor");
             PrintSpread("floor 2: the walk and the matched files' bare reads", readMs, " ms", "floor");
-            PrintSpread("phase / floor 1", walkRatio, "x", "no goal set");
+            PrintSpread("phase / floor 1", walkRatio, "x", "goal <= 1.15x, the reads hidden behind the walk");
             PrintSpread("phase / floor 2", readRatio, "x", "no goal set");
 
             // A complete scan's roots on C: (Program Files, then the drive):
@@ -597,6 +597,11 @@ int main(int argc, char** argv) {
                         walkedInProgramFiles);
             PrintSpread("tree elsewhere: files walked / one bare walk of C:", elsewhere, "x", "no goal set");
             PrintSpread("tree under Program Files: the same", inProgramFiles, "x", "no goal set");
+            // Each round's pair, the same tree in one place and the other.
+            std::vector<double> pairs;
+            for (size_t i = 0; i < elsewhere.size() && i < inProgramFiles.size(); ++i)
+                pairs.push_back(inProgramFiles[i] / elsewhere[i]);
+            PrintSpread("under Program Files / elsewhere", pairs, "x", "goal <= 1.1x");
 
             // A finding's own cost, measured directly: the same 10,000 files
             // read for their checksums, once with all of them listed (10,000

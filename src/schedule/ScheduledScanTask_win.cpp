@@ -50,6 +50,19 @@ bool IsNotFound(HRESULT hr) {
     return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
 }
 
+// The scheduler's own service reads a task's file as soon as it changes,
+// so a save or a delete right after another may fail for a moment (a
+// delete did so under load in Wine's): tried again for up to a second.
+template <typename Call>
+HRESULT WhileBusy(const Call& call) {
+    HRESULT hr = call();
+    for (int tries = 1; tries < 20 && FAILED(hr) && !IsNotFound(hr); ++tries) {
+        Sleep(50);
+        hr = call();
+    }
+    return hr;
+}
+
 // The scheduler for the length of one call, in an apartment of the
 // calling thread's.
 class Scheduler {
@@ -165,7 +178,7 @@ std::optional<std::string> WriteTask(ITask& task, const TScanSchedule& schedule,
 
     const ComRef<IPersistFile> file = QueryAs<IPersistFile>(&task);
     if (!file) return std::string("The task cannot be saved: the scheduler offers no way to");
-    hr = file->Save(nullptr, TRUE);
+    hr = WhileBusy([&] { return file->Save(nullptr, TRUE); });
     if (FAILED(hr)) return Failed("The task could not be saved", hr);
     return std::nullopt;
 }
@@ -239,7 +252,7 @@ std::optional<std::string> SaveScheduledScan(const TScanSchedule& schedule, cons
 std::optional<std::string> DeleteScheduledScan() {
     const Scheduler scheduler;
     if (FAILED(scheduler.Created())) return Failed(kNoScheduler, scheduler.Created());
-    const HRESULT hr = scheduler->Delete(Scheduler::Name().c_str());
+    const HRESULT hr = WhileBusy([&] { return scheduler->Delete(Scheduler::Name().c_str()); });
     if (SUCCEEDED(hr) || IsNotFound(hr)) return std::nullopt;
     return Failed("The task could not be deleted", hr);
 }

@@ -148,7 +148,8 @@ TEST_F(ScheduledScanTask, SavedAsSetAndReadBack) {
 TEST_F(ScheduledScanTask, OffDeletesTheTask) {
     ASSERT_FALSE(tw::SaveScheduledScan(TScanSchedule{TScanSchedule::Weekly, 7, 15, 2, false, false}, kExe, kDir));
     ASSERT_TRUE(Read().found);
-    EXPECT_FALSE(tw::SaveScheduledScan(TScanSchedule(), kExe, kDir));
+    const std::optional<std::string> off = tw::SaveScheduledScan(TScanSchedule(), kExe, kDir);
+    EXPECT_FALSE(off) << *off;
     const Stored s = Read();
     EXPECT_FALSE(s.found);
     EXPECT_EQ(s.activate, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
