@@ -65,13 +65,14 @@ void TQuarantine::Setup(TQuarantinePage& page, HWND owner) {
 
 int TQuarantine::Count() const { return page_->Quarantine->Count(); }
 
-TQuarantine::Held TQuarantine::Describe(TQuarantineEntry entry, std::string type) const {
+TQuarantine::Held TQuarantine::Describe(TQuarantineEntry entry, std::string type,
+                                        const TQuarantineStore::THeldFileSizes* listed) const {
     // An object held before the index recorded dates shows none. The held
     // file's own time is no stand-in: a file moved in keeps the times it
     // had where it was, so it would tell when the file was written, not
     // when it was put here.
     std::string date = entry.HeldAt ? FormatDateTime(*entry.HeldAt) : std::string();
-    std::string size = SizeText(store_.SizeOf(entry));
+    std::string size = SizeText(store_.SizeOf(entry, listed));
     return {std::move(entry), std::move(type), std::move(date), std::move(size)};
 }
 
@@ -94,11 +95,12 @@ void TQuarantine::ListHeld(bool settle) {
             entries = settle ? store_.Settle() : store_.Entries();
         }
         const SignatureLookup lookup(database_, PlatformFileProbe(), Application().Pump());
+        const TQuarantineStore::THeldFileSizes sizes = store_.HeldFileSizes();
         for (TQuarantineEntry& entry : entries) {
             // A name that is not a plain file name never reaches a file.
             if (entry.kind == TQuarantineEntry::Kind::Value || entry.kind == TQuarantineEntry::Kind::Copy) {
                 const char* type = CheckKindText(entry.kind);
-                rows.push_back(Describe(std::move(entry), type));
+                rows.push_back(Describe(std::move(entry), type, &sizes));
                 continue;
             }
             int match = -1;
@@ -112,7 +114,8 @@ void TQuarantine::ListHeld(bool settle) {
             }
             // Shown as the program's paths are, as Repair's rows are.
             rows.push_back(Describe(std::move(entry),
-                                    match >= 0 ? PathOfAnsi(table->Values[static_cast<size_t>(match)]) : "Unavailable"));
+                                    match >= 0 ? PathOfAnsi(table->Values[static_cast<size_t>(match)]) : "Unavailable",
+                                    &sizes));
         }
     } catch (...) {
         // The list keeps what was read; start-up goes on.

@@ -65,8 +65,9 @@ private:
         std::string date, size;  // the "Date quarantined" and "Size" columns
     };
     // A row's picture of the entry: its date, and its size as the held file
-    // is now.
-    Held Describe(TQuarantineEntry entry, std::string type) const;
+    // is now (listed: the folder's lengths from one listing, for many rows).
+    Held Describe(TQuarantineEntry entry, std::string type,
+                  const TQuarantineStore::THeldFileSizes* listed = nullptr) const;
     void AddRow(Held held);
     // Adds a row for every entry of the index; settle: first as start-up
     // settles it (QuarantineStore::Settle), which only start-up may.

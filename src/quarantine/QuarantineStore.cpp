@@ -23,6 +23,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <unordered_map>
 
@@ -196,19 +197,41 @@ std::vector<TQuarantineEntry> TQuarantineStore::Entries() const {
     return entries;
 }
 
-THeldSize TQuarantineStore::SizeOf(const TQuarantineEntry& entry) const {
+TQuarantineStore::THeldFileSizes TQuarantineStore::HeldFileSizes() const {
+    THeldFileSizes sizes;
+    for (TPathFind find(FolderPath() + "\\*"); find; ) {
+        const TFoundEntry& e = find.entry();
+        if (!(e.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+            e.size <= static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+            sizes.emplace(UpperCaseAscii(e.name), static_cast<long long>(e.size));
+        if (!find.Next()) break;
+    }
+    return sizes;
+}
+
+THeldSize TQuarantineStore::SizeOf(const TQuarantineEntry& entry, const THeldFileSizes* listed) const {
     THeldSize size;
     if (!entry.Usable) return size;
     const std::string path = FilePath(entry.Name);
+    // Listed: a plain file of the folder, not a folder or a link.
+    const auto inListing = [&]() -> const long long* {
+        if (!listed) return nullptr;
+        const auto found = listed->find(UpperCaseAscii(entry.Name));
+        return found != listed->end() ? &found->second : nullptr;
+    };
+    const auto length = [&] {
+        const long long* bytes = inListing();
+        return bytes ? *bytes : FileSizeOf(path);
+    };
     switch (entry.kind) {
         case TQuarantineEntry::Kind::File:
         case TQuarantineEntry::Kind::Copy: {
-            const long long length = FileSizeOf(path);
-            if (length >= 0) size = {THeldSize::Unit::Bytes, length};
+            const long long bytes = length();
+            if (bytes >= 0) size = {THeldSize::Unit::Bytes, bytes};
             break;
         }
         case TQuarantineEntry::Kind::Value:
-            if (IsFile(path)) size = {THeldSize::Unit::Values, 1};
+            if (inListing() || IsFile(path)) size = {THeldSize::Unit::Values, 1};
             break;
         case TQuarantineEntry::Kind::Key: {
             // Counted as Restore would read it: a copy that does not parse

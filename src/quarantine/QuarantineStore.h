@@ -50,6 +50,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tw {
@@ -102,8 +103,13 @@ public:
     std::vector<TQuarantineEntry> Entries() const;
 
     // Read from the held file alone: nothing is opened through a name that
-    // is not plain, and nothing is changed.
-    THeldSize SizeOf(const TQuarantineEntry& entry) const;
+    // is not plain, and nothing is changed. listed: the folder's files
+    // and their lengths from one listing (HeldFileSizes), which start-up
+    // takes for thousands of rows at once instead of asking for each; a
+    // name not in it is asked for on its own.
+    using THeldFileSizes = std::unordered_map<std::string, long long>;  // by upper-cased name
+    THeldSize SizeOf(const TQuarantineEntry& entry, const THeldFileSizes* listed = nullptr) const;
+    THeldFileSizes HeldFileSizes() const;
 
     enum class PutResult {
         Moved,          // held, recorded

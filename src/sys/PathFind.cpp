@@ -41,11 +41,13 @@ bool TPathFind::Next() {
 void TPathFind::Take(const WIN32_FIND_DATAW& data) {
     AssignPathOfWide(entry_.name, data.cFileName);
     entry_.attributes = data.dwFileAttributes;
+    entry_.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 void TPathFind::Take(const WIN32_FIND_DATAA& data) {
     entry_.name = data.cFileName;
     entry_.attributes = data.dwFileAttributes;
+    entry_.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 }  // namespace tw

@@ -13,6 +13,7 @@ namespace tw {
 struct TFoundEntry {
     std::string name;
     DWORD attributes = 0;
+    unsigned long long size = 0;  // a file's length in bytes
 };
 
 // A folder listing through the wide or the ANSI functions; the pattern is
