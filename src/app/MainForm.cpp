@@ -54,8 +54,6 @@
 #include "win/Resources.h"
 #include "resource.h"
 
-#include <algorithm>
-
 namespace tw {
 
 namespace {
@@ -629,22 +627,25 @@ void TMainForm::CheckBtnClick() {
 std::optional<std::string> TMainForm::DatabaseUnusable() { return databaseUnusable_; }
 
 void TMainForm::ProcessesEnded(const std::vector<TEndedProcess>& ended) {
+    std::vector<std::pair<std::string, std::string>> events;
+    const TEndedProcess* first = nullptr;  // the first the monitor ended by itself
     int count = 0;
     for (const TEndedProcess& e : ended) {
         const char* what = !e.ended ? history::kProcessNotEnded : e.byUser ? history::kProcessTerminated
                                                                             : history::kProcessEnded;
-        RecordHistory(ProgramDir(), what, e.path + " (" + e.description + ")");
-        if (e.ended && !e.byUser) ++count;
+        events.emplace_back(what, e.path + " (" + e.description + ")");
+        if (!e.ended || e.byUser) continue;
+        if (!first) first = &e;
+        ++count;
     }
-    if (count == 0) return;
+    RecordHistory(ProgramDir(), events);
+    if (!first) return;
     // The row says it too, but the user is rarely looking at the list.
-    const TEndedProcess& first = *std::find_if(ended.begin(), ended.end(),
-                                               [](const TEndedProcess& e) { return e.ended && !e.byUser; });
     if (count == 1)
-        settings_.TrayIcon().ShowBalloon("Tarnwick ended a malicious program", first.path + "\n" + first.description);
+        settings_.TrayIcon().ShowBalloon("Tarnwick ended a malicious program", first->path + "\n" + first->description);
     else
         settings_.TrayIcon().ShowBalloon("Tarnwick ended " + FormatCount(count) + " malicious programs",
-                                         "The first: " + first.path + "\n" + first.description);
+                                         "The first: " + first->path + "\n" + first->description);
 }
 
 void TMainForm::GuardPutBack(const char* what, const std::string& detail) {

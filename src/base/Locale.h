@@ -6,7 +6,9 @@
 // A date-time is a double: days since 1899-12-30, the time of day as the
 // fraction. The statistics file stores it in this form.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tw {
 
@@ -24,6 +26,16 @@ CivilTime DecodeDateTime(double dateTime);
 bool IsShowableDateTime(double dateTime);
 
 double NowDateTime();  // local time
+
+// A date-time written "2026-12-20 06:22:49", the same in every locale, for
+// what the program keeps in its files (the quarantine's dates, the
+// history), so a file read under another language or moved to another
+// machine still reads.
+std::string StampText(double dateTime);
+// The date-time of a text StampText writes; nothing for any other text
+// (the files are anyone's to edit): another form, a day that no calendar
+// has, a date Windows cannot show.
+std::optional<double> ParseStamp(std::string_view text);
 
 char DecimalSeparator();
 std::string FormatCount(long long value);          // "1,234,567"

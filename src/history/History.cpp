@@ -3,7 +3,6 @@
 #include "base/FileIo.h"
 #include "base/Locale.h"
 
-#include <cstdio>
 
 namespace tw {
 
@@ -33,40 +32,6 @@ void AppendField(std::string& line, std::string_view field, size_t room) {
     if (blank && line.size() > start && line.back() == ' ') line.pop_back();
 }
 
-bool ReadNumber(std::string_view text, size_t at, size_t digits, int& value) {
-    value = 0;
-    for (size_t i = at; i < at + digits; ++i) {
-        if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
-}
-
-// "YYYY-MM-DD HH:MM:SS", a real date and time of day.
-bool ParseStamp(std::string_view text, double& when) {
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
-        text[16] != ':')
-        return false;
-    CivilTime t{};
-    if (!ReadNumber(text, 0, 4, t.year) || !ReadNumber(text, 5, 2, t.month) || !ReadNumber(text, 8, 2, t.day) ||
-        !ReadNumber(text, 11, 2, t.hour) || !ReadNumber(text, 14, 2, t.minute) || !ReadNumber(text, 17, 2, t.second))
-        return false;
-    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (t.year < 1601 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > kDays[t.month - 1] || t.hour > 23 ||
-        t.minute > 59 || t.second > 59)
-        return false;
-    when = EncodeDateTime(t);
-    return IsShowableDateTime(when);
-}
-
-std::string Stamp(double when) {
-    const CivilTime t = DecodeDateTime(when);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-    return text;
-}
-
 std::string HistoryPath(const std::string& programDir) { return programDir + kHistoryFileName; }
 
 std::string ReadHistoryText(const std::string& path) {
@@ -83,7 +48,7 @@ std::string ReadHistoryText(const std::string& path) {
 }  // namespace
 
 std::string HistoryLine(const THistoryEvent& event) {
-    std::string line = Stamp(event.when);
+    std::string line = StampText(event.when);
     line += '\t';
     AppendField(line, event.what, 128);
     line += '\t';
@@ -106,7 +71,9 @@ std::vector<THistoryEvent> ParseHistory(std::string_view text) {
         const size_t tab2 = line.find('\t', tab1 + 1);
         if (tab2 == std::string_view::npos) continue;
         THistoryEvent event;
-        if (!ParseStamp(line.substr(0, tab1), event.when)) continue;
+        const std::optional<double> when = ParseStamp(line.substr(0, tab1));
+        if (!when) continue;
+        event.when = *when;
         event.what = std::string(line.substr(tab1 + 1, tab2 - tab1 - 1));
         if (event.what.empty()) continue;
         // What another writer might have put in a field is made plain again.
@@ -139,11 +106,18 @@ std::vector<THistoryEvent> ReadHistory(const std::string& programDir) {
 }
 
 bool RecordHistory(const std::string& programDir, std::string_view what, std::string_view detail) {
+    return RecordHistory(programDir, {{std::string(what), std::string(detail)}});
+}
+
+bool RecordHistory(const std::string& programDir, const std::vector<std::pair<std::string, std::string>>& events) {
+    if (events.empty()) return true;
     const std::string path = HistoryPath(programDir);
     try {
         const TFolderLock lock(programDir);
-        const std::string line = HistoryLine({NowDateTime(), std::string(what), std::string(detail)});
-        ReplaceFileBytes(path, AppendHistoryLine(ReadHistoryText(path), line));
+        const double now = NowDateTime();
+        std::string text = ReadHistoryText(path);
+        for (const auto& [what, detail] : events) text = AppendHistoryLine(text, HistoryLine({now, what, detail}));
+        ReplaceFileBytes(path, text);
         return true;
     } catch (const std::exception&) {
         return false;

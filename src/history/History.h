@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -55,6 +56,9 @@ std::vector<THistoryEvent> ReadHistory(const std::string& programDir);
 // Adds one event, now, to the history in programDir. Keeping the history
 // never stops what it records: false when it could not be written.
 bool RecordHistory(const std::string& programDir, std::string_view what, std::string_view detail);
+// Several events of one moment (a monitor pass that ended many programs),
+// in one rewrite of the file: each what with its detail.
+bool RecordHistory(const std::string& programDir, const std::vector<std::pair<std::string, std::string>>& events);
 
 // The portable halves, for the tests: the file's text and its events.
 std::vector<THistoryEvent> ParseHistory(std::string_view text);

@@ -9,7 +9,6 @@
 #include "engine/KeyPlaces.h"
 #include "ini/BigIniFile.h"
 #include "quarantine/CopyPlaces.h"
-#include "quarantine/HeldDate.h"
 #include "quarantine/QuarantineNames.h"
 #include "quarantine/RegistryFile.h"
 #include "quarantine/RegistrySave.h"
@@ -101,9 +100,9 @@ bool WriteIndex(TBigIniFile& ini) {
 // Records when the entry goes in, beside its other records; the entry
 // keeps the time as it reads back, to the second.
 void RecordHeldAt(TBigIniFile& ini, TQuarantineEntry& entry, double now) {
-    const std::string text = HeldDateText(now);
+    const std::string text = StampText(now);
     ini.WriteString(kDates, entry.Name, text);
-    entry.HeldAt = ParseHeldDate(text);
+    entry.HeldAt = ParseStamp(text);
 }
 
 // The names taken in the index and the folder, compared as the file system
@@ -127,7 +126,7 @@ std::vector<TQuarantineEntry> TQuarantineStore::Entries() const {
     // in time that grows with its size, not with its square.
     std::unordered_map<std::string, double> dates;
     for (const auto& [held, text] : ini.ReadSectionPairs(kDates))
-        if (const auto date = ParseHeldDate(text)) dates.emplace(UpperCaseAscii(held), *date);
+        if (const auto date = ParseStamp(text)) dates.emplace(UpperCaseAscii(held), *date);
     const auto files = ini.ReadSectionPairs(kFiles);
     const auto names = ini.ReadSectionPairs(kNames);
     const auto keys = ini.ReadSectionPairs(kKeys);

@@ -91,6 +91,16 @@ TEST(History, RecordedEventsReadBackFromTheFileAndAFloodedFileStaysBounded) {
     EXPECT_LE(tw::FileSizeOf(dir.Path(tw::kHistoryFileName)), static_cast<long long>(tw::kHistoryMaxBytes));
     EXPECT_EQ(twtest::Entries(dir), 1u) << "no staging file left";
 
+    // Many events of one moment go in together, the bound still kept.
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 200; ++i)
+        many.emplace_back(tw::history::kProcessEnded, "pest " + std::to_string(i) + std::string(500, 'p'));
+    ASSERT_TRUE(tw::RecordHistory(dir.Dir(), many));
+    EXPECT_LE(tw::FileSizeOf(dir.Path(tw::kHistoryFileName)), static_cast<long long>(tw::kHistoryMaxBytes));
+    events = tw::ReadHistory(dir.Dir());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().detail.substr(0, 9), "pest 199p");
+
     // A file far beyond what this program writes is not read; the next
     // event starts it again.
     twtest::WriteFile(dir.Path(tw::kHistoryFileName), std::string(tw::kHistoryMaxBytes * 8, 'x'));

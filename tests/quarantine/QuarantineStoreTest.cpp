@@ -6,7 +6,6 @@
 #include "TestSupport.h"
 #include "base/FileIo.h"
 #include "base/Locale.h"
-#include "quarantine/HeldDate.h"
 #include "win/RegKey.h"
 #include "win/RegistryRoots.h"
 
@@ -176,7 +175,7 @@ TEST(QuarantineDates, RecordedWithThePutAndReadBack) {
     EXPECT_GE(*puts[0].entry.HeldAt, before - 1.0 / 86400);
     const std::string index = twtest::ReadFile(program.Path("Quarantine.ini"));
     EXPECT_EQ(index.substr(0, index.find("\r\n\r\n") + 4), "[Files]\r\nevil.exe=" + program.Path("a") + "\r\n\r\n");
-    EXPECT_NE(index.find("\r\n[Dates]\r\nevil.exe=" + tw::HeldDateText(*puts[0].entry.HeldAt) + "\r\n"),
+    EXPECT_NE(index.find("\r\n[Dates]\r\nevil.exe=" + tw::StampText(*puts[0].entry.HeldAt) + "\r\n"),
               std::string::npos)
         << index;
     const std::vector<tw::TQuarantineEntry> read = store.Entries();
