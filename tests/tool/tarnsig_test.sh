@@ -18,7 +18,7 @@ check() {  # check NAME COMMAND...: the command must succeed
   local name=$1; shift
   local rc=0
   "$@" || rc=$?
-  if [ $rc -eq 0 ]; then passes=$((passes + 1)); else echo "FAIL: $name (exit status $rc)"; failures=$((failures + 1)); fi
+  if [ $rc -eq 0 ]; then passes=$((passes + 1)); else echo "FAIL: $name (exit status $rc)"; failures=$((failures + 1)); return 1; fi
 }
 run() { "${tool[@]}" "$@"; }
 
@@ -191,7 +191,8 @@ printf '[Files]\na.exe=A\n[version]\nnumber=1\nNote=kept\n' > lf.ini
 check "version on a LF file" run version 3 2030-01-31 lf.ini
 check "version: LF kept, other lines kept, Released added" cmp lf.ini <(printf '[Files]\na.exe=A\n[version]\nNumber=3\nReleased=2030-01-31\nNote=kept\n')
 cp d.ini d2.ini
-run version 7 2026-12-19 d2.ini > dnote.txt
+run version 7 2026-12-19 d2.ini > dnote.txt 2>&1; rc=$?
+check "version over a second Number=: exit status 0" test "$rc" -eq 0 || cat dnote.txt
 check "version: a later Number= is noted" grep -qF 'd2.ini:4: note: [Version] a later Number= or Released=' dnote.txt
 check "version: and left as written" grep -qx $'Number=6\r' d2.ini
 check "version: the first is the one set" grep -qx $'Number=7\r' d2.ini
