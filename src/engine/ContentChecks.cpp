@@ -42,10 +42,7 @@ void TContentChecks::Work(TWorker& worker) {
         {
             const Locked locked(lock_);
             if (worker.StopRequested()) return;
-            if (nextToTake_ < jobs_.size()) {
-                job = &jobs_[nextToTake_++];
-                job->state = State::Taken;
-            }
+            if (nextToTake_ < jobs_.size()) job = &jobs_[nextToTake_++];
             if (nextToTake_ == jobs_.size()) work_.Reset();
         }
         if (!job) {
@@ -59,12 +56,10 @@ void TContentChecks::Work(TWorker& worker) {
             // No exception crosses the thread; a check that fails so (no
             // memory for its finding) finds nothing, and is done.
         }
-        {
-            const Locked locked(lock_);
-            job->result = std::move(result);
-            job->state = State::Done;
-        }
-        done_.Set();
+        // The job stays where it is until the scan's thread sees it done.
+        job->result = std::move(result);
+        job->done.store(true);
+        if (waiting_.load()) done_.Set();
     }
 }
 
@@ -79,20 +74,34 @@ void TContentChecks::Add(std::string path, Name name) {
         WaitForOne();
         Release();
     }
+    {
+        const Locked locked(lock_);
+        jobs_.emplace_back(std::move(path), name);
+    }
+    if (unhanded_++ == 0) unhandedSince_ = GetTickCount();
+    if (unhanded_ >= kBatch) HandOn();
+}
+
+void TContentChecks::HandOn() {
+    if (unhanded_ == 0) return;
+    unhanded_ = 0;
+    // Under the lock, so a worker that has just taken the last check and
+    // resets the event cannot undo this.
     const Locked locked(lock_);
-    jobs_.push_back(Job{std::move(path), name, State::Waiting, std::nullopt});
-    work_.Set();
+    if (nextToTake_ < jobs_.size()) work_.Set();
 }
 
 void TContentChecks::Release() {
     // Only this thread adds and removes jobs: an empty queue is seen
     // without the lock, as it is for most files of a disk.
-    while (!jobs_.empty()) {
-        std::optional<TFinding> result;
+    if (jobs_.empty()) return;
+    // Where known names are few, a batch not yet full is not held back for
+    // long: a finding still shows soon after its file.
+    if (unhanded_ && GetTickCount() - unhandedSince_ >= kHoldMs) HandOn();
+    while (!jobs_.empty() && jobs_.front().done.load()) {
+        std::optional<TFinding> result = std::move(jobs_.front().result);
         {
             const Locked locked(lock_);
-            if (jobs_.empty() || jobs_.front().state != State::Done) return;
-            result = std::move(jobs_.front().result);
             jobs_.pop_front();
             --nextToTake_;
         }
@@ -101,6 +110,7 @@ void TContentChecks::Release() {
 }
 
 void TContentChecks::Finish() {
+    HandOn();
     for (;;) {
         Release();
         if (jobs_.empty() || stopped_()) return;
@@ -109,8 +119,12 @@ void TContentChecks::Finish() {
 }
 
 void TContentChecks::WaitForOne() {
-    // Short, so the window is looked at as often as the walk looks at it.
-    WaitForSingleObject(done_.get(), 10);
+    HandOn();
+    waiting_.store(true);
+    // Short, so the window is looked at as often as the walk looks at it;
+    // a check done just before the flag was set is seen at the next look.
+    if (!jobs_.front().done.load()) WaitForSingleObject(done_.get(), 10);
+    waiting_.store(false);
     letOthersRun_();
 }
 

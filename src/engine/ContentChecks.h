@@ -10,9 +10,14 @@
 // sees a result, calls the host or touches the findings. The workers (win/
 // Thread.h) run the check alone: it reads the file and the read-only
 // database, and asks nothing of the window nor of the exclusions. What the
-// two sides share is the queue below, under one critical section, and two
-// events: work waiting (set while a check waits to be taken) and a check
-// done. At most kQueued checks wait or run; a walk that gets that far ahead
+// two sides share is the queue below, whose shape is under one critical
+// section, each check's done flag, and two events: work waiting and a
+// check done. The walk asks for nothing per file: it hands checks on in
+// batches (kBatch, or once the oldest has waited kHoldMs), reads the
+// oldest one's done flag without the lock, and the workers set the done
+// event only while the walk waits for it. Under Wine each event set and
+// each contended lock is a trip through the system that holds up the walk.
+// At most kQueued checks wait or run; a walk that gets that far ahead
 // waits for the oldest, letting others run meanwhile. The destructor asks
 // the workers to end and waits for each to finish the file it is reading;
 // the checks not yet taken are dropped.
@@ -23,6 +28,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -56,17 +62,21 @@ public:
     void Finish();
 
     static constexpr size_t kQueued = 64;
+    static constexpr size_t kBatch = 16;
+    static constexpr DWORD kHoldMs = 20;
     static constexpr int kWorkers = 2;
 
 private:
-    enum class State { Waiting, Taken, Done };
     struct Job {
+        Job(std::string p, Name n) : path(std::move(p)), name(n) {}
         std::string path;
         Name name;
-        State state = State::Waiting;
-        std::optional<TFinding> result;
+        std::optional<TFinding> result;  // the worker's until done is set
+        std::atomic<bool> done{false};
     };
     void Work(TWorker& worker);
+    // Wakes the workers for the checks added since the last time.
+    void HandOn();
     // Waits for a check to be done, or a short while.
     void WaitForOne();
 
@@ -78,10 +88,15 @@ private:
     KernelEvent work_ = KernelEvent::Create(true);   // a job waits to be taken
     KernelEvent done_ = KernelEvent::Create(false);  // a job is done
     // Added at the back and released from the front by the scan's thread
-    // alone; a job's state and result and nextToTake_ under lock_. A deque
-    // keeps the workers' references to their jobs while it grows.
+    // alone, under lock_, as is nextToTake_. A deque keeps the workers'
+    // references to their jobs while it grows.
     std::deque<Job> jobs_;
     size_t nextToTake_ = 0;  // index in jobs_ of the oldest job waiting
+    // The scan's thread's own: checks added and not yet handed on, and
+    // when the first of them was added.
+    size_t unhanded_ = 0;
+    DWORD unhandedSince_ = 0;
+    std::atomic<bool> waiting_{false};  // the scan's thread waits for done_
     TWorker workers_[kWorkers];
     int started_ = 0;
 };
