@@ -27,23 +27,71 @@ namespace {
 // the heap some 25 us for each file, as long as the read of a small file.
 constexpr DWORD kPiece = 64 * 1024;
 
+// The pieces are kept for the next file instead of given back. A block
+// this size is the system's own pages under Wine: each new one faults in
+// page by page and each freed one is unmapped, and every such change
+// interrupts all the program's threads, the walk listing folders among
+// them, once for each file the checks read.
+class PieceStore {
+public:
+    PieceStore() { InitializeCriticalSection(&lock_); }
+    ~PieceStore() {
+        for (char* piece : spare_) delete[] piece;
+        DeleteCriticalSection(&lock_);
+    }
+    PieceStore(const PieceStore&) = delete;
+    PieceStore& operator=(const PieceStore&) = delete;
+
+    char* Take() {
+        EnterCriticalSection(&lock_);
+        char* piece = nullptr;
+        if (count_) piece = spare_[--count_];
+        LeaveCriticalSection(&lock_);
+        // Not zeroed: every byte used is read first.
+        return piece ? piece : new char[kPiece];
+    }
+    void Give(char* piece) {
+        EnterCriticalSection(&lock_);
+        const bool kept = count_ < kKept;
+        if (kept) spare_[count_++] = piece;
+        LeaveCriticalSection(&lock_);
+        if (!kept) delete[] piece;
+    }
+
+private:
+    // One for each thread that reads files at once, and some to spare.
+    static constexpr size_t kKept = 4;
+    CRITICAL_SECTION lock_;
+    char* spare_[kKept] = {};
+    size_t count_ = 0;
+};
+
+PieceStore& Pieces() {
+    static PieceStore store;
+    return store;
+}
+
 class OpenFileContent : public TFileContent {
 public:
     explicit OpenFileContent(HANDLE file) : file_(file) {}
+    ~OpenFileContent() override {
+        if (buffer_) Pieces().Give(buffer_);
+    }
+    OpenFileContent(const OpenFileContent&) = delete;
+    OpenFileContent& operator=(const OpenFileContent&) = delete;
 
     std::string Md5() override {
-        // Not zeroed: every byte used is read first.
-        if (!buffer_) buffer_.reset(new char[kPiece]);
+        if (!buffer_) buffer_ = Pieces().Take();
         held_ = 0;
         if (!SeekTo(0)) return {};
-        return HexOf(Md5OfOpenFile(file_.get(), buffer_.get(), kPiece, held_));
+        return HexOf(Md5OfOpenFile(file_.get(), buffer_, kPiece, held_));
     }
 
     size_t ReadAt(uint64_t offset, void* to, size_t length) override {
         // The first piece, when the whole file fitted in it.
         if (held_ && offset < held_) {
             const size_t n = length < held_ - offset ? length : static_cast<size_t>(held_ - offset);
-            std::memcpy(to, buffer_.get() + offset, n);
+            std::memcpy(to, buffer_ + offset, n);
             return n;
         }
         if (held_) return 0;  // past the end of a file held whole
@@ -62,7 +110,7 @@ private:
     }
 
     UniqueHandle file_;
-    std::unique_ptr<char[]> buffer_;
+    char* buffer_ = nullptr;  // a piece of Pieces()
     DWORD held_ = 0;  // bytes of the file in buffer_, from its start; 0: none
 };
 
