@@ -130,105 +130,157 @@ uint64_t KeyPrefix(std::string_view key) {
     return UpperBigEndian(bytes);
 }
 
-std::string_view EntrySorter::Key(const Record& r) const {
-    const SignatureEntry& e = entries_[r.index];
+std::string_view EntrySorter::Key(uint32_t i) const {
+    const SignatureEntry& e = entries_[i];
     return std::string_view(text_ + e.offset, e.equals);
 }
 
-bool EntrySorter::Less(const Record& a, const Record& b) const {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
+bool EntrySorter::Less(uint32_t a, uint32_t b) const {
+    if (prefixes_[a] != prefixes_[b]) return prefixes_[a] < prefixes_[b];
     return CompareKeys(Key(a), Key(b)) < 0;
 }
 
-bool EntrySorter::Same(const Record& a, const Record& b) const {
-    return a.high == b.high && a.low == b.low && CompareKeys(Key(a), Key(b)) == 0;
+bool EntrySorter::Same(uint32_t a, uint32_t b) const {
+    return prefixes_[a] == prefixes_[b] && CompareKeys(Key(a), Key(b)) == 0;
 }
 
 void EntrySorter::Sort(const char* text, SignatureEntry* entries, size_t n, uint64_t* prefixes) {
+    static_assert(sizeof(SignatureEntry) == sizeof(uint64_t), "an entry is moved as one number");
     if (n == 0) return;
     text_ = text;
     entries_ = entries;
-    records_.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char bytes[16] = {};
-        const SignatureEntry& e = entries[i];
-        std::memcpy(bytes, text + e.offset, e.equals < kPrefixLength ? e.equals : kPrefixLength);
-        records_[i] = {UpperBigEndian(bytes), static_cast<uint32_t>(UpperBigEndian(bytes + 8) >> 32),
-                       static_cast<uint32_t>(i)};
-    }
-    SortRecords(0, n, 0);
+    prefixes_ = prefixes;
+    indexBits_ = 1;
+    while (indexBits_ < 32 && (uint64_t{1} << indexBits_) < n) ++indexBits_;
+    items_.resize(n);
+    scratch_.resize(n);
+    const uint64_t indexMask = (uint64_t{1} << indexBits_) - 1;
+    const auto indexOf = [indexMask](uint64_t item) { return static_cast<uint32_t>(item & indexMask); };
+
+    SortByPrefix(items_.data(), n);
 
     // Sorted; with no two keys equal that is the only order there is.
-    // Otherwise the scheme itself decides, run on each key's rank.
+    // Otherwise the scheme itself decides, run on each key's rank. Keys
+    // whose packed bytes differ differ; only the others are read.
+    const auto tie = [&](size_t k) {
+        return (items_[k - 1] >> indexBits_) == (items_[k] >> indexBits_) &&
+               Same(indexOf(items_[k - 1]), indexOf(items_[k]));
+    };
     bool ties = false;
-    for (size_t k = 1; k < n && !ties; ++k) ties = Same(records_[k - 1], records_[k]);
+    for (size_t k = 1; k < n && !ties; ++k) ties = tie(k);
     if (ties) {
-        std::vector<uint64_t> items(n), sorted(n);
+        std::vector<uint64_t> items(n);
         std::vector<uint32_t> tiesUpTo(n);
+        uint64_t* sorted = scratch_.data();
         uint64_t rank = 0;
         for (size_t k = 0; k < n; ++k) {
-            const bool tie = k > 0 && Same(records_[k - 1], records_[k]);
-            rank += k > 0 && !tie;
-            tiesUpTo[k] = (k > 0 ? tiesUpTo[k - 1] : 0) + tie;
-            sorted[k] = rank << 32 | records_[k].index;
-            items[records_[k].index] = sorted[k];
+            const uint32_t index = indexOf(items_[k]);
+            const bool same = k > 0 && tie(k);
+            rank += k > 0 && !same;
+            tiesUpTo[k] = (k > 0 ? tiesUpTo[k - 1] : 0) + same;
+            sorted[k] = rank << 32 | index;
+            items[index] = sorted[k];
         }
-        RankQuickSort(items.data(), sorted.data(), tiesUpTo.data(), static_cast<ptrdiff_t>(n))
+        RankQuickSort(items.data(), sorted, tiesUpTo.data(), static_cast<ptrdiff_t>(n))
             .Sort(0, static_cast<ptrdiff_t>(n) - 1);
-        // Place k holds a key equal to the one the fast sort put there, so
-        // its prefix stands.
-        for (size_t k = 0; k < n; ++k) records_[k].index = static_cast<uint32_t>(items[k]);
+        for (size_t k = 0; k < n; ++k) items_[k] = static_cast<uint32_t>(items[k]);
     }
 
-    sorted_.resize(n);
-    for (size_t k = 0; k < n; ++k) {
-        sorted_[k] = entries[records_[k].index];
-        prefixes[k] = records_[k].high;
-    }
-    std::copy(sorted_.begin(), sorted_.begin() + static_cast<ptrdiff_t>(n), entries);
+    // The prefixes, then the entries, into their sorted places.
+    for (size_t k = 0; k < n; ++k) scratch_[k] = prefixes[indexOf(items_[k])];
+    std::copy(scratch_.begin(), scratch_.begin() + static_cast<ptrdiff_t>(n), prefixes);
+    for (size_t k = 0; k < n; ++k) std::memcpy(&items_[k], &entries[indexOf(items_[k])], sizeof(uint64_t));
+    std::memcpy(entries, items_.data(), n * sizeof(uint64_t));
 }
 
-// Most significant byte first, in place: a range is split by one byte of
-// the prefix into 256 buckets (each record swapped straight into its
-// bucket), each bucket split further by the next byte, until it is small
-// enough for a comparison sort. A byte every key of the range shares
-// costs one counting pass.
-void EntrySorter::SortRecords(size_t first, size_t last, size_t d) {
-    const auto byteOf = [](const Record& r, size_t d) {
-        return static_cast<unsigned>(d < 8 ? (r.high >> (8 * (7 - d))) & 0xFF : (r.low >> (8 * (11 - d))) & 0xFF);
+// Each key's first twelve bytes, upper-cased, become one number that
+// sorts as they do: at each of the twelve places, a byte counts by its
+// rank among the bytes that occur there in any key, so a place all keys
+// share costs nothing and a place of decimal digits about three and a
+// half bits. The places are packed from the first while they fit above
+// the entry's index; the numbers are then sorted eleven bits at a time,
+// least significant first, and the keys alike in every packed place
+// (alike in their first twelve bytes, most often) by the keys.
+void EntrySorter::SortByPrefix(uint64_t* items, size_t n) {
+    const auto byteAt = [](uint64_t high, uint64_t low, unsigned place) {
+        return static_cast<unsigned>(place < 8 ? (high >> (56 - 8 * place)) & 0xFF
+                                               : (low >> (24 - 8 * (place - 8))) & 0xFF);
     };
-    while (last - first > 32 && d < kPrefixLength) {
-        size_t count[256] = {};
-        for (size_t k = first; k < last; ++k) ++count[byteOf(records_[k], d)];
-        if (std::find(count, count + 256, last - first) != count + 256) {
-            ++d;
-            continue;
-        }
-        size_t start[256], next[256];
-        size_t at = first;
-        for (int v = 0; v < 256; ++v) {
-            start[v] = next[v] = at;
-            at += count[v];
-        }
-        for (int v = 0; v < 256; ++v) {
-            const size_t end = start[v] + count[v];
-            while (next[v] < end) {
-                Record r = records_[next[v]];
-                unsigned b = byteOf(r, d);
-                while (b != static_cast<unsigned>(v)) {
-                    std::swap(r, records_[next[b]++]);
-                    b = byteOf(r, d);
-                }
-                records_[next[v]++] = r;
-            }
-        }
-        for (int v = 0; v < 256; ++v)
-            if (count[v] > 1) SortRecords(start[v], start[v] + count[v], d + 1);
-        return;
+    // The prefixes, bytes 8 to 11 of each key, and the bytes at each place.
+    bool seen[kPrefixLength][256] = {};
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char bytes[16] = {};
+        const SignatureEntry& e = entries_[i];
+        std::memcpy(bytes, text_ + e.offset, e.equals < kPrefixLength ? e.equals : kPrefixLength);
+        const uint64_t high = UpperBigEndian(bytes), low = UpperBigEndian(bytes + 8) >> 32;
+        prefixes_[i] = high;
+        items[i] = low;
+        for (unsigned place = 0; place < kPrefixLength; ++place) seen[place][byteAt(high, low, place)] = true;
     }
-    std::sort(records_.begin() + static_cast<ptrdiff_t>(first), records_.begin() + static_cast<ptrdiff_t>(last),
-              [this](const Record& a, const Record& b) { return Less(a, b); });
+
+    // The places that fit, and what each byte at each adds to the number.
+    const uint64_t room = uint64_t{1} << (64 - indexBits_);
+    unsigned places = 0, counts[kPrefixLength];
+    uint64_t product = 1;
+    for (; places < kPrefixLength; ++places) {
+        counts[places] = static_cast<unsigned>(std::count(seen[places], seen[places] + 256, true));
+        if (product > room / counts[places]) break;
+        product *= counts[places];
+    }
+    std::vector<uint64_t> add(kPrefixLength * 256, 0);
+    unsigned active[kPrefixLength], activeCount = 0;
+    uint64_t weight = 1;
+    for (unsigned place = places; place-- > 0;) {
+        if (counts[place] < 2) continue;
+        active[activeCount++] = place;
+        uint64_t rank = 0;
+        for (unsigned b = 0; b < 256; ++b)
+            if (seen[place][b]) add[place * 256 + b] = rank++ * weight;
+        weight *= counts[place];
+    }
+    unsigned bits = 0;
+    while (bits < 64 && (product - 1) >> bits) ++bits;
+
+    constexpr unsigned kDigitBits = 11, kDigits = 1u << kDigitBits;
+    const unsigned passes = (bits + kDigitBits - 1) / kDigitBits;
+    const unsigned width = passes ? (bits + passes - 1) / passes : 0;
+    const uint64_t digitMask = (uint64_t{1} << width) - 1;
+    std::vector<size_t> counted(static_cast<size_t>(passes) * kDigits, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t high = prefixes_[i], low = items[i];
+        uint64_t packed = 0;
+        for (unsigned a = 0; a < activeCount; ++a) packed += add[active[a] * 256 + byteAt(high, low, active[a])];
+        items[i] = packed << indexBits_ | i;
+        for (unsigned q = 0; q < passes; ++q) ++counted[q * kDigits + ((packed >> (q * width)) & digitMask)];
+    }
+
+    uint64_t* from = items;
+    uint64_t* to = scratch_.data();
+    for (unsigned q = 0; q < passes; ++q) {
+        size_t* count = counted.data() + static_cast<size_t>(q) * kDigits;
+        const unsigned shift = indexBits_ + q * width;
+        if (count[(from[0] >> shift) & digitMask] == n) continue;  // one digit for all
+        size_t at = 0;
+        for (unsigned d = 0; d < kDigits; ++d) {
+            const size_t c = count[d];
+            count[d] = at;
+            at += c;
+        }
+        for (size_t k = 0; k < n; ++k) to[count[(from[k] >> shift) & digitMask]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != items) std::copy(from, from + n, items);
+
+    const uint64_t indexMask = (uint64_t{1} << indexBits_) - 1;
+    const auto less = [this, indexMask](uint64_t a, uint64_t b) {
+        return Less(static_cast<uint32_t>(a & indexMask), static_cast<uint32_t>(b & indexMask));
+    };
+    for (size_t first = 0; first < n;) {
+        size_t last = first + 1;
+        while (last < n && (items[last] >> indexBits_) == (items[first] >> indexBits_)) ++last;
+        if (last - first > 1) std::sort(items + first, items + last, less);
+        first = last;
+    }
 }
 
 }  // namespace tw

@@ -145,23 +145,19 @@ public:
     void Sort(const char* text, SignatureEntry* entries, size_t count, uint64_t* prefixes);
 
 private:
-    // A key's first twelve bytes, upper-cased, as big-endian numbers (two
-    // keys whose numbers differ compare as their numbers do) and the
-    // entry's place before sorting.
-    struct Record {
-        uint64_t high;  // bytes 0 to 7: the key's KeyPrefix
-        uint32_t low;   // bytes 8 to 11
-        uint32_t index;
-    };
-    bool Less(const Record& a, const Record& b) const;
-    bool Same(const Record& a, const Record& b) const;
-    std::string_view Key(const Record& r) const;
-    void SortRecords(size_t first, size_t last, size_t d);
+    // Orders entries by their keys' first twelve bytes, packed into the
+    // high bits of one number per entry beside its place before sorting;
+    // keys alike in what was packed are then ordered by the keys.
+    void SortByPrefix(uint64_t* items, size_t count);
+    bool Less(uint32_t a, uint32_t b) const;
+    bool Same(uint32_t a, uint32_t b) const;
+    std::string_view Key(uint32_t i) const;
 
     const char* text_ = nullptr;
     const SignatureEntry* entries_ = nullptr;
-    std::vector<Record> records_;
-    std::vector<SignatureEntry> sorted_;
+    uint64_t* prefixes_ = nullptr;  // of entries_, in their order before sorting
+    unsigned indexBits_ = 0;
+    std::vector<uint64_t> items_, scratch_;
 };
 
 }  // namespace tw

@@ -158,6 +158,36 @@ TEST(ReferenceDatabase, SortOrdersTiesExactlyAsTheQuicksort) {
     }
 }
 
+// Keys of every byte value at every place: fewer of their first twelve
+// bytes fit in the number the fast sort packs beside the entry's index,
+// so keys alike in the packed bytes and unlike after them are ordered by
+// the rest of the key, and keys equal but for case by the scheme.
+TEST(ReferenceDatabase, SortOrdersKeysOfEveryByteExactlyAsTheQuicksort) {
+    std::mt19937 rng(4711);
+    for (int round = 0; round < 8; ++round) {
+        const size_t n = 3000 + rng() % 6000;
+        twmodel::Table model;
+        for (size_t i = 0; i < n; ++i) {
+            std::string key;
+            const std::string& other = model.keys.empty() ? key : model.keys[rng() % model.keys.size()];
+            switch (rng() % 4) {
+                case 0: key = tw::UpperCaseAscii(other); break;                // equal to another
+                case 1: key = other.substr(0, 6 + rng() % 10); break;          // begins like another
+                default: break;
+            }
+            const size_t length = key.size() + rng() % 16;
+            while (key.size() < length) key += static_cast<char>(rng() % 256);
+            model.keys.push_back(key);
+            model.values.push_back(std::to_string(i));
+        }
+        SignatureTable t = SignatureTable::FromLists(model.keys, model.values);
+        tw::SortTable(t);
+        twmodel::ExactQuickSort(model);
+        ASSERT_EQ(Strings(t.Keys), model.keys) << "round " << round;
+        ASSERT_EQ(Strings(t.Values), model.values) << "round " << round;
+    }
+}
+
 // The whole fast load against the straightforward one (every line a
 // string, read through the cached INI file, sorted by the plain scheme),
 // on random databases with duplicate sections, long lines, stray CRs and
