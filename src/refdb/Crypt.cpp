@@ -19,9 +19,7 @@ bool Transform(const void* source, size_t sourceLength, void* target, TCipherKey
         const unsigned char byte = in[i];  // read before the write: in place is allowed
         const unsigned char c = byte ^ static_cast<unsigned char>(k >> 8);
         out[i] = c;
-        const unsigned char plain = Encipher ? byte : c;
-        const auto sum = static_cast<uint16_t>((plain + (k & 0xFF)) & 0xFF);
-        k = static_cast<uint16_t>(sum * key.Multiplier + key.Addend);
+        k = NextRunningKey(k, Encipher ? byte : c, key);
     }
     return true;
 }

@@ -19,6 +19,13 @@ struct TCipherKey {
 // The key the program deciphers its database with; set when it is built.
 const TCipherKey& DatabaseKey();
 
+// The running key after one byte whose plain value is plain: the step
+// both directions take, and the loader's own while it reads the lines.
+inline uint16_t NextRunningKey(uint16_t running, unsigned char plain, const TCipherKey& key) {
+    const auto sum = static_cast<uint16_t>((plain + (running & 0xFF)) & 0xFF);
+    return static_cast<uint16_t>(sum * key.Multiplier + key.Addend);
+}
+
 // Both return false and leave the target untouched when the lengths differ.
 // Source and target are either the same buffer (transformed in place, as
 // the loader deciphers) or do not overlap.

@@ -8,6 +8,7 @@
 #include "refdb/ReferenceSignature.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -67,10 +68,139 @@ struct SectionEntries {
     TVersionReader version;
 };
 
+// 1 for the bytes a line's rules look at: LF, CR, '=' and 0x1A.
+constexpr std::array<unsigned char, 256> MarkedBytes() {
+    std::array<unsigned char, 256> marked{};
+    marked['\n'] = marked['\r'] = marked['='] = marked[0x1A] = 1;
+    return marked;
+}
+constexpr std::array<unsigned char, 256> kMarked = MarkedBytes();
+
+// The top bit of each byte of x that is zero, and no other: no carry
+// crosses from one byte into the next.
+inline uint64_t ZeroBytes(uint64_t x) {
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// The top bit of each of eight bytes that kMarked marks.
+inline uint64_t MarkedBytesOf(uint64_t word) {
+    const uint64_t ones = 0x0101010101010101ULL;
+    return ZeroBytes(word ^ ones * '\n') | ZeroBytes(word ^ ones * '\r') | ZeroBytes(word ^ ones * '=') |
+           ZeroBytes(word ^ ones * 0x1A);
+}
+
+// The lines of a database by the cached INI file's rules (TIniLineReader
+// over writable text), deciphered on the way when a key is given. The
+// text is taken a block at a time: deciphered in place, and the places of
+// the bytes the rules look at (LF, CR, '=', 0x1A) noted as each byte
+// passes, which costs the deciphering nothing (it waits on each byte's key
+// anyway); a line is then found from the notes alone. Lines holding a CR
+// are closed up in place, so every line lies in the text.
+class MarkedLines {
+public:
+    MarkedLines(char* text, size_t size, const TCipherKey* key)
+        : text_(text), size_(size), end_(size), key_(key), running_(key ? key->StartKey : 0) {}
+
+    // The next line and the offset of its first '=' (npos when none).
+    bool Next(std::string_view& line, size_t& equals) {
+        if (start_ >= end_) return false;
+        size_t firstEquals = std::string_view::npos, crs = 0, stop = end_;
+        for (;;) {
+            if (mark_ == count_) {
+                if (!MarkBlock()) break;  // the text ends without LF
+                continue;
+            }
+            const size_t at = marks_[mark_++];
+            const char c = text_[at];
+            if (c == '\n') {
+                stop = at;
+                break;
+            }
+            if (c == '\x1A') {  // the text ends here
+                stop = end_ = at;
+                break;
+            }
+            if (c == '\r')
+                ++crs;
+            else if (firstEquals == std::string_view::npos)
+                firstEquals = at - start_;
+        }
+        char* const from = text_ + start_;
+        size_t length = stop - start_;
+        start_ = stop + 1;
+        if (crs > 0) {
+            if (crs == 1 && from[length - 1] == '\r') {
+                --length;  // the CR of CR LF, the most common line
+            } else {
+                char* out = from;
+                for (const char* p = from; p < from + length; ++p)
+                    if (*p != '\r') *out++ = *p;
+                length = static_cast<size_t>(out - from);
+                firstEquals = FindByte(std::string_view(from, length), '=');
+            }
+        }
+        line = std::string_view(from, length);
+        equals = firstEquals;
+        return true;
+    }
+
+private:
+    static constexpr size_t kBlockLength = 4096;
+
+    // Deciphers and notes the next block; false at the end of the text.
+    bool MarkBlock() {
+        if (marked_ >= end_) return false;
+        const size_t stop = marked_ + kBlockLength < end_ ? marked_ + kBlockLength : end_;
+        uint32_t* marks = marks_.data();  // one over: every byte writes, a marked one keeps it
+        size_t count = 0;
+        auto* bytes = reinterpret_cast<unsigned char*>(text_);
+        if (key_) {
+            const TCipherKey key = *key_;
+            uint16_t running = running_;
+            for (size_t i = marked_; i < stop; ++i) {
+                const auto c = static_cast<unsigned char>(bytes[i] ^ (running >> 8));
+                bytes[i] = c;
+                running = NextRunningKey(running, c, key);
+                marks[count] = static_cast<uint32_t>(i);
+                count += kMarked[c];
+            }
+            running_ = running;
+        } else {
+            // Plain text is looked at eight bytes at a time.
+            size_t i = marked_;
+            for (; stop - i >= 8; i += 8) {
+                uint64_t word = 0;
+                for (int b = 7; b >= 0; --b) word = word << 8 | bytes[i + b];  // bytes[i] lowest
+                for (uint64_t hits = MarkedBytesOf(word); hits != 0; hits &= hits - 1)
+                    marks[count++] = static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctzll(hits)) / 8);
+            }
+            for (; i < stop; ++i) {
+                marks[count] = static_cast<uint32_t>(i);
+                count += kMarked[bytes[i]];
+            }
+        }
+        count_ = count;
+        mark_ = 0;
+        marked_ = stop;
+        return true;
+    }
+
+    char* text_;
+    size_t size_, end_;  // end_: the first 0x1A once it is met
+    const TCipherKey* key_;
+    uint16_t running_;
+    size_t start_ = 0;   // of the next line
+    size_t marked_ = 0;  // bytes deciphered and noted
+    std::vector<uint32_t> marks_ = std::vector<uint32_t>(kBlockLength + 1);
+    size_t count_ = 0;   // notes of the block
+    size_t mark_ = 0;    // the next note to look at
+};
+
 // Reads the entry lines of the first occurrence of each of the five
-// sections, in file order, by the cached INI file's rules. Lines holding a
-// CR are closed up in place, so every entry lies in the text as it is read.
-SectionEntries ReadSections(ByteBuffer& text, const MessagePump& pump) {
+// sections, in file order, by the cached INI file's rules, deciphering
+// the text in place first when a key is given.
+SectionEntries ReadSections(ByteBuffer& text, const TCipherKey* key, const MessagePump& pump) {
     SectionEntries out;
     // Room for lines of 24 bytes on average, reserved but not yet touched:
     // a database of real lines never moves the array while it grows.
@@ -78,9 +208,10 @@ SectionEntries ReadSections(ByteBuffer& text, const MessagePump& pump) {
     bool seen[kSectionCount] = {};
     bool versionSeen = false, inVersion = false;
     int current = -1;
-    TIniLineReader reader(text.data(), text.size);
+    MarkedLines lines(text.data(), text.size, key);
     std::string_view line;
-    while (reader.Next(line)) {
+    size_t equals = 0;
+    while (lines.Next(line, equals)) {
         const std::string_view cut = CutIniLine(line);
         if (IsIniSectionHeader(cut)) {
             const std::string_view name = IniSectionName(cut);
@@ -98,9 +229,7 @@ SectionEntries ReadSections(ByteBuffer& text, const MessagePump& pump) {
             continue;
         }
         if (inVersion) out.version.Entry(cut);
-        if (current < 0) continue;
-        const size_t equals = FindByte(cut, '=');
-        if (equals == std::string_view::npos) continue;
+        if (current < 0 || equals >= cut.size()) continue;
         out.entries.push_back({static_cast<uint32_t>(cut.data() - text.data()), static_cast<uint16_t>(cut.size()),
                                static_cast<uint16_t>(equals)});
         ++out.count[current];
@@ -117,12 +246,16 @@ void UpperCaseKeys(ByteBuffer& text, const SectionEntries& sections, Section sec
 
 }  // namespace
 
-SignatureTotals FillTables(ByteBuffer plainText, ReferenceDatabase& db, const MessagePump& pump) {
+namespace {
+
+// FillTables over text still enciphered with key, or plain without one.
+SignatureTotals FillTablesFrom(ByteBuffer plainText, const TCipherKey* key, ReferenceDatabase& db,
+                               const MessagePump& pump) {
     // The tables refer into the text by 32-bit offsets; the 32-bit program
     // could not hold a larger database anyway.
     if (plainText.size > UINT32_MAX) throw Failure("Out of memory");
 
-    SectionEntries sections = ReadSections(plainText, pump);
+    SectionEntries sections = ReadSections(plainText, key, pump);
     db.Version = sections.version.Result();
     for (Section s : {kFiles, kOtherKill, kRegistry}) UpperCaseKeys(plainText, sections, s);
     std::vector<SignatureEntry>& entries = sections.entries;
@@ -176,15 +309,19 @@ SignatureTotals FillTables(ByteBuffer plainText, ReferenceDatabase& db, const Me
     return Totals(db);
 }
 
+}  // namespace
+
+SignatureTotals FillTables(ByteBuffer plainText, ReferenceDatabase& db, const MessagePump& pump) {
+    return FillTablesFrom(std::move(plainText), nullptr, db, pump);
+}
+
 SignatureTotals FillTables(std::string_view plainText, ReferenceDatabase& db, const MessagePump& pump) {
     return FillTables(ByteBuffer::Copy(plainText), db, pump);
 }
 
 SignatureTotals LoadReferenceData(std::string_view enciphered, const TCipherKey& key, ReferenceDatabase& db,
                                   const MessagePump& pump) {
-    ByteBuffer text = ByteBuffer::Copy(enciphered);
-    DecipherBuffer(text.data(), text.size, text.data(), key, text.size);
-    return FillTables(std::move(text), db, pump);
+    return FillTablesFrom(ByteBuffer::Copy(enciphered), &key, db, pump);
 }
 
 namespace {
@@ -249,13 +386,10 @@ void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
 
     const TempFileGuard removeTemp(CreateTempFileName());
     // Checked over the bytes as they are on disk, before they are
-    // deciphered in place.
+    // deciphered in place. The cipher refuses only a target of another
+    // length than its source, which deciphering in place never meets, so
+    // "File format incorrect." has no case left here.
     report.signedByKnownKey = IsSignedByKnownKey(std::string_view(text.data(), text.size), signature);
-    if (!DecipherBuffer(text.data(), text.size, text.data(), key, text.size)) {
-        Fail(report, LoadReport::Outcome::BadFormat, "Database NOT loaded. File format incorrect.",
-             "The Database REFERENCE.DAT is not in", "the appropiate format.");
-        return;
-    }
 
     auto& out = report.details;
     out.push_back("Database loaded at: " + FormatDateTime(NowDateTime()));
@@ -269,7 +403,8 @@ void LoadReferenceDatabase(const std::string& programDir, const TCipherKey& key,
         report.statusOk = false;
     }
 
-    const SignatureTotals totals = FillTables(std::move(text), db, pump);
+    // Deciphered block by block as the lines are read.
+    const SignatureTotals totals = FillTablesFrom(std::move(text), &key, db, pump);
     report.version = db.Version;
     // Beside the signature: who made the database, and when.
     const auto afterSignature = out.end() - 1;

@@ -54,6 +54,11 @@ TEST(ReferenceDatabase, SectionAndEntryRules) {
         const ReferenceDatabase db = Load(c.text);
         EXPECT_EQ(Strings(db.FileTable.Keys), c.keys) << c.name;
         EXPECT_EQ(Strings(db.FileTable.Values), c.values) << c.name;
+        // The load's own way: deciphered as the lines are read.
+        ReferenceDatabase fromFile;
+        tw::LoadReferenceData(twtest::Enciphered(c.text, kKey), kKey, fromFile);
+        EXPECT_EQ(Strings(fromFile.FileTable.Keys), c.keys) << c.name << ", enciphered";
+        EXPECT_EQ(Strings(fromFile.FileTable.Values), c.values) << c.name << ", enciphered";
     }
 }
 
@@ -209,16 +214,22 @@ TEST(ReferenceDatabase, LoadMatchesTheStraightforwardLoad) {
             }
             text += rng() % 4 ? "\r\n" : "\n";
         }
-        ReferenceDatabase db;
-        tw::FillTables(text, db);
+        ReferenceDatabase plain, enciphered;
+        tw::FillTables(text, plain);
+        // Deciphered a block at a time as the lines are read, lines across
+        // the blocks' edges among them.
+        tw::LoadReferenceData(twtest::Enciphered(text, kKey), kKey, enciphered);
         const twmodel::Tables model = twmodel::LoadModel(text);
-        const std::pair<const SignatureTable*, const twmodel::Table*> pairs[] = {
-            {&db.FileTable, &model.files},       {&db.ChecksumTable, &model.checksums},
-            {&db.CookieTable, &model.cookies},   {&db.ProcessTable, &model.process},
-            {&db.RegistryTable, &model.registry}};
-        for (const auto& [table, want] : pairs) {
-            ASSERT_EQ(Strings(table->Keys), want->keys) << "round " << round;
-            ASSERT_EQ(Strings(table->Values), want->values) << "round " << round;
+        for (const ReferenceDatabase* db : {&plain, &enciphered}) {
+            const char* const how = db == &plain ? "" : ", enciphered";
+            const std::pair<const SignatureTable*, const twmodel::Table*> pairs[] = {
+                {&db->FileTable, &model.files},       {&db->ChecksumTable, &model.checksums},
+                {&db->CookieTable, &model.cookies},   {&db->ProcessTable, &model.process},
+                {&db->RegistryTable, &model.registry}};
+            for (const auto& [table, want] : pairs) {
+                ASSERT_EQ(Strings(table->Keys), want->keys) << "round " << round << how;
+                ASSERT_EQ(Strings(table->Values), want->values) << "round " << round << how;
+            }
         }
     }
 }
