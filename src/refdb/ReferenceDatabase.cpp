@@ -230,23 +230,17 @@ SectionEntries ReadSections(ByteBuffer& text, const TCipherKey* key, const Messa
         }
         if (inVersion) out.version.Entry(cut);
         if (current < 0 || equals >= cut.size()) continue;
-        out.entries.push_back({static_cast<uint32_t>(cut.data() - text.data()), static_cast<uint16_t>(cut.size()),
-                               static_cast<uint16_t>(equals)});
+        const auto offset = static_cast<uint32_t>(cut.data() - text.data());
+        out.entries.push_back({offset, static_cast<uint16_t>(cut.size()), static_cast<uint16_t>(equals)});
+        // The tables that want their keys upper-cased get them so while
+        // the line is fresh.
+        if (current == kFiles || current == kOtherKill || current == kRegistry)
+            for (char *c = text.data() + offset, *stop = c + equals; c < stop; ++c) *c = UpperAscii(*c);
         ++out.count[current];
         Pump(pump);
     }
     return out;
 }
-
-void UpperCaseKeys(ByteBuffer& text, const SectionEntries& sections, Section section) {
-    const SignatureEntry* e = sections.entries.data() + sections.first[section];
-    for (const SignatureEntry* end = e + sections.count[section]; e < end; ++e)
-        for (char *c = text.data() + e->offset, *stop = c + e->equals; c < stop; ++c) *c = UpperAscii(*c);
-}
-
-}  // namespace
-
-namespace {
 
 // FillTables over text still enciphered with key, or plain without one.
 SignatureTotals FillTablesFrom(ByteBuffer plainText, const TCipherKey* key, ReferenceDatabase& db,
@@ -257,7 +251,6 @@ SignatureTotals FillTablesFrom(ByteBuffer plainText, const TCipherKey* key, Refe
 
     SectionEntries sections = ReadSections(plainText, key, pump);
     db.Version = sections.version.Result();
-    for (Section s : {kFiles, kOtherKill, kRegistry}) UpperCaseKeys(plainText, sections, s);
     std::vector<SignatureEntry>& entries = sections.entries;
     const auto range = [&](Section s) {
         return std::make_pair(entries.begin() + static_cast<ptrdiff_t>(sections.first[s]),
