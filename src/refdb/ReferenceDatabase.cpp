@@ -94,13 +94,14 @@ inline uint64_t MarkedBytesOf(uint64_t word) {
 // over writable text), deciphered on the way when a key is given. The
 // text is taken a block at a time: deciphered in place, and the places of
 // the bytes the rules look at (LF, CR, '=', 0x1A) noted as each byte
-// passes, which costs the deciphering nothing (it waits on each byte's key
-// anyway); a line is then found from the notes alone. Lines holding a CR
+// passes, which costs the deciphering little (it waits on each byte's key
+// anyway); a line is then found from the notes alone, and read while its
+// block is fresh. Lines holding a CR
 // are closed up in place, so every line lies in the text.
 class MarkedLines {
 public:
     MarkedLines(char* text, size_t size, const TCipherKey* key)
-        : text_(text), size_(size), end_(size), key_(key), running_(key ? key->StartKey : 0) {}
+        : text_(text), end_(size), key_(key), running_(key ? key->StartKey : 0) {}
 
     // The next line and the offset of its first '=' (npos when none).
     bool Next(std::string_view& line, size_t& equals) {
@@ -187,7 +188,7 @@ private:
     }
 
     char* text_;
-    size_t size_, end_;  // end_: the first 0x1A once it is met
+    size_t end_;  // the text's size, or the first 0x1A once it is met
     const TCipherKey* key_;
     uint16_t running_;
     size_t start_ = 0;   // of the next line
@@ -242,7 +243,8 @@ SectionEntries ReadSections(ByteBuffer& text, const TCipherKey* key, const Messa
     return out;
 }
 
-// FillTables over text still enciphered with key, or plain without one.
+// FillTables over text still enciphered with key (plain once its lines
+// are read), or plain without one.
 SignatureTotals FillTablesFrom(ByteBuffer plainText, const TCipherKey* key, ReferenceDatabase& db,
                                const MessagePump& pump) {
     // The tables refer into the text by 32-bit offsets; the 32-bit program
