@@ -51,6 +51,12 @@ size_t ModelSignatures(const twmodel::Tables& m) {
 
 const tw::TCipherKey kKey{46877, 12979, 27361};
 
+std::string Enciphered(std::string_view text) {
+    std::string enciphered(text.size(), '\0');
+    tw::EncipherBuffer(text.data(), text.size(), enciphered.data(), kKey, enciphered.size());
+    return enciphered;
+}
+
 // Flips the ASCII case of the letters that the bits of flip pick.
 std::string Respell(std::string name, unsigned flip) {
     for (size_t i = 0; i < name.size(); ++i) {
@@ -158,17 +164,21 @@ void FuzzIni(const uint8_t* data, size_t size) {
 }
 
 // The whole load of a deciphered database against the model of the
-// straightforward load, and the lookups on what it made.
+// straightforward load, and the lookups on what it made; and the load of
+// the same database enciphered, which deciphers as it reads the lines.
 void FuzzLoad(const uint8_t* data, size_t size) {
     const std::string_view text = Text(data, size);
-    tw::ReferenceDatabase db;
+    tw::ReferenceDatabase db, fromEnciphered;
     const tw::SignatureTotals totals = tw::FillTables(std::string(text), db);
+    tw::LoadReferenceData(Enciphered(text), kKey, fromEnciphered);
     const twmodel::Tables model = twmodel::LoadModel(text);
-    RequireSame(db.FileTable, model.files);
-    RequireSame(db.ChecksumTable, model.checksums);
-    RequireSame(db.CookieTable, model.cookies);
-    RequireSame(db.ProcessTable, model.process);
-    RequireSame(db.RegistryTable, model.registry);
+    for (const tw::ReferenceDatabase* loaded : {&db, &fromEnciphered}) {
+        RequireSame(loaded->FileTable, model.files);
+        RequireSame(loaded->ChecksumTable, model.checksums);
+        RequireSame(loaded->CookieTable, model.cookies);
+        RequireSame(loaded->ProcessTable, model.process);
+        RequireSame(loaded->RegistryTable, model.registry);
+    }
     Require(totals.spyware == model.files.keys.size() && totals.process == model.process.keys.size() &&
             totals.registry == model.registry.keys.size());
     for (const tw::SignatureTable* t : {&db.FileTable, &db.ProcessTable, &db.RegistryTable, &db.ChecksumTable})
@@ -227,9 +237,7 @@ void FuzzSettings(const uint8_t* data, size_t size) {
 void FuzzUpdate(const uint8_t* data, size_t size) {
     const std::string_view text = Text(data, size);
     tw::IsUsableReferenceData(text, kKey);
-    std::string enciphered(text.size(), '\0');
-    tw::EncipherBuffer(text.data(), text.size(), enciphered.data(), kKey, enciphered.size());
-    const bool usable = tw::IsUsableReferenceData(enciphered, kKey);
+    const bool usable = tw::IsUsableReferenceData(Enciphered(text), kKey);
     Require(usable == (ModelSignatures(twmodel::LoadModel(text)) > 0));
 }
 
