@@ -17,7 +17,7 @@
 // - The memory monitor's timer ticks as WM_TIMER; a pass never runs inside
 //   another (the monitor refuses it), and the monitor's own lookups are the
 //   only points where a pass lets other messages through.
-// - Three kinds of other thread, none of which touches a window:
+// - Four kinds of other thread, none of which touches a window:
 //   - The registry monitors (win/Thread.h): the Hijack page's two and the
 //     autostart guard's four on the Run keys, and its watch on the hosts
 //     file's folder. Each waits on its key or folder and sends
@@ -35,6 +35,11 @@
 //     workers (engine/ContentChecks.h), which live only while it runs. They
 //     read the files and the tables and nothing else; their findings come
 //     back to this thread in walk order, at the phase's own pumping points.
+//   - Listing the quarantine (at start-up, and after the system check's
+//     Fix) reads the held files the database knows by name on two workers
+//     (quarantine/Quarantine.cpp) while this thread makes and sorts the
+//     rows, then waits for them, letting messages through, before it
+//     touches the list. They read the files and the tables and nothing else.
 #include "app/MainForm.h"
 
 #include "app/AboutForm.h"

@@ -1,6 +1,8 @@
 #include "quarantine/Quarantine.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "base/FileIo.h"
 #include "base/Locale.h"
@@ -12,6 +14,7 @@
 #include "ui/Application.h"
 #include "sys/TextForms.h"
 #include "win/PathForms.h"
+#include "win/Thread.h"
 
 namespace tw {
 
@@ -85,37 +88,113 @@ void TQuarantine::AddRow(Held held) {
 
 void TQuarantine::LoadQuarantine() { ListHeld(true); }
 
+namespace {
+
+// The held files whose names the database knows, read for their checksums
+// on two workers while this thread makes and sorts the rows: the reads are
+// most of a start's time with thousands of them. A worker reads the files
+// and the read-only tables and nothing else; it touches no window and
+// sends nothing. The jobs are shared with the workers until they end, each
+// worker taking a part of its own, and this thread reads the results only
+// once both have ended. A part no thread could be made for is read on
+// this thread, letting messages through as it goes.
+class TContentReads {
+public:
+    struct Job {
+        size_t entry;  // its place in the caller's entries
+        std::string path;
+        SignatureLookup::TNameMatch name;
+        int match = -1;  // in FileTable
+    };
+    explicit TContentReads(const ReferenceDatabase& database) : database_(database) {}
+    // A worker never outlives what it reads.
+    ~TContentReads() {
+        for (const TWorker& worker : workers_) worker.WaitForEnd(INFINITE);
+    }
+    TContentReads(const TContentReads&) = delete;
+    TContentReads& operator=(const TContentReads&) = delete;
+
+    void Add(size_t entry, std::string path, SignatureLookup::TNameMatch name) {
+        jobs_->push_back({entry, std::move(path), name});
+    }
+    void Start() {
+        const std::shared_ptr<std::vector<Job>> jobs = jobs_;
+        const ReferenceDatabase& database = database_;
+        const size_t half = jobs->size() / 2;
+        const std::pair<size_t, size_t> parts[kWorkers] = {{0, half}, {half, jobs->size()}};
+        for (int w = 0; w < kWorkers; ++w) {
+            const auto [from, to] = parts[w];
+            if (from == to) continue;
+            if (!workers_[w].Start([jobs, &database, from = from, to = to] { Read(database, *jobs, from, to); }))
+                Read(database_, *jobs_, from, to, Application().Pump());
+        }
+    }
+    // The jobs done, letting the window's messages through meanwhile as
+    // the reads on this thread did.
+    const std::vector<Job>& Finish() {
+        for (const TWorker& worker : workers_)
+            while (!worker.WaitForEnd(10)) Application().ProcessMessages();
+        return *jobs_;
+    }
+
+private:
+    static constexpr int kWorkers = 2;
+    static void Read(const ReferenceDatabase& database, std::vector<Job>& jobs, size_t from, size_t to,
+                     const MessagePump& pump = {}) {
+        const SignatureLookup lookup(database, PlatformFileProbe());
+        for (size_t i = from; i < to; ++i) {
+            jobs[i].match = lookup.CheckContent(jobs[i].path, jobs[i].name).index;
+            if (pump) pump();
+        }
+    }
+    const ReferenceDatabase& database_;
+    std::shared_ptr<std::vector<Job>> jobs_ = std::make_shared<std::vector<Job>>();
+    TWorker workers_[kWorkers];
+};
+
+}  // namespace
+
 void TQuarantine::ListHeld(bool settle) {
     std::vector<Held> rows;
+    TContentReads reads(database_);
     try {
         std::vector<TQuarantineEntry> entries;
+        std::optional<TQuarantineStore::THeldFileSizes> sizes;
         {
             // A command-line repair beside the window takes its turn.
             const TFolderLock lock(store_.ProgramDir());
-            entries = settle ? store_.Settle() : store_.Entries();
+            entries = settle ? store_.Settle(&sizes) : store_.Entries();
         }
-        const SignatureLookup lookup(database_, PlatformFileProbe(), Application().Pump());
-        const TQuarantineStore::THeldFileSizes sizes = store_.HeldFileSizes();
-        for (TQuarantineEntry& entry : entries) {
+        // The files to read go first, so the reads run while the rows
+        // are made and sorted.
+        const SignatureLookup lookup(database_, PlatformFileProbe(), Application().Pump(),
+                                     SignatureLookup::Search::Bisected);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const TQuarantineEntry& entry = entries[i];
             // A name that is not a plain file name never reaches a file.
+            if (entry.kind != TQuarantineEntry::Kind::File || !entry.Usable) continue;
+            if (const auto name = DatabaseFormOfName(entry.Original))
+                if (const auto known = lookup.MatchName(*name, database_.FileTable.Keys))
+                    reads.Add(i, store_.FilePath(entry.Name), known);
+        }
+        reads.Start();
+        if (!sizes) sizes = store_.HeldFileSizes();
+        rows.reserve(entries.size());
+        for (TQuarantineEntry& entry : entries) {
             if (entry.kind == TQuarantineEntry::Kind::Value || entry.kind == TQuarantineEntry::Kind::Copy) {
                 const char* type = CheckKindText(entry.kind);
-                rows.push_back(Describe(std::move(entry), type, &sizes));
+                rows.push_back(Describe(std::move(entry), type, &*sizes));
                 continue;
             }
             int match = -1;
-            const SignatureTable* table = &database_.FileTable;
-            if (entry.kind == TQuarantineEntry::Kind::Key) {
-                table = &database_.RegistryTable;
-                if (const auto name = DatabaseFormOfName(entry.Original)) match = lookup.FindSignature(*name, table->Keys);
-            } else if (entry.Usable) {
+            if (entry.kind == TQuarantineEntry::Kind::Key)
                 if (const auto name = DatabaseFormOfName(entry.Original))
-                    match = lookup.MatchFile(store_.FilePath(entry.Name), *name, table->Keys);
-            }
+                    match = lookup.FindSignature(*name, database_.RegistryTable.Keys);
             // Shown as the program's paths are, as Repair's rows are.
-            rows.push_back(Describe(std::move(entry),
-                                    match >= 0 ? PathOfAnsi(table->Values[static_cast<size_t>(match)]) : "Unavailable",
-                                    &sizes));
+            rows.push_back(Describe(
+                std::move(entry),
+                match >= 0 ? PathOfAnsi(database_.RegistryTable.Values[static_cast<size_t>(match)]) : "Unavailable",
+                &*sizes));
         }
     } catch (...) {
         // The list keeps what was read; start-up goes on.
@@ -123,14 +202,20 @@ void TQuarantine::ListHeld(bool settle) {
     // Sorted once and appended with the list not drawing: inserting each
     // row in its place cost seconds for ten thousand held objects. The
     // order is the one AddRowSorted keeps.
-    std::stable_sort(rows.begin(), rows.end(), [](const Held& a, const Held& b) {
-        return ComparePathText(a.entry.Original, b.entry.Original) == CSTR_LESS_THAN;
-    });
+    std::vector<std::string> names;
+    names.reserve(rows.size());
+    for (const Held& h : rows) names.push_back(h.entry.Original);
+    const std::vector<size_t> order = PathTextOrder(names);
+    // A file whose content the database knows shows what it is. Rows an
+    // early end left unmade are not shown.
+    for (const TContentReads::Job& job : reads.Finish())
+        if (job.match >= 0 && job.entry < rows.size())
+            rows[job.entry].type = PathOfAnsi(database_.FileTable.Values[static_cast<size_t>(job.match)]);
     TListView& list = *page_->Quarantine;
     list.BeginUpdate();
     held_.reserve(held_.size() + rows.size());
-    for (Held& h : rows) {
-        held_.push_back(std::move(h));
+    for (size_t at : order) {
+        held_.push_back(std::move(rows[at]));
         const Held& added = held_.back();
         list.AddRow(added.entry.Original, SubItems(added.type, added.entry, added.date, added.size),
                     static_cast<LPARAM>(held_.size() - 1));

@@ -196,13 +196,21 @@ std::vector<TQuarantineEntry> TQuarantineStore::Entries() const {
     return entries;
 }
 
+namespace {
+
+// A listed plain file's length, as SizeOf takes it: no folder, no link.
+void AddListedSize(TQuarantineStore::THeldFileSizes& sizes, const TFoundEntry& e) {
+    if (!(e.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        e.size <= static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+        sizes.emplace(UpperCaseAscii(e.name), static_cast<long long>(e.size));
+}
+
+}  // namespace
+
 TQuarantineStore::THeldFileSizes TQuarantineStore::HeldFileSizes() const {
     THeldFileSizes sizes;
     for (TPathFind find(FolderPath() + "\\*"); find; ) {
-        const TFoundEntry& e = find.entry();
-        if (!(e.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-            e.size <= static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
-            sizes.emplace(UpperCaseAscii(e.name), static_cast<long long>(e.size));
+        AddListedSize(sizes, find.entry());
         if (!find.Next()) break;
     }
     return sizes;
@@ -801,10 +809,11 @@ std::vector<size_t> TQuarantineStore::Empty(const std::vector<TQuarantineEntry>&
     return stay;
 }
 
-std::vector<TQuarantineEntry> TQuarantineStore::Settle() {
+std::vector<TQuarantineEntry> TQuarantineStore::Settle(std::optional<THeldFileSizes>* sizes) {
     std::vector<TQuarantineEntry> entries = Entries();
     if (FolderIsLink()) return entries;
     try {
+        THeldFileSizes listed;
         // The folder listed once: a start with ten thousand held objects
         // must not look at each of them apart.
         std::set<std::string> present;
@@ -818,10 +827,12 @@ std::vector<TQuarantineEntry> TQuarantineStore::Settle() {
         if (listing) {
             do {
                 const TFoundEntry& found = listing.entry();
+                if (sizes) AddListedSize(listed, found);
                 if (found.attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
                 present.insert(UpperCaseAscii(found.name));
                 if (endsWith(found.name, kCopyPart) || endsWith(found.name, kStagingPart)) parts.push_back(found.name);
             } while (listing.Next());
+            if (sizes) *sizes = std::move(listed);
         }
         std::set<std::string> recorded;
         std::vector<std::string> drop;

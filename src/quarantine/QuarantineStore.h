@@ -203,7 +203,10 @@ public:
     // held names are removed. Run at start, in place of Entries: the
     // entries left, read once. A failure to settle is swallowed, and the
     // entries are returned as they are; one to read them travels up.
-    std::vector<TQuarantineEntry> Settle();
+    // sizes, when given, gets what HeldFileSizes would list, from the one
+    // listing settling takes, and stays empty when the folder was not
+    // listed (it is a link, or the listing failed).
+    std::vector<TQuarantineEntry> Settle(std::optional<THeldFileSizes>* sizes = nullptr);
 
     // Deletes the entries' held files and drops the record of every one that
     // is gone; those that stay (in use, links) keep theirs. Returns the

@@ -33,7 +33,8 @@ SignatureLookup::~SignatureLookup() = default;
 int SignatureLookup::FindSignature(std::string_view key, const TextColumn& keys) const {
     // Without prefixes the keys are not known to be sorted: the binary
     // search answers as it always has.
-    if (keys.empty() || !keys.Prefixes()) return tw::FindSignature(key, keys, pump_);
+    if (keys.empty() || !keys.Prefixes() || search_ == Search::Bisected)
+        return tw::FindSignature(key, keys, pump_);
     const TKeyHash& hash = HashOf(keys);
     Pump(pump_);
     return hash.Find(key);

@@ -48,8 +48,13 @@ int FindSignature(std::string_view key, const TextColumn& keys, const MessagePum
 
 class SignatureLookup {
 public:
-    SignatureLookup(const ReferenceDatabase& db, FileProbe probe, MessagePump pump = {})
-        : db_(db), probe_(std::move(probe)), pump_(std::move(pump)) {}
+    // A hash pays for itself over a scan's millions of lookups; a few
+    // thousand (the held names at start-up) are answered sooner by the
+    // binary search than by making a hash of a large table first.
+    enum class Search { Hashed, Bisected };
+    SignatureLookup(const ReferenceDatabase& db, FileProbe probe, MessagePump pump = {},
+                    Search search = Search::Hashed)
+        : db_(db), probe_(std::move(probe)), pump_(std::move(pump)), search_(search) {}
     ~SignatureLookup();
 
     // A file is known when its name is in keys and in the checksum table
@@ -91,7 +96,7 @@ public:
     int FindCookieSignature(const std::string& path) const;
 
     // tw::FindSignature's answer; for a sorted table through a hash of its
-    // keys, made at its first lookup here.
+    // keys, made at its first lookup here, unless Bisected.
     int FindSignature(std::string_view key, const TextColumn& keys) const;
 
 private:
@@ -100,6 +105,7 @@ private:
     const ReferenceDatabase& db_;
     FileProbe probe_;
     MessagePump pump_;
+    Search search_;
     // One for each table looked up in, the few a scan uses.
     mutable std::vector<std::unique_ptr<TKeyHash>> hashes_;
 };

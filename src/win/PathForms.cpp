@@ -5,6 +5,8 @@
 #include "sys/TextForms.h"
 #include "sys/WideEntry.h"
 
+#include <algorithm>
+
 namespace tw {
 
 namespace path_detail {
@@ -21,6 +23,26 @@ int ComparePathText(const std::string& a, const std::string& b) {
                     static_cast<int>(wb.size()));
     }
     return CompareStringA(LOCALE_USER_DEFAULT, 0, a.c_str(), -1, b.c_str(), -1);
+}
+
+std::vector<size_t> PathTextOrder(const std::vector<std::string>& texts) {
+    std::vector<size_t> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (auto wide = path_detail::CompareStringWEntry()) {
+        std::vector<std::wstring> w;
+        w.reserve(texts.size());
+        for (const std::string& text : texts) w.push_back(WideOfUtf8(text));
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return wide(LOCALE_USER_DEFAULT, 0, w[a].c_str(), static_cast<int>(w[a].size()), w[b].c_str(),
+                        static_cast<int>(w[b].size())) == CSTR_LESS_THAN;
+        });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return CompareStringA(LOCALE_USER_DEFAULT, 0, texts[a].c_str(), -1, texts[b].c_str(), -1) ==
+                   CSTR_LESS_THAN;
+        });
+    }
+    return order;
 }
 
 std::string ShortPathOf(const std::string& path) {

@@ -3,7 +3,9 @@
 // path, a path the ANSI functions reach, and the order the user's locale
 // sorts paths in.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tw {
 
@@ -12,6 +14,11 @@ namespace tw {
 // the NT family, where their bytes are UTF-8 and the code page's order
 // would put their letters anywhere.
 int ComparePathText(const std::string& a, const std::string& b);
+
+// The positions of texts in ComparePathText's order, equal texts kept in
+// the order they came: each text is made wide once, not twice at every
+// comparison of a sort of ten thousand names.
+std::vector<size_t> PathTextOrder(const std::vector<std::string>& texts);
 
 // The 8.3 form of an existing path, or the path itself when it has none.
 std::string ShortPathOf(const std::string& path);

@@ -2,14 +2,17 @@
 // Threads and events: the one threading seam of the program. Every thread
 // starts here: the registry monitors' workers, the scan's file reads
 // (engine/ContentChecks.h, workers that report through a queue of their
-// own rather than by message) and the live update's shared jobs.
+// own rather than by message), the quarantine list's reads of the held
+// files (quarantine/Quarantine.cpp, whose results are read once the
+// workers have ended) and the live update's shared jobs.
 //
 // Who runs when, for the whole program: the note at the top of
 // app/MainForm.cpp. The workers here are the registry monitors (and the
 // hosts folder's, a registry monitor given a folder). A
 // worker's body waits on its work (a change notification) together with
 // its wake event; the UI thread never waits for a worker except, at the
-// very end, for a bounded time. A shared job (the live update's download
+// very end, for a bounded time. (The quarantine list's reads end of
+// themselves, and are waited for with messages let through.) A shared job (the live update's download
 // and its name lookups) runs on a thread of its own that nobody waits for
 // unless it chooses to; it and its starter each hold a reference, and the
 // last to let go frees it.
