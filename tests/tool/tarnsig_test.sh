@@ -20,7 +20,19 @@ check() {  # check NAME COMMAND...: the command must succeed
   "$@" || rc=$?
   if [ $rc -eq 0 ]; then passes=$((passes + 1)); else echo "FAIL: $name (exit status $rc)"; failures=$((failures + 1)); return 1; fi
 }
-run() { "${tool[@]}" "$@"; }
+# The tool ends with 0, 1 or 2 only; any other status is Wine failing to
+# run it at all (seen once under heavy load, with nothing printed), so it
+# is run once more, and that is said. A tool that fails so twice fails.
+run() {
+  local rc=0
+  "${tool[@]}" "$@" || rc=$?
+  if [ $rc -gt 2 ]; then
+    echo "tarnsig_test: the tool ended with status $rc, none of its own; running it again: $*" >&2
+    rc=0
+    "${tool[@]}" "$@" || rc=$?
+  fi
+  return $rc
+}
 
 # Versioned, as a release must be: check counts a missing [Version] as a problem.
 printf '[Version]\r\nNumber=2026121901\r\nReleased=2026-12-19\r\n[Files]\r\nb.exe=Bee\r\na.exe=Ay\r\n[OtherKill]\r\nk.exe=Kay\r\n[Checksums]\r\na.exe=0123456789abcdef0123456789abcdef\r\nk.exe=fedcba9876543210fedcba9876543210\r\n[Cookies]\r\nz=Zed\r\n[Registry]\r\n{R}=Reg\r\n' > plain.ini
