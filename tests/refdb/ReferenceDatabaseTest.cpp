@@ -137,6 +137,16 @@ std::string TieProneKey(std::mt19937& rng) {
     return key;
 }
 
+// The fast sort of the model's table gives the keys and values in the
+// very order the plain scheme leaves them.
+void ExpectSortedAsTheQuicksort(twmodel::Table model) {
+    SignatureTable t = SignatureTable::FromLists(model.keys, model.values);
+    tw::SortTable(t);
+    twmodel::ExactQuickSort(model);
+    EXPECT_EQ(Strings(t.Keys), model.keys);
+    EXPECT_EQ(Strings(t.Values), model.values);
+}
+
 // The fast sort against a plain transcription of the partition scheme:
 // equal keys must end in the very order the scheme leaves them.
 TEST(ReferenceDatabase, SortOrdersTiesExactlyAsTheQuicksort) {
@@ -155,11 +165,9 @@ TEST(ReferenceDatabase, SortOrdersTiesExactlyAsTheQuicksort) {
                 model.keys.push_back("k" + std::to_string(rng()));
             model.values.push_back(std::to_string(i));
         }
-        SignatureTable t = SignatureTable::FromLists(model.keys, model.values);
-        tw::SortTable(t);
-        twmodel::ExactQuickSort(model);
-        ASSERT_EQ(Strings(t.Keys), model.keys) << "round " << round;
-        ASSERT_EQ(Strings(t.Values), model.values) << "round " << round;
+        SCOPED_TRACE(round);
+        ExpectSortedAsTheQuicksort(model);
+        if (::testing::Test::HasFailure()) return;
     }
 }
 
@@ -185,11 +193,9 @@ TEST(ReferenceDatabase, SortOrdersKeysOfEveryByteExactlyAsTheQuicksort) {
             model.keys.push_back(key);
             model.values.push_back(std::to_string(i));
         }
-        SignatureTable t = SignatureTable::FromLists(model.keys, model.values);
-        tw::SortTable(t);
-        twmodel::ExactQuickSort(model);
-        ASSERT_EQ(Strings(t.Keys), model.keys) << "round " << round;
-        ASSERT_EQ(Strings(t.Values), model.values) << "round " << round;
+        SCOPED_TRACE(round);
+        ExpectSortedAsTheQuicksort(model);
+        if (::testing::Test::HasFailure()) return;
     }
 }
 
