@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <windows.h>
 
 namespace twtest {
@@ -309,6 +312,25 @@ TEST(ComparePathText, SortsByTheLetters) {
         {L"Same.exe", L"Same.exe", CSTR_EQUAL},
     };
     for (const auto& c : cases) EXPECT_EQ(tw::ComparePathText(U8(c.a), U8(c.b)), c.order) << U8(c.a) << " " << U8(c.b);
+}
+
+// A whole list is ordered at once by the system's sort keys; the order is
+// the one the comparison of each pair gives, equal names in their first
+// places, so a row added later by comparison lands where the first fill
+// would have put it.
+TEST(ComparePathText, AWholeListSortsAsItsPairsCompare) {
+    const std::vector<std::wstring> names = {
+        L"toolbar.dll", L"Toolbar.dll", L"co-op.exe", L"coop.exe", L"Same.exe", L"\u0436.exe", L"alpha.exe",
+        L"Same.exe", L"\u0416.exe", L"user@ads[2].txt", L"user@ads[10].txt", L"\u00e9t\u00e9.exe", L"ete.exe",
+        L"", L"Same.exe", L"\u6587.exe", L"zeta", L"Zeta", L"a b.exe", L"ab.exe"};
+    std::vector<std::string> texts;
+    for (const std::wstring& name : names) texts.push_back(U8(name));
+    std::vector<size_t> expected(texts.size());
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(), [&](size_t a, size_t b) {
+        return tw::ComparePathText(texts[a], texts[b]) == CSTR_LESS_THAN;
+    });
+    EXPECT_EQ(tw::PathTextOrder(texts), expected);
 }
 
 }  // namespace
