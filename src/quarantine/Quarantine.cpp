@@ -201,24 +201,33 @@ void TQuarantine::ListHeld(bool settle) {
     }
     // Sorted once and appended with the list not drawing: inserting each
     // row in its place cost seconds for ten thousand held objects. The
-    // order is the one AddRowSorted keeps.
+    // order is the one AddRowSorted keeps. The rows go in while the
+    // workers read; those the database knows by content are told after.
     std::vector<std::string> names;
     names.reserve(rows.size());
     for (const Held& h : rows) names.push_back(h.entry.Original);
     const std::vector<size_t> order = PathTextOrder(names);
-    // A file whose content the database knows shows what it is. Rows an
-    // early end left unmade are not shown.
-    for (const TContentReads::Job& job : reads.Finish())
-        if (job.match >= 0 && job.entry < rows.size())
-            rows[job.entry].type = PathOfAnsi(database_.FileTable.Values[static_cast<size_t>(job.match)]);
     TListView& list = *page_->Quarantine;
     list.BeginUpdate();
+    const size_t firstHeld = held_.size();
+    const int firstRow = list.Count();
+    std::vector<size_t> placeOf(rows.size());
     held_.reserve(held_.size() + rows.size());
     for (size_t at : order) {
+        placeOf[at] = held_.size() - firstHeld;
         held_.push_back(std::move(rows[at]));
         const Held& added = held_.back();
         list.AddRow(added.entry.Original, SubItems(added.type, added.entry, added.date, added.size),
                     static_cast<LPARAM>(held_.size() - 1));
+    }
+    // A file whose content the database knows shows what it is. Rows an
+    // early end left unmade are not shown.
+    for (const TContentReads::Job& job : reads.Finish()) {
+        if (job.match < 0 || job.entry >= rows.size()) continue;
+        const size_t place = placeOf[job.entry];
+        Held& held = held_[firstHeld + place];
+        held.type = PathOfAnsi(database_.FileTable.Values[static_cast<size_t>(job.match)]);
+        list.SetItemText(firstRow + static_cast<int>(place), 1, held.type);
     }
     list.EndUpdate();
     const int n = Count();

@@ -6,7 +6,7 @@ void TQuarantinePage::Build() {
     const int w = PageWidth(), h = PageHeight();
     AddHeading("Items in quarantine", 8, 6, 300);
     lblQuarantine = &AddText("There are currently no objects in quarantine", 16, 32, w - 32);
-    Quarantine = &AddListView(8, 56, w - 16, h - 126, akAll);
+    Quarantine = &AddListView(8, 56, w - 16, h - 126, akAll, false, /*keepRows=*/true);
     Quarantine->PathText = true;
     Quarantine->SetColumns(
         {{"Name", 150}, {"Type", 150}, {"Original location", 169}, {"Date quarantined", 150}, {"Size", 90}});

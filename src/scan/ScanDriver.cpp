@@ -370,16 +370,11 @@ void TScanDriver::btnIgnoreClick() {
     // Only its row goes: a rebuild of a list of thousands of findings took
     // a noticeable pause per click. The list is in the findings' order, so
     // the rows after it are those that point at findings that moved up.
-    // Each renumbered row tells the list's owner of a change; the answer
-    // to a change of selection looks through every row, so it waits until
-    // the renumbering is done.
     list.BeginUpdate();
     list.DeleteRow(row);
-    const Event onSelect = std::exchange(list.OnSelect, nullptr);
     const LPARAM gone = static_cast<LPARAM>(index);
     for (int r = row; r < list.Count(); ++r)
         if (const LPARAM data = list.ItemData(r); data > gone) list.SetItemData(r, data - 1);
-    list.OnSelect = onSelect;
     if (rowsShown_ > index) --rowsShown_;
     for (; rowsShown_ < engine_.Findings().size(); ++rowsShown_) AddReportRow(rowsShown_);
     list.EndUpdate();

@@ -88,11 +88,16 @@ TMemo& TContainer::AddMemo(int x, int y, int w, int h, unsigned anchors, bool wr
     return ref;
 }
 
-TListView& TContainer::AddListView(int x, int y, int w, int h, unsigned anchors, bool multiSelect) {
+TListView& TContainer::AddListView(int x, int y, int w, int h, unsigned anchors, bool multiSelect, bool keepRows) {
     auto l = std::make_unique<TListView>();
+    l->keepsRows_ = keepRows && TListView::CanKeepRows();
     l->Create(*this, WC_LISTVIEWA, "",
-              WS_TABSTOP | LVS_REPORT | (multiSelect ? 0 : LVS_SINGLESEL) | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE,
-              x, y, w, h);
+              WS_TABSTOP | LVS_REPORT | (multiSelect ? 0 : LVS_SINGLESEL) | LVS_SHOWSELALWAYS |
+                  (l->keepsRows_ ? LVS_OWNERDATA : 0),
+              WS_EX_CLIENTEDGE, x, y, w, h);
+    // Asked again now that the list is known by its handle: see
+    // WideNotifications.
+    if (l->keepsRows_) SendMessageA(l->Handle(), WM_NOTIFYFORMAT, reinterpret_cast<WPARAM>(Handle()), NF_REQUERY);
     TListView& ref = *l;
     Adopt(std::move(l), x, y, w, h, anchors);
     return ref;
@@ -299,6 +304,11 @@ LRESULT TContainer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_NOTIFYFORMAT: {
+            auto* c = reinterpret_cast<TWinControl*>(GetWindowLongPtrA(reinterpret_cast<HWND>(wParam), GWLP_USERDATA));
+            if (lParam == NF_QUERY && c && c->WideNotifications()) return NFR_UNICODE;
+            break;
+        }
         case WM_NOTIFY: {
             auto* header = reinterpret_cast<NMHDR*>(lParam);
             auto* c = reinterpret_cast<TWinControl*>(GetWindowLongPtrA(header->hwndFrom, GWLP_USERDATA));

@@ -38,7 +38,11 @@ public:
     // the fixed-pitch font.
     TMemo& AddMemo(int x, int y, int w, int h, unsigned anchors, bool wrapped = false);
     // multiSelect: more than one row may be selected at once.
-    TListView& AddListView(int x, int y, int w, int h, unsigned anchors, bool multiSelect = false);
+    // keepRows: the rows stay with the list object and the control asks
+    // for what it draws, where the common controls can (a list that may
+    // hold thousands of rows).
+    TListView& AddListView(int x, int y, int w, int h, unsigned anchors, bool multiSelect = false,
+                           bool keepRows = false);
 
     // From 0 to TProgressBar::kRange, at 0.
     TProgressBar& AddProgressBar(int x, int y, int w, int h, unsigned anchors);

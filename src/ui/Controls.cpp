@@ -1,5 +1,6 @@
 #include "ui/Controls.h"
 
+#include "base/Text.h"
 #include "sys/Handle.h"
 #include "ui/Container.h"
 #include "ui/Drawing.h"
@@ -340,7 +341,14 @@ std::string TListView::ColumnCaption(int column) const {
     return buf;
 }
 
-int TListView::Count() const { return ListView_GetItemCount(hwnd_); }
+bool TListView::CanKeepRows() {
+    using DllGetVersionFn = HRESULT(WINAPI*)(void*);
+    return OptionalEntry<DllGetVersionFn>("comctl32.dll", "DllGetVersion") != nullptr;
+}
+
+bool TListView::WideNotifications() const { return keepsRows_ && SendMessageWide(); }
+
+int TListView::Count() const { return keepsRows_ ? static_cast<int>(rows_.size()) : ListView_GetItemCount(hwnd_); }
 
 namespace {
 
@@ -364,7 +372,36 @@ int InsertRow(HWND view, int at, const std::string& caption, LPARAM data, bool p
 
 }  // namespace
 
+int TListView::InsertKeptRow(int at, const std::string& caption, const std::vector<std::string>& subItems,
+                             LPARAM data) {
+    std::vector<std::string> texts;
+    texts.reserve(subItems.size() + 1);
+    texts.push_back(caption);
+    texts.insert(texts.end(), subItems.begin(), subItems.end());
+    const bool last = at == Count();
+    // The control knows rows by place alone: the marks of the rows after
+    // the new one move down with them.
+    std::vector<int> selected;
+    int focused = -1;
+    if (!last) {
+        selected = SelectedRows();
+        focused = ListView_GetNextItem(hwnd_, -1, LVNI_FOCUSED);
+    }
+    rows_.insert(rows_.begin() + at, {std::move(texts), data});
+    ListView_SetItemCountEx(hwnd_, static_cast<int>(rows_.size()), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    if (last) return at;
+    if (!selected.empty() || focused >= 0) {
+        ListView_SetItemState(hwnd_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        for (const int row : selected)
+            ListView_SetItemState(hwnd_, row >= at ? row + 1 : row, LVIS_SELECTED, LVIS_SELECTED);
+        if (focused >= 0) ListView_SetItemState(hwnd_, focused >= at ? focused + 1 : focused, LVIS_FOCUSED, LVIS_FOCUSED);
+    }
+    ListView_RedrawItems(hwnd_, at, Count() - 1);
+    return at;
+}
+
 int TListView::AddRow(const std::string& caption, const std::vector<std::string>& subItems, LPARAM data) {
+    if (keepsRows_) return InsertKeptRow(Count(), caption, subItems, data);
     const int row = InsertRow(hwnd_, Count(), caption, data, PathText);
     for (size_t i = 0; i < subItems.size(); ++i) SetItemText(row, static_cast<int>(i) + 1, subItems[i]);
     return row;
@@ -383,12 +420,14 @@ int TListView::AddRowSorted(const std::string& caption, const std::vector<std::s
         else
             lo = mid + 1;
     }
+    if (keepsRows_) return InsertKeptRow(lo, caption, subItems, data);
     const int row = InsertRow(hwnd_, lo, caption, data, PathText);
     for (size_t i = 0; i < subItems.size(); ++i) SetItemText(row, static_cast<int>(i) + 1, subItems[i]);
     return row;
 }
 
 LPARAM TListView::ItemData(int row) const {
+    if (keepsRows_) return row >= 0 && row < Count() ? rows_[static_cast<size_t>(row)].data : 0;
     LVITEMA item{};
     item.mask = LVIF_PARAM;
     item.iItem = row;
@@ -396,6 +435,10 @@ LPARAM TListView::ItemData(int row) const {
 }
 
 void TListView::SetItemData(int row, LPARAM data) {
+    if (keepsRows_) {
+        if (row >= 0 && row < Count()) rows_[static_cast<size_t>(row)].data = data;
+        return;
+    }
     LVITEMA item{};
     item.mask = LVIF_PARAM;
     item.iItem = row;
@@ -434,21 +477,44 @@ void WriteItemText(Send send, HWND view, UINT message, int row, int column, cons
 }  // namespace
 
 std::string TListView::ItemText(int row, int column) const {
+    if (keepsRows_) {
+        if (row < 0 || row >= Count() || column < 0) return {};
+        const std::vector<std::string>& texts = rows_[static_cast<size_t>(row)].texts;
+        return static_cast<size_t>(column) < texts.size() ? texts[static_cast<size_t>(column)] : std::string();
+    }
     if (const auto send = PathText ? SendMessageWide() : nullptr)
         return PathOfWide(ReadItemText<LVITEMW, wchar_t>(send, hwnd_, LVM_GETITEMTEXTW, row, column).c_str());
     return ReadItemText<LVITEMA, char>(SendMessageA, hwnd_, LVM_GETITEMTEXTA, row, column);
 }
 
 void TListView::SetItemText(int row, int column, const std::string& text) {
+    if (keepsRows_) {
+        if (row < 0 || row >= Count() || column < 0) return;
+        std::vector<std::string>& texts = rows_[static_cast<size_t>(row)].texts;
+        if (texts.size() <= static_cast<size_t>(column)) texts.resize(static_cast<size_t>(column) + 1);
+        texts[static_cast<size_t>(column)] = text;
+        ListView_RedrawItems(hwnd_, row, row);
+        return;
+    }
     if (const auto send = PathText ? SendMessageWide() : nullptr)
         WriteItemText<LVITEMW>(send, hwnd_, LVM_SETITEMTEXTW, row, column, WideOfUtf8(text).c_str());
     else
         WriteItemText<LVITEMA>(SendMessageA, hwnd_, LVM_SETITEMTEXTA, row, column, text.c_str());
 }
 
-void TListView::DeleteRow(int row) { ListView_DeleteItem(hwnd_, row); }
+void TListView::DeleteRow(int row) {
+    if (keepsRows_) {
+        if (row < 0 || row >= Count()) return;
+        rows_.erase(rows_.begin() + row);
+    }
+    // The control moves the marks of the rows after it, kept rows or not.
+    ListView_DeleteItem(hwnd_, row);
+}
 
-void TListView::Clear() { ListView_DeleteAllItems(hwnd_); }
+void TListView::Clear() {
+    rows_.clear();
+    ListView_DeleteAllItems(hwnd_);
+}
 
 int TListView::Selected() const { return ListView_GetNextItem(hwnd_, -1, LVNI_SELECTED); }
 
@@ -462,30 +528,78 @@ void TListView::Select(int row) {
     ListView_SetItemState(hwnd_, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
+namespace {
+
+// As much of text as room holds, ended.
+template <typename Char>
+void CopyCut(const std::basic_string<Char>& text, Char* room, int roomSize) {
+    if (!room || roomSize <= 0) return;
+    const size_t n = std::min(text.size(), static_cast<size_t>(roomSize - 1));
+    text.copy(room, n);
+    room[n] = Char();
+}
+
+}  // namespace
+
+// A text of the list's into a notification's room: the control gives the
+// wide or the narrow form by what its parent asked for.
+void TListView::GiveText(const std::string& text, bool wide, void* room, int roomSize) const {
+    if (wide) {
+        CopyCut(PathText ? WideOfUtf8(text) : WideOfAnsi(text), static_cast<wchar_t*>(room), roomSize);
+    } else {
+        bool lost = false;
+        CopyCut(PathText ? AnsiOfPath(text, lost) : text, static_cast<char*>(room), roomSize);
+    }
+}
+
+int TListView::FindKeptRow(const NMLVFINDITEMW& find, bool wide) const {
+    if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz) return -1;
+    // What the user typed, in the program's form: a path's on the NT
+    // family, the code page's otherwise.
+    bool lost = false;
+    const std::string typed = UpperCaseAscii(
+        wide ? (PathText ? PathOfWide(find.lvfi.psz) : AnsiOfWide(find.lvfi.psz, lost))
+             : std::string(reinterpret_cast<const char*>(find.lvfi.psz)));
+    const int n = Count();
+    if (typed.empty() || n == 0) return -1;
+    const bool partial = (find.lvfi.flags & LVFI_PARTIAL) != 0;
+    const int start = find.iStart >= 0 && find.iStart < n ? find.iStart : 0;
+    for (int i = 0; i < n; ++i) {
+        const int row = (start + i) % n;
+        if (row == 0 && i > 0 && !(find.lvfi.flags & LVFI_WRAP)) break;
+        const std::string& caption = rows_[static_cast<size_t>(row)].texts[0];
+        if (partial ? UpperCaseAscii(std::string_view(caption).substr(0, typed.size())) == typed
+                    : UpperCaseAscii(caption) == typed)
+            return row;
+    }
+    return -1;
+}
+
 LRESULT TListView::Notify(NMHDR* header) {
     if (header->code == LVN_GETINFOTIPW || header->code == LVN_GETINFOTIPA) {
-        // The whole row, as the program's text; the control gives the
-        // wide or the narrow form by what its parent asked for.
+        // The whole row, as the program's text.
         auto& tip = *reinterpret_cast<NMLVGETINFOTIPW*>(header);
-        if (tip.cchTextMax <= 0 || tip.iItem < 0) return 0;
-        const std::string text = RowTip(tip.iItem);
-        if (header->code == LVN_GETINFOTIPW) {
-            const std::wstring wide = PathText ? WideOfUtf8(text) : WideOfAnsi(text);
-            const size_t n = std::min(wide.size(), static_cast<size_t>(tip.cchTextMax - 1));
-            wide.copy(tip.pszText, n);
-            tip.pszText[n] = L'\0';
-        } else {
-            auto& narrow = *reinterpret_cast<NMLVGETINFOTIPA*>(header);
-            bool lost = false;
-            const std::string ansi = PathText ? AnsiOfPath(text, lost) : text;
-            const size_t n = std::min(ansi.size(), static_cast<size_t>(narrow.cchTextMax - 1));
-            ansi.copy(narrow.pszText, n);
-            narrow.pszText[n] = '\0';
-        }
+        if (tip.iItem >= 0) GiveText(RowTip(tip.iItem), header->code == LVN_GETINFOTIPW, tip.pszText, tip.cchTextMax);
         return 0;
     }
+    if (keepsRows_ && (header->code == LVN_GETDISPINFOW || header->code == LVN_GETDISPINFOA)) {
+        // The narrow and the wide record differ only in the text's type.
+        LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
+        if (item.mask & LVIF_TEXT)
+            GiveText(ItemText(item.iItem, item.iSubItem), header->code == LVN_GETDISPINFOW, item.pszText,
+                     item.cchTextMax);
+        return 0;
+    }
+    if (keepsRows_ && (header->code == LVN_ODFINDITEMW || header->code == LVN_ODFINDITEMA))
+        return FindKeptRow(*reinterpret_cast<NMLVFINDITEMW*>(header), header->code == LVN_ODFINDITEMW);
     if (header->code == NM_CLICK && OnClick) OnClick();
-    if (header->code == LVN_ITEMCHANGED && OnSelect) OnSelect();
+    // The control tells every change to a row this way, each text set
+    // included; only a change of selection or focus is the owner's.
+    if (header->code == LVN_ITEMCHANGED && OnSelect) {
+        const auto& change = *reinterpret_cast<NMLISTVIEW*>(header);
+        if ((change.uChanged & LVIF_STATE) && ((change.uNewState ^ change.uOldState) & (LVIS_SELECTED | LVIS_FOCUSED)))
+            OnSelect();
+    }
     if (header->code == NM_CUSTOMDRAW && (IsBand || CellColor))
         return CustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(header));
     return 0;

@@ -156,6 +156,9 @@ public:
     // Reflected from the container.
     virtual void Command(WORD /*code*/) {}
     virtual LRESULT Notify(NMHDR* /*header*/) { return 0; }
+    // The control's notifications come in their wide forms (asked by the
+    // control of its parent).
+    virtual bool WideNotifications() const { return false; }
 
 protected:
     // wide: a window of the Unicode kind on the NT family, whose items may
@@ -248,6 +251,15 @@ struct TListColumn {
 // Report-style list view: whole-row selection, read-only.
 class TListView : public TWinControl {
 public:
+    // Common controls 4.71 on can leave the rows to their owner and ask
+    // for only the texts they draw (a list of ten thousand fills at once);
+    // older ones hold real rows. Either way the list reads the same.
+    static bool CanKeepRows();
+    // The rows are kept here, not in the control (see AddListView).
+    bool KeepsRows() const { return keepsRows_; }
+    // The kept rows' texts are asked for as the list draws, and a path
+    // outside the code page reaches it whole only in the wide form.
+    bool WideNotifications() const override;
     Event OnClick, OnSelect;
     // Rows hold paths of the program's (UTF-8 on the NT family) and go to
     // the control in wide characters there; set before the first row.
@@ -299,7 +311,17 @@ public:
 private:
     LRESULT CustomDraw(NMLVCUSTOMDRAW& draw);
     void GiveRoomToLastColumn();
+    int InsertKeptRow(int at, const std::string& caption, const std::vector<std::string>& subItems, LPARAM data);
+    void GiveText(const std::string& text, bool wide, void* room, int roomSize) const;
+    // A row the user's typing names, or -1.
+    int FindKeptRow(const NMLVFINDITEMW& find, bool wide) const;
     int lastColumnMade_ = -1;  // the last column's width as the columns were made
+    struct TKeptRow {
+        std::vector<std::string> texts;  // by column
+        LPARAM data;
+    };
+    bool keepsRows_ = false;
+    std::vector<TKeptRow> rows_;
 };
 
 }  // namespace tw
