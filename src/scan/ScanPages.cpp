@@ -68,7 +68,7 @@ void TScanningPage::Build() {
 void TReportPage::Build() {
     const int w = PageWidth(), h = PageHeight();
     AddHeading("Scan report", 8, 6, 300);
-    Report = &AddListView(8, 32, w - 16, h - 80, akAll);
+    Report = &AddListView(8, 32, w - 16, h - 80, akAll, false, /*keepRows=*/true);
     Report->PathText = true;
     Report->SetColumns({{"Filename", 100}, {"Location", 150}, {"Description", 219}});
     Report->FitLastColumn();
